@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Grade databases and accounts: databases, new-database, login, accounts.
+#include "cli/cli.h"
+
+#include "data/config.h"
+#include "data/login.h"
+#include "data/maintenance.h"
+#include "data/passwords.h"
+
+namespace marqivo::cli {
+
+namespace {
+
+int databases(Context &ctx)
+{
+    for (const QString &name : listGradeDatabases(ctx.programDirectory))
+        ctx.printLine(name);
+    return Done;
+}
+
+int newDatabase(Context &ctx)
+{
+    if (ctx.positional.size() != 1)
+        return ctx.usage();
+    const NewDatabaseResult r = createNamedDatabase(ctx.programDirectory, ctx.positional.first(),
+                                                    loadSystemSettings(ctx.programDirectory).defaultAdminPassword);
+    ctx.printNotice(r.notice);
+    return r.ok ? Done : Refused;
+}
+
+int login(Context &ctx)
+{
+    ScoreStore store;
+    if (!ctx.openDatabase(store))
+        return Refused;
+    return ctx.checkAccount(store) ? Done : Refused;
+}
+
+int accounts(Context &ctx)
+{
+    if (ctx.positional.isEmpty())
+        return ctx.usage();
+    ScoreStore store;
+    if (!ctx.openDatabase(store))
+        return Refused;
+    const QString verb = ctx.positional.first();
+    const QStringList args = ctx.positional.mid(1);
+    if (verb == QLatin1String("list") && args.isEmpty()) {
+        const auto list = store.accounts();
+        if (!list) {
+            ctx.printError(store.lastError());
+            return Refused;
+        }
+        for (const Account &a : *list)
+            ctx.printLine(csvField(a.name) + QLatin1Char(',') + csvField(a.stored));
+        return Done;
+    }
+    AccountOutcome outcome;
+    if (verb == QLatin1String("add") && args.size() == 2) {
+        if (!ctx.checkAccount(store))
+            return Refused;
+        outcome = addAccountChecked(store, args[0], args[1]);
+    } else if (verb == QLatin1String("passwd") && args.size() == 2) {
+        if (!ctx.checkAccount(store))
+            return Refused;
+        outcome = changePasswordChecked(store, args[0], args[1]);
+    } else if (verb == QLatin1String("delete") && args.size() == 1) {
+        if (!ctx.checkAccount(store))
+            return Refused;
+        outcome = deleteAccountChecked(store, args[0], ctx.option(QStringLiteral("user")));
+    } else {
+        return ctx.usage();
+    }
+    if (!outcome.notice.text.isEmpty())
+        ctx.printNotice(outcome.notice);
+    return outcome.ok ? Done : Refused;
+}
+
+} // namespace
+
+void registerAccountCommands()
+{
+    registerCommand({QStringLiteral("databases"), QStringLiteral("databases"), databases});
+    registerCommand({QStringLiteral("new-database"), QStringLiteral("new-database NAME"), newDatabase});
+    registerCommand({QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
+    registerCommand({QStringLiteral("accounts"),
+                     QStringLiteral("accounts --db D list | add NAME PASSWORD | passwd NAME PASSWORD | delete NAME "
+                                    "[--user U --password P]"),
+                     accounts});
+}
+
+} // namespace marqivo::cli

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli.h"
+
+namespace marqivo::cli {
+
+void registerImportCommands() {}
+
+} // namespace marqivo::cli

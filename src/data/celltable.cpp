@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/celltable.h"
+
+namespace marqivo {
+
+CellTable::CellTable(const QStringList &header) : columnCount(int(header.size()))
+{
+    QList<Cell> row;
+    row.reserve(header.size());
+    for (const QString &h : header)
+        row.append(h);
+    rows.append(row);
+}
+
+QStringList CellTable::header() const
+{
+    QStringList out;
+    if (rows.isEmpty())
+        return out;
+    for (const Cell &c : rows.first())
+        out.append(cellText(c));
+    return out;
+}
+
+Cell CellTable::cell(int row, int column) const
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+        return {};
+    return rows[row][column];
+}
+
+void CellTable::setCell(int row, int column, const Cell &value)
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= columnCount)
+        return;
+    QList<Cell> &r = rows[row];
+    if (r.size() < columnCount)
+        r.resize(columnCount);
+    r[column] = value;
+}
+
+int CellTable::appendRow(QList<Cell> cells)
+{
+    cells.resize(columnCount);
+    if (rows.isEmpty())
+        rows.append(QList<Cell>(columnCount));
+    rows.append(std::move(cells));
+    return int(rows.size()) - 1;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray toCsv(const CellTable &table)
+{
+    QString out;
+    for (const QList<Cell> &row : table.rows) {
+        for (int c = 0; c < table.columnCount; ++c) {
+            if (c)
+                out += QLatin1Char(',');
+            out += csvField(c < row.size() ? cellText(row[c]) : QString());
+        }
+        out += QLatin1Char('\n');
+    }
+    return out.toUtf8();
+}
+
+} // namespace marqivo

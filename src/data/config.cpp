@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/config.h"
+
+#include "data/inifile.h"
+#include "data/rules.h"
+
+namespace marqivo {
+
+QString configPath(const QString &programDirectory) { return programDirectory + QStringLiteral("Lssj.ini"); }
+QString fullMarkSection(const QString &d) { return d + QStringLiteral("满分值"); }
+QString mainSubjectSection(const QString &d) { return d + QStringLiteral("主总科目"); }
+
+QList<double> loadFullMarkTable(const QString &programDirectory, const QString &databaseFileName, int count)
+{
+    const IniFile ini(configPath(programDirectory));
+    const QString section = fullMarkSection(databaseFileName);
+    QList<double> out;
+    for (int k = 1; k <= count; ++k)
+        out.append(textToNumber(ini.value(section, QString::number(k))));
+    return out;
+}
+
+QList<int> loadFullMarkTableTruncated(const QString &programDirectory, const QString &databaseFileName, int count)
+{
+    QList<int> out;
+    for (double v : loadFullMarkTable(programDirectory, databaseFileName, count))
+        out.append(static_cast<int>(v));
+    return out;
+}
+
+SystemSettings loadSystemSettings(const QString &programDirectory)
+{
+    const IniFile ini(configPath(programDirectory));
+    SystemSettings s;
+    const QString password = ini.value(systemSection, QStringLiteral("默认管理员密码"));
+    if (!password.isEmpty())
+        s.defaultAdminPassword = password;
+    s.announcementUrl = ini.value(systemSection, QStringLiteral("公告页地址"));
+    s.websiteUrl = ini.value(systemSection, QStringLiteral("官网地址"));
+    return s;
+}
+
+} // namespace marqivo

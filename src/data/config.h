@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lssj.ini: per grade database a full-mark section and a main-subject section, plus the
+// program's own settings.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace marqivo {
+
+QString configPath(const QString &programDirectory);      // programDirectory + "Lssj.ini"
+QString fullMarkSection(const QString &databaseFileName);  // D + "满分值"
+QString mainSubjectSection(const QString &databaseFileName); // D + "主总科目"
+
+// Entry k (0-based here, key k+1 in the file) is the numeric value of the stored full mark.
+QList<double> loadFullMarkTable(const QString &programDirectory, const QString &databaseFileName, int count);
+// The same, truncated toward zero, as the three-rate statistics use it.
+QList<int> loadFullMarkTableTruncated(const QString &programDirectory, const QString &databaseFileName, int count);
+
+// Settings of the program itself, section "系统设置" of Lssj.ini. Missing keys give the defaults.
+struct SystemSettings
+{
+    QString defaultAdminPassword = QStringLiteral("60917"); // password of "admin" in a new grade database
+    QString announcementUrl;                                // update announcement page; empty disables the automatic check
+    QString websiteUrl;                                     // the maker's web site
+};
+
+inline const QString systemSection = QStringLiteral("系统设置");
+SystemSettings loadSystemSettings(const QString &programDirectory);
+
+} // namespace marqivo

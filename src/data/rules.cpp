@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace marqivo {
+
+QString numberText(double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return QString();
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.13g", value);
+    QString text = QString::fromLatin1(buffer);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+QString integerText(qint64 value) { return QString::number(value); }
+
+QString foldFullWidth(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) // full-width digits
+            c = QChar(u - 0xFF10 + '0');
+        else if (u == 0xFF0B)
+            c = QLatin1Char('+');
+        else if (u == 0xFF0D)
+            c = QLatin1Char('-');
+        else if (u == 0xFF0E)
+            c = QLatin1Char('.');
+        else if (u == 0xFF45)
+            c = QLatin1Char('e');
+        else if (u == 0xFF25)
+            c = QLatin1Char('E');
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+namespace {
+
+// Scans the leading number of folded text from position i; returns the end position, or -1.
+qsizetype scanNumber(const QString &s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    auto digit = [&](qsizetype k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
+    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (digit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && s[i] == QLatin1Char('.')) {
+        qsizetype j = i + 1;
+        qsizetype frac = 0;
+        while (digit(j)) {
+            ++j;
+            ++frac;
+        }
+        if (digits + frac > 0)
+            i = j, digits += frac;
+    }
+    if (digits == 0)
+        return -1;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+} // namespace
+
+double textToNumber(const QString &text)
+{
+    const QString s = foldFullWidth(text);
+    qsizetype i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    const qsizetype end = scanNumber(s, i);
+    if (end < 0)
+        return 0;
+    bool ok = false;
+    const double v = s.mid(i, end - i).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+bool parseWholeNumber(const QString &text, double *value)
+{
+    const QString s = foldFullWidth(text).trimmed();
+    if (s.isEmpty())
+        return false;
+    const qsizetype end = scanNumber(s, 0);
+    if (end != s.size())
+        return false;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    double magnitude = std::fabs(value) * scale + 1e-12;
+    const double whole = std::floor(magnitude);
+    magnitude = (magnitude - whole >= 0.5) ? whole + 1 : whole;
+    const double result = magnitude / scale;
+    return value < 0 ? -result : result;
+}
+
+std::vector<int> competitionRanks(const std::vector<double> &values)
+{
+    const size_t n = values.size();
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] > values[b]; });
+    // Walking from the largest value down, `greater` counts the values that exceed the current
+    // one by more than 1e-7; a second pointer trails behind to keep that count right even when
+    // nearly equal values form long chains.
+    std::vector<int> ranks(n, 1);
+    size_t greater = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double v = values[order[k]];
+        while (greater < k && values[order[greater]] - v > 1e-7)
+            ++greater;
+        ranks[order[k]] = static_cast<int>(greater) + 1;
+    }
+    return ranks;
+}
+
+QString firstCharacter(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QChar c = name.at(0);
+    if (c.unicode() < 0x80)
+        return name.left(2);
+    if (c.isHighSurrogate())
+        return name.left(2);
+    return name.left(1);
+}
+
+QString rankColumnName(const QString &subject) { return firstCharacter(subject) + QStringLiteral("名"); }
+
+QString cellText(const Cell &cell)
+{
+    switch (cell.typeId()) {
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return integerText(cell.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(cell.toDouble());
+    default:
+        return cell.toString();
+    }
+}
+
+bool cellIsNumber(const Cell &cell)
+{
+    switch (cell.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace marqivo

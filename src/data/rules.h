@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The number and text rules every part of the program shares.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace marqivo {
+
+// Real numbers with up to 13 significant digits, no trailing zeros, no point when integral.
+QString numberText(double value);
+QString integerText(qint64 value);
+
+// Full-width digits, signs, decimal point and the ideographic space become their ASCII forms.
+QString foldFullWidth(const QString &text);
+
+// The leading decimal number of the text after folding; 0 when there is none.
+double textToNumber(const QString &text);
+
+// True when the whole text (blanks around it allowed) is one decimal number.
+bool parseWholeNumber(const QString &text, double *value);
+
+// Half-up rounding to n decimals on the magnitude, as the reports show them.
+double roundTo(double value, int decimals);
+
+inline bool realEqual(double a, double b) { return (a > b ? a - b : b - a) <= 1e-7; }
+
+// Competition ranks: 1 + the number of values greater by more than 1e-7 (98, 95, 95, 90 -> 1, 2, 2, 4).
+std::vector<int> competitionRanks(const std::vector<double> &values);
+
+// The first character of a name as rank headers use it: one CJK character, or two ASCII ones.
+QString firstCharacter(const QString &name);
+// The rank column that follows a subject: its first character followed by "名".
+QString rankColumnName(const QString &subject);
+
+// A grid or report cell: empty, text, integer or real.
+using Cell = QVariant;
+// The text a cell shows: integers as "%d", reals as numberText, texts unchanged.
+QString cellText(const Cell &cell);
+bool cellIsNumber(const Cell &cell);
+
+} // namespace marqivo

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// MainWindow: the working window after login. It lays out the tree, the exam selector, the seven
+// pages, menus, toolbar and status bar, and dispatches every command to the controller of its
+// feature (browse, import, statistics, output, help, update). Controllers reach the window's
+// parts through the accessors below.
+#pragma once
+
+#include "data/appstate.h"
+#include "data/notice.h"
+#include "data/scorestore.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+
+namespace marqivo::ui {
+
+class ScoreGrid;
+class BrowseController;
+class ImportController;
+class StatsController;
+class OutputController;
+class HelpController;
+class UpdateController;
+
+namespace pagetexts {
+inline const QString noExamChosen = QStringLiteral("请选择考试内容");
+inline const QString root = QStringLiteral("年级显示");
+inline const QString chooseSubject = QStringLiteral("请选择考试科目");
+} // namespace pagetexts
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum Page { ScoresPage = 0, ThreeRatePage = 1, AveragePage = 2, BarChartPage = 3, RankLinePage = 4,
+                BandPage = 5, ExtremePage = 6 };
+    static QString pageTitle(int page);
+
+    // Takes over from the login window: it is destroyed while this window is created.
+    explicit MainWindow(AppState &state, QWidget *loginWindow = nullptr);
+    ~MainWindow() override;
+
+    AppState &state() { return m_state; }
+    ScoreStore &store() { return m_store; }
+    bool databaseOpen() const { return m_store.isOpen(); }
+
+    // The grid of a page (0, 1, 2, 5, 6); nullptr on the chart pages.
+    ScoreGrid *grid(int page) const;
+    ScoreGrid *scoreGrid() const { return grid(ScoresPage); }
+    int currentPage() const;
+    void selectPage(int page);
+
+    QComboBox *examSelector() const { return m_examSelector; }
+    QComboBox *subjectSelector() const { return m_subjectSelector; }
+    QTreeWidget *tree() const { return m_tree; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QTabWidget *pages() const { return m_pages; }
+
+    // The text of the selector's current item; empty when no exam is chosen.
+    QString currentExam() const;
+    QString examSelectorText() const;
+    // The tree's current node as a selection (level, exam, class, student).
+    Selection currentSelection() const;
+    int currentNodeLevel() const;
+
+    // Empty containers (with a QVBoxLayout) that the statistics fill: the bar chart of page 3,
+    // the rank-line canvas of page 4, the pie charts under the grid of page 5.
+    QWidget *barChartArea() const { return m_barArea; }
+    QWidget *rankLineArea() const { return m_lineArea; }
+    QWidget *pieArea() const { return m_pieArea; }
+
+    // The information line at the top right ("透明标签2") and the status bar's record summary.
+    void setInfo(const QString &text);
+    QString info() const;
+    void setRecordSummary(const QString &text);
+    QString recordSummary() const;
+    QString statusUserName() const;
+
+    // Shows a notice through the notice layer; for a guest shows the refusal and returns true.
+    void notify(const Notice &notice);
+    void notify(const Notices &notices);
+    bool refuseGuest();
+
+    BrowseController &browse() { return *m_browse; }
+    ImportController &importer() { return *m_import; }
+    StatsController &stats() { return *m_stats; }
+    OutputController &output() { return *m_output; }
+    HelpController &help() { return *m_help; }
+    UpdateController &updates() { return *m_update; }
+
+    // Actions by their caption ("保存修改", "插入一列", "&K.清空成绩", …) and the toolbar buttons
+    // by index (0 … 10; separators are null).
+    QAction *action(const QString &caption) const;
+    QAction *toolbarAction(int index) const;
+    QMenu *gridMenu() const { return m_gridMenu; }
+    QMenu *deleteMenu() const { return m_deleteMenu; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+    // The tree's top edge (75, or 97 on the chart pages) and height, as the layout keeps them.
+    int treeTop() const { return m_treeTop; }
+    int treeHeightAdjust() const { return m_treeAdjust; }
+
+    // Opens the settings window (accounts and full marks).
+    void openSettings();
+    // Closes the window's resources (the release list) and ends the program.
+    void exitProgram();
+
+signals:
+    void pageChanged(int page);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void buildPages();
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void onPageChanged(int page);
+    void onToolbarButton4();
+    void onTreeContextMenu(const QPoint &pos);
+    void onGridRightButton(const QPoint &globalPos);
+    void release();
+    void layoutLeftSide();
+
+    AppState &m_state;
+    ScoreStore m_store;
+
+    QTreeWidget *m_tree = nullptr;
+    QComboBox *m_examSelector = nullptr;
+    QComboBox *m_subjectSelector = nullptr;
+    QTabWidget *m_pages = nullptr;
+    ScoreGrid *m_grids[7] = {};
+    QWidget *m_barArea = nullptr;
+    QWidget *m_lineArea = nullptr;
+    QWidget *m_pieArea = nullptr;
+    QLabel *m_info = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_statusParts[5] = {};
+    QMenu *m_gridMenu = nullptr;
+    QMenu *m_deleteMenu = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QList<QAction *> m_toolbarActions;
+    QToolButton *m_tableButton = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer *m_updateTimer = nullptr;
+    QWidget *m_left = nullptr;
+    int m_treeTop = 75;
+    int m_treeAdjust = 0;
+    bool m_released = false;
+
+    BrowseController *m_browse = nullptr;
+    ImportController *m_import = nullptr;
+    StatsController *m_stats = nullptr;
+    OutputController *m_output = nullptr;
+    HelpController *m_help = nullptr;
+    UpdateController *m_update = nullptr;
+};
+
+} // namespace marqivo::ui

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ScoreGrid: the table control of every page. Grid row 0 is the fixed header row (the view's
+// horizontal header); data rows are 1 … rowCount() - 1. Each data row may carry the ID of the
+// database record it shows (never displayed). Cells hold texts, integers or reals and show them
+// by the program's number rules.
+#pragma once
+
+#include "data/celltable.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+#include <QTableView>
+#include <functional>
+
+namespace marqivo::ui {
+
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void setTable(CellTable table, QList<qint64> ids);
+    const CellTable &table() const { return m_table; }
+    const QList<qint64> &ids() const { return m_ids; }
+
+    // Grid coordinates (row 0 = header).
+    void setCell(int row, int column, const Cell &value);
+    Cell cell(int row, int column) const { return m_table.cell(row, column); }
+    void setGridRowCount(int rows);
+    void setGridColumnCount(int columns);
+    void insertGridRow(int position, const QString &heading);
+    void insertGridColumn(int position, const QString &heading);
+    void removeGridRow(int row);
+    void removeGridColumn(int column);
+    // Replaces the data rows' cells in place (sorting); ids travel with their rows.
+    void reorderRows(const QList<int> &newOrderOfDataRows);
+
+private:
+    CellTable m_table;
+    QList<qint64> m_ids;
+};
+
+class ScoreGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit ScoreGrid(QWidget *parent = nullptr);
+
+    GridModel *gridModel() const { return m_model; }
+
+    // Replaces the whole content; ids (one per data row) may be empty.
+    void setTable(CellTable table, QList<qint64> ids = {});
+    const CellTable &table() const { return m_model->table(); }
+    const QList<qint64> &rowIds() const { return m_model->ids(); }
+
+    void setCell(int row, int column, const Cell &value) { m_model->setCell(row, column, value); }
+    QString getCell(int row, int column) const { return cellText(m_model->cell(row, column)); }
+    Cell cellValue(int row, int column) const { return m_model->cell(row, column); }
+
+    int gridRowCount() const { return m_model->table().rowCount() < 1 ? 1 : m_model->table().rowCount(); }
+    int gridColumnCount() const { return m_model->table().columnCount; }
+    // 1 keeps the header row and drops the data rows; 0 or less is ignored.
+    void setGridRowCount(int rows);
+    void setGridColumnCount(int columns);
+    int fixedRowCount() const { return 1; }
+
+    // The cursor cell in grid coordinates; row 0 when there is no cursor row.
+    int currentGridRow() const;
+    int currentGridColumn() const;
+
+    void insertGridRow(int position = -1, const QString &heading = {});
+    void insertGridColumn(int position = -1, const QString &heading = {});
+    void deleteGridRow(int row) { m_model->removeGridRow(row); }
+    void deleteGridColumn(int column) { m_model->removeGridColumn(column); }
+
+    // 0 hides the row or column.
+    void setGridRowHeight(int row, int height);
+    void setGridColumnWidth(int column, int width);
+    bool isGridRowHidden(int row) const { return row >= 1 && isRowHidden(row - 1); }
+    bool isGridColumnHidden(int column) const { return isColumnHidden(column); }
+
+    // Applied to every row / column (hidden ones shown again); at least 6 pixels shown, negative
+    // values ignored.
+    void setUniformRowHeight(int height);
+    void setUniformColumnWidth(int width);
+    int uniformRowHeight() const { return m_rowHeight; }
+    int uniformColumnWidth() const { return m_columnWidth; }
+
+    // Before an in-place edit starts; returning false refuses it silently.
+    void setEditGuard(std::function<bool(int row, int column)> guard) { m_guard = std::move(guard); }
+    // Keeps the last uniform sizes when the content is replaced.
+    void applyUniformSizes();
+
+signals:
+    void headerClicked(int row, int column);
+    void editCompleted(int row, int column);
+    void rightButtonPressed(const QPoint &globalPos);
+    void rightButtonReleased(const QPoint &globalPos);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void commitData(QWidget *editor) override;
+
+private:
+    GridModel *m_model;
+    std::function<bool(int, int)> m_guard;
+    int m_rowHeight = 24;
+    int m_columnWidth = 80;
+};
+
+} // namespace marqivo::ui
