@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the score grid shows: the full load (every row, the shown columns, SubjectList and the
+// status summary) and the load of one selection of the tree and the exam selector.
+#pragma once
+
+#include "data/scorestore.h"
+
+#include <optional>
+
+namespace marqivo {
+
+struct ScoreView
+{
+    ScoreTable scores;       // the shown columns only (score columns after the last subject with data are cut)
+    QStringList subjectList; // the subject score columns shown, in table order (总分 and 主总 included)
+    int shownColumns = 0;    // grid columns = fields after ID that are shown
+};
+
+// The columns of gy_cj the grid shows and SubjectList: every field after ID up to (not including)
+// the first score column that holds no score at all.
+struct GridColumns
+{
+    QList<Field> fields; // without ID
+    QStringList subjectList;
+};
+std::optional<GridColumns> gridColumns(ScoreStore &store);
+
+// Full load: every row of gy_cj.
+std::optional<ScoreView> loadFullView(ScoreStore &store);
+// Load selection: the rows of the selection, in the columns of the full load.
+std::optional<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection);
+
+// "当前列表共有" + exams + "次考试&" + subjects + "个学科&" + records + "人(次)成绩."
+QString recordSummary(int examCount, int subjectCount, int recordCount);
+
+} // namespace marqivo
