@@ -83,6 +83,8 @@ public:
 
     // The information line at the top right ("透明标签2") and the status bar's record summary.
     void setInfo(const QString &text);
+    // Shows or hides the progress bar "进度条1".
+    void showProgress(bool visible);
     QString info() const;
     void setRecordSummary(const QString &text);
     QString recordSummary() const;
@@ -121,6 +123,7 @@ signals:
     void pageChanged(int page);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -151,6 +154,7 @@ private:
     QWidget *m_pieArea = nullptr;
     QLabel *m_info = nullptr;
     QProgressBar *m_progress = nullptr;
+    QAction *m_progressAction = nullptr;
     QLabel *m_statusParts[5] = {};
     QMenu *m_gridMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;

@@ -40,6 +40,11 @@ public:
     void insertGridColumn(int position, const QString &heading);
     void removeGridRow(int row);
     void removeGridColumn(int column);
+    void setIds(QList<qint64> ids)
+    {
+        ids.resize(m_table.dataRowCount());
+        m_ids = std::move(ids);
+    }
     // Replaces the data rows' cells in place (sorting); ids travel with their rows.
     void reorderRows(const QList<int> &newOrderOfDataRows);
 

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the score grid does with its rows: sorting by a column, class ranking and saving the
+// rows back to gy_cj.
+#pragma once
+
+#include "data/appstate.h"
+#include "data/notice.h"
+#include "data/scorestore.h"
+
+namespace marqivo {
+
+// The direction of a header click: the first click on a column sorts descending, the next
+// ascending, and so on; one SortState serves every sortable grid.
+bool nextSortDescending(SortState &state, int column);
+
+// The data rows' new order (0-based indexes of data rows) when sorted by the leading number of
+// each cell of `column`; stable, values within 1e-7 keep their order.
+QList<int> sortedRowOrder(const CellTable &table, int column, bool descending);
+
+// Class ranks down the rows as they stand: a row whose text in `column` equals the row above's
+// shares its rank, otherwise it gets its row number (1, 2, 2, 4). Exact text comparison.
+QList<int> classRanks(const CellTable &table, int column);
+
+// The guard messages of class ranking, in their order; an empty text means go on. A student
+// node stops without a message (stop = true, text empty).
+struct ClassRankCheck
+{
+    bool stop = false;
+    Notice notice;
+};
+ClassRankCheck checkClassRank(const QString &exam, int dataRows, NodeLevel level, int headerColumn);
+
+struct SaveOutcome
+{
+    bool ok = false;
+    int written = 0;        // records really written
+    QList<qint64> newIds;   // per data row: the record's ID after the save (new rows get theirs)
+    Notice notice;
+};
+
+// The checks before a save, in order; an empty text means the save may go on.
+Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRows);
+
+// Writes every data row of the grid (hidden ones too) to the record its ID names, in one
+// transaction: 班名, every score and rank column, and the identity columns. A row without an ID
+// (inserted in the grid) becomes a new record. A cell of a score or rank column must hold a
+// number or nothing; otherwise nothing is written and the notice names the cell.
+SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
+                         int subjectCount, const std::function<void(int row)> &progress = {});
+
+} // namespace marqivo

@@ -1,0 +1,462 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/browsecontroller.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "data/config.h"
+#include "data/gridops.h"
+#include "data/maintenance.h"
+#include "data/navigation.h"
+#include "data/scoreload.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
+#include "ui/statscontroller.h"
+
+namespace marqivo::ui {
+
+namespace {
+const QString resultTitle = QStringLiteral("操作提示!");
+const QString confirmText = QStringLiteral("确定要删除吗？");
+
+// Blocks the window's reactions to the tree and selectors while they are refilled.
+class RebuildGuard
+{
+public:
+    explicit RebuildGuard(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~RebuildGuard() { m_flag = m_old; }
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+} // namespace
+
+BrowseController::BrowseController(MainWindow &window)
+    : QObject(&window), m_window(window), m_clearTimer(new QTimer(this)), m_animationTimer(new QTimer(this))
+{
+    m_clearTimer->setInterval(50);
+    connect(m_clearTimer, &QTimer::timeout, this, &BrowseController::clearingTick);
+    m_animationTimer->setInterval(50);
+    connect(m_animationTimer, &QTimer::timeout, this, [this] {
+        QProgressBar *bar = m_window.progressBar();
+        m_window.showProgress(true);
+        bar->setMaximum(100);
+        bar->setValue(bar->value() + 1 >= 100 ? 1 : bar->value() + 1);
+    });
+}
+
+// ---- tree and selector -----------------------------------------------------------------------
+
+void BrowseController::rebuild()
+{
+    RebuildGuard guard(m_rebuilding);
+    AppState &state = m_window.state();
+    state.subjectList.clear();
+    state.examList.clear();
+    state.classList.clear();
+    state.classSizes.clear();
+    m_window.setInfo(QStringLiteral("正在读取学生信息,请稍候......."));
+    QComboBox *selector = m_window.examSelector();
+    selector->setPlaceholderText(QStringLiteral("正在读取数据....."));
+    selector->setCurrentIndex(-1);
+
+    const auto lists = buildNavigationLists(m_window.store());
+    selector->clear();
+    QTreeWidget *tree = m_window.tree();
+    tree->clear();
+    auto *root = new QTreeWidgetItem(tree, {pagetexts::root});
+    if (!lists) {
+        selector->setPlaceholderText(pagetexts::noExamChosen);
+        m_window.notify(Notice::info(m_window.store().lastError(), resultTitle));
+        return;
+    }
+    state.examList = lists->examList;
+    selector->addItems(state.examList);
+    selector->setCurrentIndex(-1);
+    selector->setPlaceholderText(pagetexts::noExamChosen);
+
+    state.classList = lists->classList;
+    state.classSizes = lists->classSizes;
+    QList<QTreeWidgetItem *> classItems;
+    for (const ClassStudents &c : lists->tree) {
+        auto *classItem = new QTreeWidgetItem({c.className});
+        QList<QTreeWidgetItem *> students;
+        students.reserve(c.students.size());
+        for (const QString &s : c.students)
+            students.append(new QTreeWidgetItem({s}));
+        classItem->addChildren(students);
+        classItems.append(classItem);
+    }
+    root->addChildren(classItems);
+    root->setExpanded(true);
+    if (lists->stopped)
+        m_window.notify(Notice::info(addFailedText, resultTitle));
+    tree->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
+}
+
+void BrowseController::fullLoad()
+{
+    rebuild();
+    m_window.setInfo(QStringLiteral("正在读取成绩数据,请稍候......."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    AppState &state = m_window.state();
+    ScoreGrid *grid = m_window.scoreGrid();
+    const auto view = loadFullView(m_window.store());
+    if (!view) {
+        grid->setTable(CellTable(QStringList{}));
+        m_fields.clear();
+        m_window.notify(Notice::info(m_window.store().lastError(), resultTitle));
+        return;
+    }
+    m_fields = view->scores.fields;
+    grid->setTable(view->scores.table, view->scores.ids);
+    state.subjectList = view->subjectList;
+    state.unsavedEdits = false;
+
+    m_window.stats().setupHeaders();
+
+    {
+        RebuildGuard guard(m_rebuilding);
+        QComboBox *subjects = m_window.subjectSelector();
+        subjects->clear();
+        subjects->addItems(state.subjectList);
+        subjects->addItem(QStringLiteral("班名"));
+        subjects->addItem(QStringLiteral("综合"));
+        subjects->setCurrentIndex(-1);
+        subjects->setPlaceholderText(pagetexts::chooseSubject);
+    }
+    const int records = view->scores.table.dataRowCount();
+    m_window.setRecordSummary(recordSummary(int(state.examList.size()), int(state.subjectList.size()), records));
+    m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
+}
+
+void BrowseController::refresh()
+{
+    AppState &state = m_window.state();
+    if (state.unsavedEdits) {
+        if (askYesNo(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"), QStringLiteral("操作提示")))
+            save();
+        else
+            state.unsavedEdits = false;
+    }
+    ScoreGrid *grid = m_window.scoreGrid();
+    const Selection selection = m_window.currentSelection();
+    const auto view = loadSelectionView(m_window.store(), selection);
+    if (view) {
+        grid->setTable(view->scores.table, view->scores.ids);
+        m_fields = view->scores.fields;
+    } else {
+        grid->setGridRowCount(1);
+    }
+    if (m_window.currentPage() == MainWindow::ScoresPage && selection.level != NodeLevel::Grade &&
+        m_window.examSelectorText() == pagetexts::noExamChosen)
+        m_window.setInfo(QStringLiteral("没有选择考试内容"));
+    else
+        m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(grid->gridRowCount() - 1));
+    m_window.stats().afterRefresh();
+}
+
+void BrowseController::nodeSelected()
+{
+    refresh();
+    m_window.stats().nodeSelected();
+}
+
+void BrowseController::examChosen() { refresh(); }
+
+void BrowseController::cellEdited(int, int) { m_window.state().unsavedEdits = true; }
+
+void BrowseController::headerClicked(int page, int column)
+{
+    ScoreGrid *grid = m_window.grid(page);
+    if (!grid)
+        return;
+    AppState &state = m_window.state();
+    const bool descending = nextSortDescending(state.sortState, column);
+    if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0)
+        grid->gridModel()->reorderRows(sortedRowOrder(grid->table(), column, descending));
+    if (page == MainWindow::ScoresPage) {
+        state.headerColumn = column;
+    } else if (page == MainWindow::ThreeRatePage) {
+        for (int r = 1; r < grid->gridRowCount(); ++r)
+            grid->setCell(r, 2, qlonglong(r));
+    }
+}
+
+// ---- save, grid commands, class ranking ------------------------------------------------------
+
+void BrowseController::save()
+{
+    AppState &state = m_window.state();
+    ScoreGrid *grid = m_window.scoreGrid();
+    const Notice refusal = checkSave(state.unsavedEdits, m_window.examSelectorText(), grid->gridRowCount());
+    if (!refusal.text.isEmpty()) {
+        m_window.notify(refusal);
+        return;
+    }
+    QProgressBar *bar = m_window.progressBar();
+    const int rows = grid->gridRowCount() - 1;
+    bar->setMaximum(std::max(rows, 1));
+    m_window.showProgress(true);
+    const CellTable &table = grid->table();
+    const SaveOutcome outcome = saveGridRows(m_window.store(), table, grid->rowIds(), m_fields,
+                                             int(state.subjectList.size()), [&](int row) {
+                                                 if (row % 100 == 0 || row == rows) {
+                                                     bar->setValue(row);
+                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, 4)));
+                                                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                                 }
+                                             });
+    m_window.showProgress(false);
+    bar->setValue(0);
+    if (outcome.ok) {
+        grid->gridModel()->setIds(outcome.newIds);
+        state.unsavedEdits = false;
+    }
+    m_window.notify(outcome.notice);
+}
+
+int BrowseController::gridSizeIndex(int page) const
+{
+    switch (page) {
+    case MainWindow::ScoresPage:
+        return 0;
+    case MainWindow::ThreeRatePage:
+        return 1;
+    case MainWindow::AveragePage:
+        return 2;
+    case MainWindow::BandPage:
+        return 3;
+    case MainWindow::ExtremePage:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+void BrowseController::gridCommand(GridCommand command)
+{
+    const int page = m_window.currentPage();
+    ScoreGrid *grid = m_window.grid(page);
+    const int sizeIndex = gridSizeIndex(page);
+    AppState &state = m_window.state();
+    if (command == GridCommand::InsertRow) {
+        if (grid) {
+            const int at = grid->currentGridRow();
+            grid->insertGridRow(at > 0 ? at : -1);
+        }
+        m_window.notify(Notice::timed(QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."), QStringLiteral("保存提示!")));
+        state.unsavedEdits = true;
+        return;
+    }
+    if (!grid || sizeIndex < 0)
+        return;
+    GridSize &size = state.gridSizes[size_t(sizeIndex)];
+    switch (command) {
+    case GridCommand::WiderColumns:
+        size.columnWidth += 2;
+        grid->setUniformColumnWidth(size.columnWidth);
+        break;
+    case GridCommand::NarrowerColumns:
+        size.columnWidth -= 2;
+        grid->setUniformColumnWidth(size.columnWidth);
+        break;
+    case GridCommand::TallerRows:
+        size.rowHeight += 2;
+        grid->setUniformRowHeight(size.rowHeight);
+        break;
+    case GridCommand::ShorterRows:
+        size.rowHeight -= 2;
+        grid->setUniformRowHeight(size.rowHeight);
+        break;
+    case GridCommand::HideRow:
+        if (grid->currentGridRow() > 0)
+            grid->setGridRowHeight(grid->currentGridRow(), 0);
+        break;
+    case GridCommand::HideColumn:
+        if (grid->currentIndex().isValid())
+            grid->setGridColumnWidth(grid->currentGridColumn(), 0);
+        break;
+    case GridCommand::InsertRow:
+        break;
+    }
+}
+
+void BrowseController::classRank()
+{
+    AppState &state = m_window.state();
+    ScoreGrid *grid = m_window.scoreGrid();
+    const Selection selection = m_window.currentSelection();
+    const ClassRankCheck check =
+        checkClassRank(m_window.currentExam(), grid->gridRowCount() - 1, selection.level, state.headerColumn);
+    if (check.stop) {
+        if (!check.notice.text.isEmpty())
+            m_window.notify(check.notice);
+        return;
+    }
+    const QList<int> ranks = classRanks(grid->table(), state.headerColumn);
+    QProgressBar *bar = m_window.progressBar();
+    bar->setMaximum(std::max<int>(int(ranks.size()), 1));
+    m_window.showProgress(true);
+    for (int i = 0; i < ranks.size(); ++i) {
+        grid->setCell(i + 1, 5, QString::number(ranks[i]));
+        bar->setValue(i + 1);
+        m_window.setInfo(QStringLiteral("正在排列  ") + grid->getCell(i + 1, 4));
+    }
+    m_window.showProgress(false);
+    bar->setValue(0);
+    state.unsavedEdits = true;
+    save();
+}
+
+// ---- maintenance -----------------------------------------------------------------------------
+
+bool BrowseController::confirmDeletion() { return askYesNo(&m_window, confirmText, QStringLiteral("操作提示")); }
+
+bool BrowseController::clearing() const { return m_clearTimer->isActive(); }
+
+void BrowseController::clearAllScores()
+{
+    if (m_window.refuseGuest())
+        return;
+    if (!confirmDeletion())
+        return;
+    startClearing();
+}
+
+void BrowseController::startClearing()
+{
+    if (m_clearTimer->isActive())
+        return;
+    m_window.progressBar()->setMaximum(100);
+    m_window.progressBar()->setValue(0);
+    m_clearTimer->start();
+}
+
+void BrowseController::clearingTick()
+{
+    QProgressBar *bar = m_window.progressBar();
+    bar->setValue(bar->value() + 1);
+    m_window.showProgress(true);
+    if (bar->value() < 100)
+        return;
+    // The rows and the added columns go together in one transaction at the end, so a failure
+    // leaves the table as it was.
+    m_clearTimer->stop();
+    const bool ok = m_window.store().clearAllScores();
+    bar->setValue(0);
+    m_window.showProgress(false);
+    if (ok) {
+        fullLoad();
+        m_window.notify(Notice::timed(QStringLiteral("成绩信息清空成功.")));
+    } else {
+        m_window.notify(Notice::timed(QStringLiteral("清空数据库失败.")));
+    }
+}
+
+void BrowseController::startAnimation()
+{
+    m_window.progressBar()->setValue(0);
+    m_animationTimer->start();
+}
+
+void BrowseController::stopAnimation()
+{
+    m_animationTimer->stop();
+    m_window.showProgress(false);
+}
+
+void BrowseController::deleteCurrentExam()
+{
+    if (m_window.refuseGuest())
+        return;
+    const Selection s = m_window.currentSelection();
+    if (s.exam.isEmpty()) {
+        m_window.notify(Notice::timed(QStringLiteral("没有选择考试名称.")));
+        return;
+    }
+    if (!confirmDeletion())
+        return;
+    startAnimation();
+    ScoreStore &store = m_window.store();
+    bool ok = false;
+    switch (s.level) {
+    case NodeLevel::Class:
+        ok = store.deleteExamClass(s.exam, s.className);
+        break;
+    case NodeLevel::Student:
+        ok = store.deleteExamStudent(s.exam, s.className, s.student);
+        break;
+    default:
+        ok = store.deleteExam(s.exam);
+        break;
+    }
+    if (ok)
+        fullLoad();
+    else
+        m_window.notify(Notice::timed(QStringLiteral("删除失败.")));
+    stopAnimation();
+}
+
+void BrowseController::deleteAllExams()
+{
+    if (m_window.refuseGuest())
+        return;
+    const Selection s = m_window.currentSelection();
+    if (!confirmDeletion())
+        return;
+    if (s.level == NodeLevel::Grade) {
+        startClearing();
+        return;
+    }
+    startAnimation();
+    ScoreStore &store = m_window.store();
+    const bool ok = s.level == NodeLevel::Class ? store.deleteClass(s.className) : store.deleteStudent(s.className, s.student);
+    if (ok)
+        fullLoad();
+    else
+        m_window.notify(Notice::timed(QStringLiteral("删除失败.")));
+    stopAnimation();
+}
+
+void BrowseController::emptyTable()
+{
+    if (!confirmDeletion())
+        return;
+    const int page = m_window.currentPage();
+    if (page == MainWindow::BandPage) {
+        m_window.notify(Notice::timed(QStringLiteral("没有必要删除,系统会自动刷新."), QStringLiteral("计算完成!")));
+        return;
+    }
+    if (ScoreGrid *grid = m_window.grid(page))
+        grid->setGridRowCount(1);
+}
+
+void BrowseController::newDatabase()
+{
+    bool accepted = false;
+    const QString name = askText(&m_window, QStringLiteral("新建数据库命名"),
+                                 QStringLiteral("请给新建数据库命名,例如一年级,二年级等;一旦命名,请勿擅自修改.若要修改数据库名,"
+                                                "则必须修改同目录.ini配置文件中与之相应的数据库名."),
+                                 QStringLiteral("一年级"), &accepted);
+    if (!accepted)
+        return;
+    const AppState &state = m_window.state();
+    const NewDatabaseResult r =
+        createNamedDatabase(state.programDirectory, name, loadSystemSettings(state.programDirectory).defaultAdminPassword);
+    m_window.notify(r.notice);
+}
+
+void BrowseController::backup()
+{
+    const AppState &state = m_window.state();
+    const BackupResult r = backupDatabase(m_window.store(), state.programDirectory, state.databaseFileName);
+    m_window.notify(r.notice);
+}
+
+} // namespace marqivo::ui

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Browsing and keeping the data: the tree and exam selector, the score grid's loads, edits and
+// save, sorting by a header, class ranking, and the maintenance commands (deletions, clearing,
+// new database, backup).
+#pragma once
+
+#include "data/scorestore.h"
+
+#include <QObject>
+
+class QTimer;
+
+namespace marqivo::ui {
+
+class MainWindow;
+
+class BrowseController : public QObject
+{
+    Q_OBJECT
+public:
+    enum class GridCommand { WiderColumns, TallerRows, NarrowerColumns, ShorterRows, InsertRow, HideRow, HideColumn };
+
+    explicit BrowseController(MainWindow &window);
+
+    // Rebuilds the tree and selector, then shows every row of gy_cj.
+    void fullLoad();
+    // Refills the exam selector and the tree from the database.
+    void rebuild();
+    // Reacts to the current selection: the unsaved-edits question, the reload, the page's work.
+    void refresh();
+    bool rebuilding() const { return m_rebuilding; }
+
+    void nodeSelected();
+    void examChosen();
+    void cellEdited(int row, int column);
+    void headerClicked(int page, int column);
+
+    void save();
+    void gridCommand(GridCommand command);
+    void classRank();
+
+    void clearAllScores();
+    void deleteCurrentExam();
+    void deleteAllExams();
+    void emptyTable();
+    void newDatabase();
+    void backup();
+
+    // True while the timed clearing of all scores runs.
+    bool clearing() const;
+    // The fields of gy_cj the score grid shows (without ID).
+    const QList<Field> &shownFields() const { return m_fields; }
+
+private:
+    void startClearing();
+    void clearingTick();
+    void startAnimation();
+    void stopAnimation();
+    bool confirmDeletion();
+    int gridSizeIndex(int page) const;
+
+    MainWindow &m_window;
+    QList<Field> m_fields;
+    bool m_rebuilding = false;
+    QTimer *m_clearTimer;     // drives the clearing of all scores
+    QTimer *m_animationTimer; // animates the progress bar during deletions
+};
+
+} // namespace marqivo::ui

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LoginWindow: the first window. The user picks a grade database, then logs in as an
+// administrator of that grade or enters as a guest; the main window takes over from here.
+#pragma once
+
+#include "data/appstate.h"
+#include "data/scorestore.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSystemTrayIcon;
+
+namespace marqivo::ui {
+
+class MainWindow;
+
+class LoginWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    LoginWindow(AppState &state, const QString &programDirectory);
+    ~LoginWindow() override;
+
+    QComboBox *databaseList() const { return m_databases; }
+    QComboBox *userBox() const { return m_users; }
+    QLineEdit *passwordBox() const { return m_password; }
+    QPushButton *loginButton() const { return m_login; }
+    QPushButton *guestButton() const { return m_guest; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QLabel *openingPicture() const { return m_opening; }
+
+    // Chooses a database as a selection in the list would.
+    void chooseDatabase(const QString &fileName);
+
+signals:
+    // Emitted with the main window that took over (the login window is going away).
+    void mainWindowOpened(marqivo::ui::MainWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void onDatabaseChosen();
+    void onUserChosen();
+    void onLogin();
+    void onGuest();
+    void onCancel();
+    bool databaseMissing();
+    void openMainWindow();
+    void releaseResources();
+
+    AppState &m_state;
+    ScoreStore m_store;
+    QComboBox *m_databases;
+    QComboBox *m_users;
+    QLineEdit *m_password;
+    QPushButton *m_login;
+    QPushButton *m_guest;
+    QPushButton *m_cancel;
+    QLabel *m_opening;
+    QLabel *m_slogan;
+    QSystemTrayIcon *m_tray;
+};
+
+} // namespace marqivo::ui

@@ -1,0 +1,587 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ui/appicon.h"
+#include "ui/browsecontroller.h"
+#include "ui/helpcontroller.h"
+#include "ui/importcontroller.h"
+#include "ui/noticelayer.h"
+#include "ui/outputcontroller.h"
+#include "ui/scoregrid.h"
+#include "ui/settingswindow.h"
+#include "ui/statscontroller.h"
+#include "ui/updatecontroller.h"
+
+namespace marqivo::ui {
+
+namespace {
+
+const QStringList pageTitles = {QStringLiteral("成绩汇总窗口"),   QStringLiteral("三率统计窗口"),
+                                QStringLiteral("平均分统计窗口"), QStringLiteral("各班各科柱形图"),
+                                QStringLiteral("学生成绩趋势图"), QStringLiteral("分数段饼形图表"),
+                                QStringLiteral("极值查询窗口")};
+
+// The left column's fixed geometry; the tree moves down by this much on the chart pages to make
+// room for the subject selector.
+constexpr int kSelectorTop = 50;
+constexpr int kTreeTop = 75;
+constexpr int kTreeTopCharts = 97;
+constexpr int kLeftOrigin = 50; // the central area starts where the window's coordinate 50 is
+
+QWidget *chartArea(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+} // namespace
+
+QString MainWindow::pageTitle(int page) { return pageTitles.value(page); }
+
+MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(nullptr), m_state(state)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // 1. The login window goes (its own destruction closes its connection and tray icon).
+    if (loginWindow) {
+        loginWindow->hide();
+        loginWindow->deleteLater();
+    }
+    setWindowTitle(texts::caption);
+    setWindowIcon(appIcon());
+    m_state.unsavedEdits = false;
+
+    m_browse = new BrowseController(*this);
+    m_import = new ImportController(*this);
+    m_stats = new StatsController(*this);
+    m_output = new OutputController(*this);
+    m_help = new HelpController(*this);
+    m_update = new UpdateController(*this);
+
+    buildPages();
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+
+    // 3. Place the window over the screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        setGeometry(r.x() + 1, r.y() + 1, std::max(800, r.width() - 4), std::max(600, r.height() - 30));
+    }
+    m_pages->setCurrentIndex(ScoresPage);
+    scoreGrid()->hide();
+
+    // 5. The window's own connection.
+    if (!m_store.open(m_state.databasePath))
+        QTimer::singleShot(0, this, [this, why = m_store.lastError()] { notify(Notice::info(why, QStringLiteral("操作提示!"))); });
+
+    // 6. Load the grid, tree and selectors.
+    if (m_store.isOpen())
+        m_browse->fullLoad();
+    scoreGrid()->show();
+
+    // 7. Workbooks dropped on the window are imported.
+    setAcceptDrops(true);
+
+    // 8. The grids' current uniform sizes.
+    const int gridPages[5] = {ScoresPage, ThreeRatePage, AveragePage, BandPage, ExtremePage};
+    for (int i = 0; i < 5; ++i)
+        m_state.gridSizes[i] = {grid(gridPages[i])->uniformColumnWidth(), grid(gridPages[i])->uniformRowHeight()};
+
+    // 9. Page 0's enabling.
+    onPageChanged(ScoresPage);
+
+    // 10. The start-up update check, once, ten seconds from now; the tray icon.
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(10000);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] {
+        m_updateTimer->stop();
+        m_update->startupCheck();
+    });
+    m_updateTimer->start();
+    m_tray = new QSystemTrayIcon(appIcon(), this);
+    m_tray->setToolTip(texts::caption);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+}
+
+MainWindow::~MainWindow() { release(); }
+
+void MainWindow::buildPages()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    m_examSelector = new QComboBox(central);
+    m_examSelector->setObjectName(QStringLiteral("组合框1"));
+    m_examSelector->setPlaceholderText(pagetexts::noExamChosen);
+    m_subjectSelector = new QComboBox(central);
+    m_subjectSelector->setObjectName(QStringLiteral("学科组合框"));
+    m_subjectSelector->setPlaceholderText(pagetexts::chooseSubject);
+    m_subjectSelector->hide();
+    m_tree = new QTreeWidget(central);
+    m_tree->setObjectName(QStringLiteral("树型框1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->viewport()->installEventFilter(this);
+
+    m_pages = new QTabWidget(central);
+    m_pages->setObjectName(QStringLiteral("高级选择夹1"));
+    const QString gridNames[7] = {QStringLiteral("高级表格"), QStringLiteral("高级表格1"), QStringLiteral("高级表格2"), {}, {},
+                                  QStringLiteral("高级表格5"), QStringLiteral("高级表格6")};
+    for (int page = 0; page < 7; ++page) {
+        QWidget *content = nullptr;
+        if (page == BarChartPage) {
+            content = m_barArea = chartArea(m_pages);
+            m_barArea->setObjectName(QStringLiteral("柱状图控件"));
+        } else if (page == RankLinePage) {
+            content = m_lineArea = chartArea(m_pages);
+            m_lineArea->setObjectName(QStringLiteral("画板1"));
+        } else {
+            auto *g = new ScoreGrid(m_pages);
+            g->setObjectName(gridNames[page]);
+            m_grids[page] = g;
+            content = g;
+            if (page == BandPage) {
+                auto *split = new QSplitter(Qt::Vertical, m_pages);
+                split->addWidget(g);
+                m_pieArea = chartArea(split);
+                m_pieArea->setObjectName(QStringLiteral("饼形图区域"));
+                split->addWidget(m_pieArea);
+                split->setStretchFactor(0, 1);
+                split->setStretchFactor(1, 2);
+                content = split;
+            }
+            const bool rightOnRelease = (page == ExtremePage);
+            connect(g, rightOnRelease ? &ScoreGrid::rightButtonReleased : &ScoreGrid::rightButtonPressed, this,
+                    &MainWindow::onGridRightButton);
+        }
+        m_pages->addTab(content, pageTitles[page]);
+    }
+    scoreGrid()->setEditGuard([this](int, int) { return m_state.isAdministrator(); });
+    connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
+    connect(scoreGrid(), &ScoreGrid::headerClicked, this, [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
+    connect(grid(ThreeRatePage), &ScoreGrid::headerClicked, this,
+            [this](int, int column) { m_browse->headerClicked(ThreeRatePage, column); });
+    connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (current && !m_browse->rebuilding())
+            m_browse->nodeSelected();
+    });
+    connect(m_examSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && !m_browse->rebuilding())
+            m_browse->examChosen();
+    });
+    connect(m_subjectSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && !m_browse->rebuilding())
+            m_stats->subjectChosen(index);
+    });
+    layoutLeftSide();
+}
+
+void MainWindow::buildMenus()
+{
+    auto add = [this](QMenu *menu, const QString &caption, auto slot) {
+        QAction *a = menu->addAction(caption);
+        m_actions.insert(caption, a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu *system = menuBar()->addMenu(QStringLiteral("&E.系统设置"));
+    add(system, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
+    system->addSeparator();
+    add(system, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    system->addSeparator();
+    add(system, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
+    system->addSeparator();
+    add(system, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
+    system->addSeparator();
+    add(system, QStringLiteral("&T.退出系统"), [this] {
+        release();
+        QApplication::exit(0);
+    });
+
+    m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
+    using GC = BrowseController::GridCommand;
+    add(m_gridMenu, QStringLiteral("增大列宽"), [this] { m_browse->gridCommand(GC::WiderColumns); });
+    add(m_gridMenu, QStringLiteral("增大行高"), [this] { m_browse->gridCommand(GC::TallerRows); });
+    add(m_gridMenu, QStringLiteral("减小列宽"), [this] { m_browse->gridCommand(GC::NarrowerColumns); });
+    add(m_gridMenu, QStringLiteral("减少行高"), [this] { m_browse->gridCommand(GC::ShorterRows); });
+    m_gridMenu->addSeparator();
+    add(m_gridMenu, QStringLiteral("插入一行"), [this] { m_browse->gridCommand(GC::InsertRow); });
+    add(m_gridMenu, QStringLiteral("插入一列"), [] {})->setEnabled(false);
+    add(m_gridMenu, QStringLiteral("删除一行"), [this] { m_browse->gridCommand(GC::HideRow); });
+    add(m_gridMenu, QStringLiteral("删除一列"), [this] { m_browse->gridCommand(GC::HideColumn); });
+    m_gridMenu->addSeparator();
+    add(m_gridMenu, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
+    add(m_gridMenu, QStringLiteral("保存修改"), [this] { m_browse->save(); });
+    m_gridMenu->addSeparator();
+    add(m_gridMenu, QStringLiteral("导出EXCEL"), [this] { m_output->exportTable(); });
+    m_gridMenu->addSeparator();
+    add(m_gridMenu, QStringLiteral("清空数据"), [this] { m_browse->emptyTable(); });
+
+    QMenu *analysis = menuBar()->addMenu(QStringLiteral("&E.数据分析"));
+    add(analysis, QStringLiteral("&1.总分排名窗口"), [this] { selectPage(ScoresPage); });
+    analysis->addSeparator();
+    add(analysis, QStringLiteral("&2.三率统计窗口"), [this] { selectPage(ThreeRatePage); });
+    analysis->addSeparator();
+    add(analysis, QStringLiteral("&3.均分统计窗口"), [this] { selectPage(AveragePage); });
+    analysis->addSeparator();
+    add(analysis, QStringLiteral("&4.极值查询窗口"), [this] { selectPage(ExtremePage); });
+
+    QMenu *charts = menuBar()->addMenu(QStringLiteral("&L.图表分析"));
+    add(charts, QStringLiteral("&1.学科柱形图"), [this] { selectPage(BarChartPage); });
+    charts->addSeparator();
+    add(charts, QStringLiteral("&2.个体折线图"), [this] { selectPage(RankLinePage); });
+    charts->addSeparator();
+    add(charts, QStringLiteral("&3.分数段饼图"), [this] { selectPage(BandPage); });
+
+    QMenu *about = menuBar()->addMenu(QStringLiteral("&H.关于本软"));
+    add(about, QStringLiteral("&H.使用帮助"), [this] { m_help->manual(); });
+    about->addSeparator();
+    add(about, QStringLiteral("&1.检测升级"), [this] { m_update->checkNow(); });
+    add(about, QStringLiteral("&2.访问官网"), [this] { m_update->openWebsite(); });
+    about->addSeparator();
+    add(about, QStringLiteral("&G.关于软件"), [this] { m_help->about(); });
+
+    m_deleteMenu = new QMenu(QStringLiteral("弹出删除"), this);
+    add(m_deleteMenu, QStringLiteral("删除当前考试成绩"), [this] { m_browse->deleteCurrentExam(); });
+    m_deleteMenu->addSeparator();
+    add(m_deleteMenu, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
+    m_deleteMenu->addSeparator();
+    add(m_deleteMenu, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+}
+
+void MainWindow::buildToolbar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("工具条1"));
+    bar->setObjectName(QStringLiteral("工具条1"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto add = [&](const QString &text, const QString &tip, auto slot) {
+        QAction *a = bar->addAction(toolbarIcon(text), text);
+        a->setToolTip(tip.isEmpty() ? text : tip);
+        connect(a, &QAction::triggered, this, slot);
+        m_toolbarActions.append(a);
+        return a;
+    };
+    auto separator = [&] {
+        bar->addSeparator();
+        m_toolbarActions.append(nullptr);
+    };
+    add(QStringLiteral("自主设置"), QStringLiteral("设置满分值、主科和登录用户"), [this] { openSettings(); });
+    add(QStringLiteral("导入成绩"), QStringLiteral("从电子表格快速学生导入并处理成绩"), [this] { m_import->importFromDialog(); });
+    separator();
+    add(QStringLiteral("数据备份"), QStringLiteral("一键备份万无一失"), [this] { m_browse->backup(); });
+    add(QStringLiteral("新数据库"), QStringLiteral("建议新的数据库或快速计算"), [this] { onToolbarButton4(); });
+    separator();
+    m_tableButton = new QToolButton(bar);
+    m_tableButton->setText(QStringLiteral("表格操作"));
+    m_tableButton->setToolTip(QStringLiteral("操作当前表格的行和列"));
+    m_tableButton->setIcon(toolbarIcon(QStringLiteral("表格操作")));
+    m_tableButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_tableButton->setMenu(m_gridMenu);
+    m_tableButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_toolbarActions.append(bar->addWidget(m_tableButton));
+    add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
+    separator();
+    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
+    add(QStringLiteral("退出系统"), QString(), [this] { exitProgram(); });
+    m_toolbarActions.last()->setToolTip(QString());
+
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("进度条1"));
+    m_progress->setMaximumWidth(220);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->hide();
+    m_progressAction = bar->addWidget(m_progress);
+    m_progressAction->setVisible(false);
+    m_info = new QLabel(bar);
+    m_info->setObjectName(QStringLiteral("透明标签2"));
+    m_info->setMinimumWidth(260);
+    m_info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(m_info);
+}
+
+void MainWindow::buildStatusBar()
+{
+    const QString texts[5] = {QStringLiteral("当前用户："), m_state.loginUserName, QStringLiteral("当前版本："),
+                              texts::caption, QString()};
+    const int widths[5] = {70, 70, 70, 250, 0};
+    for (int i = 0; i < 5; ++i) {
+        m_statusParts[i] = new QLabel(texts[i], statusBar());
+        if (widths[i] > 0) {
+            m_statusParts[i]->setMinimumWidth(widths[i]);
+            statusBar()->addWidget(m_statusParts[i]);
+        } else {
+            statusBar()->addWidget(m_statusParts[i], 1);
+        }
+    }
+    statusBar()->setFixedHeight(25);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            onTreeContextMenu(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+ScoreGrid *MainWindow::grid(int page) const { return (page >= 0 && page < 7) ? m_grids[page] : nullptr; }
+int MainWindow::currentPage() const { return m_pages->currentIndex(); }
+
+void MainWindow::selectPage(int page)
+{
+    if (page == currentPage())
+        onPageChanged(page);
+    else
+        m_pages->setCurrentIndex(page);
+}
+
+QString MainWindow::currentExam() const
+{
+    return m_examSelector->currentIndex() >= 0 ? m_examSelector->currentText() : QString();
+}
+
+QString MainWindow::examSelectorText() const
+{
+    return m_examSelector->currentIndex() >= 0 ? m_examSelector->currentText() : m_examSelector->placeholderText();
+}
+
+int MainWindow::currentNodeLevel() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item)
+        return 0;
+    int level = 1;
+    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+Selection MainWindow::currentSelection() const
+{
+    Selection s;
+    s.exam = currentExam();
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    switch (currentNodeLevel()) {
+    case 2:
+        s.level = NodeLevel::Class;
+        s.className = item->text(0);
+        break;
+    case 3:
+        s.level = NodeLevel::Student;
+        s.className = item->parent()->text(0);
+        s.student = item->text(0);
+        break;
+    default:
+        s.level = NodeLevel::Grade;
+        break;
+    }
+    return s;
+}
+
+void MainWindow::setInfo(const QString &text) { m_info->setText(text); }
+QString MainWindow::info() const { return m_info->text(); }
+void MainWindow::setRecordSummary(const QString &text) { m_statusParts[4]->setText(text); }
+QString MainWindow::recordSummary() const { return m_statusParts[4]->text(); }
+QString MainWindow::statusUserName() const { return m_statusParts[1]->text(); }
+
+void MainWindow::showProgress(bool visible)
+{
+    m_progressAction->setVisible(visible);
+    m_progress->setVisible(visible);
+}
+
+void MainWindow::notify(const Notice &notice) { showNotice(this, notice); }
+void MainWindow::notify(const Notices &notices) { showNotices(this, notices); }
+
+bool MainWindow::refuseGuest()
+{
+    if (m_state.isAdministrator())
+        return false;
+    notify(guestRefusal());
+    return true;
+}
+
+QAction *MainWindow::action(const QString &caption) const { return m_actions.value(caption); }
+QAction *MainWindow::toolbarAction(int index) const { return m_toolbarActions.value(index); }
+
+void MainWindow::onPageChanged(int page)
+{
+    const bool charts = (page == BarChartPage || page == RankLinePage);
+    m_examSelector->setVisible(page != RankLinePage);
+    m_subjectSelector->setVisible(charts);
+    if (page == RankLinePage && m_subjectSelector->count() > 0 && m_subjectSelector->currentIndex() != 0)
+        m_subjectSelector->setCurrentIndex(0);
+
+    QAction *button4 = m_toolbarActions[4];
+    static const QString button4Texts[3] = {QStringLiteral("新数据库"), QStringLiteral("一键三率"), QStringLiteral("一键均分")};
+    button4->setEnabled(page <= AveragePage);
+    if (page <= AveragePage) {
+        button4->setText(button4Texts[page]);
+        button4->setIcon(toolbarIcon(button4Texts[page]));
+    }
+    m_toolbarActions[6]->setEnabled(!charts);
+    m_tableButton->setEnabled(!charts);
+    for (int i : {0, 1, 3})
+        m_toolbarActions[i]->setEnabled(page == ScoresPage);
+
+    const QStringList pageItems = {QStringLiteral("班级排名"), QStringLiteral("保存修改"), QStringLiteral("插入一行")};
+    if (page == ScoresPage) {
+        for (const QString &c : pageItems)
+            m_actions[c]->setEnabled(true);
+        m_actions[QStringLiteral("插入一列")]->setEnabled(false);
+    } else if (!charts) {
+        for (const QString &c : pageItems)
+            m_actions[c]->setEnabled(false);
+        m_actions[QStringLiteral("插入一列")]->setEnabled(false);
+    }
+
+    const bool modeLabel = (page == BarChartPage || page == RankLinePage || page == BandPage);
+    setInfo(modeLabel ? pageTitles[page] + QStringLiteral("模式") : QStringLiteral("当前处于") + pageTitles[page]);
+
+    // The tree makes room for the subject selector on the chart pages.
+    if (charts && m_treeTop == kTreeTop) {
+        m_treeTop = kTreeTopCharts;
+        m_treeAdjust = -22;
+    } else if (!charts && m_treeTop == kTreeTopCharts) {
+        m_treeTop = kTreeTop;
+        m_treeAdjust = 0;
+    }
+    layoutLeftSide();
+    m_stats->pageShown(page);
+    emit pageChanged(page);
+}
+
+void MainWindow::onToolbarButton4()
+{
+    switch (currentPage()) {
+    case ScoresPage:
+        m_browse->newDatabase();
+        break;
+    case ThreeRatePage:
+        m_stats->threeRates();
+        break;
+    case AveragePage:
+        m_stats->averages();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onTreeContextMenu(const QPoint &globalPos)
+{
+    if (refuseGuest())
+        return;
+    if (currentPage() == ScoresPage)
+        m_deleteMenu->popup(globalPos);
+}
+
+void MainWindow::onGridRightButton(const QPoint &globalPos) { m_gridMenu->popup(globalPos); }
+
+void MainWindow::layoutLeftSide()
+{
+    QWidget *central = centralWidget();
+    if (!central)
+        return;
+    const int W = central->width();
+    const int H = central->height() + kLeftOrigin + 82; // the window height the layout rules speak of
+    const int T = 120;
+    m_examSelector->setGeometry(8, kSelectorTop - kLeftOrigin + 4, T, 24);
+    m_subjectSelector->setGeometry(8, 72 - kLeftOrigin + 4, T, 22);
+    m_tree->setGeometry(8, m_treeTop - kLeftOrigin + 4, T, std::max(50, H - 159 + m_treeAdjust));
+    m_pages->setGeometry(T + 16, 4, std::max(100, W - T - 22), std::max(100, central->height() - 8));
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutLeftSide();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        m_import->importFiles(paths);
+    }
+}
+
+void MainWindow::openSettings()
+{
+    auto *w = new SettingsWindow(*this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    if (!m_state.isAdministrator())
+        refuseGuest();
+}
+
+void MainWindow::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    if (m_updateTimer)
+        m_updateTimer->stop();
+    m_store.close();
+    if (m_tray)
+        m_tray->hide();
+}
+
+void MainWindow::exitProgram()
+{
+    release();
+    QApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    release();
+    event->accept();
+}
+
+} // namespace marqivo::ui

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SettingsWindow ("自主设置"): the grade's login accounts and its full marks. It has its own
+// connection to the grade database, opened only for an administrator.
+#pragma once
+
+#include "data/scorestore.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace marqivo::ui {
+
+class MainWindow;
+
+class SettingsWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SettingsWindow(MainWindow &window);
+
+    QTreeWidget *accountList() const { return m_list; }
+    QLineEdit *nameBox() const { return m_name; }
+    QLineEdit *passwordBox() const { return m_password; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *changeButton() const { return m_change; }
+    QPushButton *deleteButton() const { return m_delete; }
+
+    void fillList();
+
+private:
+    void onAdd();
+    void onChange();
+    void onDelete();
+    QString selectedName() const;
+
+    MainWindow &m_window;
+    ScoreStore m_store;
+    QTreeWidget *m_list;
+    QLineEdit *m_name;
+    QLineEdit *m_password;
+    QPushButton *m_add;
+    QPushButton *m_change;
+    QPushButton *m_delete;
+};
+
+} // namespace marqivo::ui
