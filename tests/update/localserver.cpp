@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "localserver.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -31,20 +36,46 @@ HttpAnswer HttpAnswer::page(const QByteArray &body, int status)
     return a;
 }
 
-LocalHttpServer::LocalHttpServer(QObject *parent) : QTcpServer(parent)
+LocalHttpServer::LocalHttpServer(bool tls, QObject *parent) : QObject(parent), m_tls(tls)
 {
-    listen(QHostAddress::LocalHost, 0);
-    connect(this, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+    if (tls) {
+        QFile certFile(QStringLiteral(MARQIVO_TEST_DATA "/update/localhost.crt"));
+        QFile keyFile(QStringLiteral(MARQIVO_TEST_DATA "/update/localhost.key"));
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            qFatal("test certificate missing");
+        const QSslCertificate cert(&certFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(cert);
+        config.setPrivateKey(key);
+        auto *server = new QSslServer(this);
+        server->setSslConfiguration(config);
+        m_server = server;
+
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        trusted.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+    } else {
+        m_server = new QTcpServer(this);
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
 }
 
 QString LocalHttpServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_server->serverPort())
+        .arg(path);
 }
+
+quint16 LocalHttpServer::serverPort() const { return m_server->serverPort(); }
+void LocalHttpServer::close() { m_server->close(); }
 
 void LocalHttpServer::onConnection()
 {
-    while (QTcpSocket *socket = nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
     }

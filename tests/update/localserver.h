@@ -34,14 +34,18 @@ struct HttpAnswer
     static HttpAnswer page(const QByteArray &body, int status = 200);
 };
 
-class LocalHttpServer : public QTcpServer
+class LocalHttpServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit LocalHttpServer(QObject *parent = nullptr);
+    // With tls, the server speaks HTTPS with the self-signed certificate of the fixtures, which
+    // the constructor adds to the process's trusted certificates.
+    explicit LocalHttpServer(bool tls = false, QObject *parent = nullptr);
 
-    // "http://127.0.0.1:<port>" + path
+    // "http(s)://127.0.0.1:<port>" + path
     QString url(const QString &path = QStringLiteral("/")) const;
+    quint16 serverPort() const;
+    void close();
 
     std::function<HttpAnswer(const HttpRequest &)> handler;
     QList<HttpRequest> requests;
@@ -52,6 +56,8 @@ public:
     }
 
 private:
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     void onConnection();
     void serve(QTcpSocket *socket);
 };

@@ -97,6 +97,7 @@ private slots:
     void checkOutcomes();
     void noConnectionStaysSilentAndSendsNothing();
     void endValueFromAnotherPlainAddressIsIgnored();
+    void httpsPagesAreFetchedAndTrusted();
     void commandLineCheck_data();
     void commandLineCheck();
 };
@@ -511,6 +512,23 @@ void UpdateTest::endValueFromAnotherPlainAddressIsIgnored()
     QVERIFY(endValueTrusted(overHttps, QStringLiteral("https://example.org/n.html"), QString()));
     overHttps.finalUrl = QUrl(QStringLiteral("http://example.org/n.html"));
     QVERIFY(!endValueTrusted(overHttps, QStringLiteral("http://example.org/n.html"), QString()));
+}
+
+void UpdateTest::httpsPagesAreFetchedAndTrusted()
+{
+    LocalHttpServer server(true);
+    server.answerAlways(HttpAnswer::page(page("V4.0", "加密")));
+    UpdateChecker checker;
+    const UpdateReport current = checkNow(checker, server.url(QStringLiteral("/n.html")));
+    QCOMPARE(current.fetch.status, FetchResult::Status::Ok);
+    QCOMPARE(current.outcome, UpdateReport::Outcome::Current);
+    QCOMPARE(current.page.text, QStringLiteral("加密"));
+    QCOMPARE(server.requests.first().header("User-Agent"), updatetexts::agent.toLatin1());
+
+    // Over HTTPS the end value is obeyed from any address.
+    server.answerAlways(HttpAnswer::page(page("结束")));
+    QCOMPARE(checkNow(checker, server.url(QStringLiteral("/other.html"))).outcome,
+             UpdateReport::Outcome::EndProgram);
 }
 
 void UpdateTest::commandLineCheck_data()
