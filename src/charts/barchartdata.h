@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The class bar chart: class averages of one subject in one exam, best class first, as one chart
+// or (for "综合") one small chart per subject.
+#pragma once
+
+#include "data/statsqueries.h"
+#include "stats/statsoutcome.h"
+
+#include <QColor>
+#include <QRect>
+
+namespace marqivo {
+
+namespace charttexts {
+inline const QString classRankItem = QStringLiteral("班名");
+inline const QString combinedItem = QStringLiteral("综合");
+inline const QString noClassRankBars = QStringLiteral("该项目无法按班名比较,请重新选择科目.");
+} // namespace charttexts
+
+struct BarAxis
+{
+    int maximum = 100;
+    int step = 10;
+};
+// The value axis of a subject in the single or the combined view.
+BarAxis barAxis(const QString &subject, bool combined);
+
+// Bar heights: the single view truncates the two-decimal average (85.996 gives 86, 85.67 gives
+// 85); the combined view rounds it half up to a whole number.
+int singleBarValue(double average);
+int combinedBarValue(double average);
+// The text after the first "." up to the next "班": 初一.3班 gives 3; empty without either.
+QString shortClassLabel(const QString &className);
+
+struct BarSeries
+{
+    QString title;    // exam + subject
+    QString subject;
+    bool combined = false;
+    BarAxis axis;
+    QColor colour;    // blue for the single chart, grey for the small ones
+    QStringList labels;
+    QList<int> values;
+};
+inline const QColor barBackground(192, 192, 192);
+inline const QColor barTitleColour(255, 0, 0);
+inline const QColor barLabelColour(0, 0, 255);
+inline constexpr int maxBarCategories = 100;
+
+BarSeries barSeries(const QString &exam, const QString &subject, bool combined, const QList<ClassAverages> &averages);
+
+struct BarChartOutcome
+{
+    Notices notices;
+    bool done = false;
+    bool combined = false;
+    QList<BarSeries> charts; // one for the single view, one per subject (up to 12) combined
+};
+// What choosing `item` in the subject selector draws.
+BarChartOutcome runBarChart(ScoreStore &store, bool haveClasses, const QString &item, const QString &exam,
+                            const QStringList &subjects);
+
+// Small chart j (from 1) of the combined view on a page of the given size, the template at
+// (left, top): template W = (width − 4) / 3, H = (height − 5) / 4; the chart is W wide and
+// (height − 15) / 4 high at (left + u(W + 1), top + v(H − 1)). nullopt past slot 12.
+inline constexpr int barSlotCount = 12;
+std::optional<QRect> combinedBarRect(int position, const QSize &page, const QPoint &templateTopLeft = {});
+
+} // namespace marqivo

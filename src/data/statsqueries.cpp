@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/statsqueries.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace marqivo {
+
+namespace {
+
+// Runs a prepared read; false (with the store's error set) when it fails.
+bool run(ScoreStore &store, QSqlQuery &q, const QString &statement, const QVariantList &values)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(statement)) {
+        store.setError(q.lastError().text());
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        store.setError(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> realOf(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
+                                          const QList<RateThresholds> &thresholds, const QString &exam)
+{
+    // One pass over the rows: three conditional counts per subject, grouped by class.
+    QStringList sums;
+    QVariantList values;
+    for (qsizetype k = 0; k < subjects.size(); ++k) {
+        const QString c = quoteIdentifier(subjects[k]);
+        const RateThresholds t = k < thresholds.size() ? thresholds[k] : RateThresholds{};
+        sums << QStringLiteral("sum(case when %1>=? then 1 else 0 end)").arg(c)
+             << QStringLiteral("sum(case when %1>=? then 1 else 0 end)").arg(c)
+             << QStringLiteral("sum(case when %1<? then 1 else 0 end)").arg(c);
+        values << t.excellent << t.pass << t.low;
+    }
+    QString statement = QStringLiteral("select 班级");
+    for (const QString &s : sums)
+        statement += QStringLiteral(", ") + s;
+    statement += QStringLiteral(" from gy_cj");
+    if (!exam.isEmpty()) {
+        statement += QStringLiteral(" where 成绩名称=?");
+        values << exam;
+    }
+    statement += QStringLiteral(" group by 班级");
+
+    QSqlQuery q(store.database());
+    if (!run(store, q, statement, values))
+        return std::nullopt;
+    RateCounts out;
+    const int n = int(sums.size());
+    while (q.next()) {
+        QList<int> counts;
+        counts.reserve(n);
+        for (int i = 0; i < n; ++i)
+            counts.append(q.value(i + 1).toInt());
+        out.insert(q.value(0).toString(), counts);
+    }
+    return out;
+}
+
+std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects, const QString &exam)
+{
+    QString statement = QStringLiteral("select 班级");
+    for (const QString &s : subjects)
+        statement += QStringLiteral(", avg(%1)").arg(quoteIdentifier(s));
+    statement += QStringLiteral(" from gy_cj");
+    QVariantList values;
+    if (!exam.isEmpty()) {
+        statement += QStringLiteral(" where 成绩名称=?");
+        values << exam;
+    }
+    statement += QStringLiteral(" group by 班级 order by min(ID)");
+
+    QSqlQuery q(store.database());
+    if (!run(store, q, statement, values))
+        return std::nullopt;
+    QList<ClassAverages> out;
+    while (q.next()) {
+        ClassAverages c{q.value(0).toString(), {}};
+        for (qsizetype k = 0; k < subjects.size(); ++k)
+            c.averages.append(realOf(q.value(int(k) + 1)));
+        out.append(std::move(c));
+    }
+    return out;
+}
+
+std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject, const QString &exam)
+{
+    const QString c = quoteIdentifier(subject);
+    const QString statement =
+        QStringLiteral("select 班级, avg(%1) as aa from gy_cj where 成绩名称=? group by 班级 order by avg(%1) desc, min(ID)")
+            .arg(c);
+    QSqlQuery q(store.database());
+    if (!run(store, q, statement, {exam}))
+        return std::nullopt;
+    QList<ClassAverages> out;
+    while (q.next())
+        out.append({q.value(0).toString(), {realOf(q.value(1))}});
+    return out;
+}
+
+std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
+                                                                     const ExtremeFilter &filter)
+{
+    static const char *const functions[aggregateCount] = {"COUNT", "SUM", "avg", "MAX", "MIN"};
+    QStringList columns;
+    for (const char *f : functions)
+        for (const QString &s : subjects)
+            columns << QStringLiteral("%1(%2)").arg(QLatin1String(f), quoteIdentifier(s));
+    QList<QList<std::optional<double>>> out(aggregateCount);
+    if (subjects.isEmpty())
+        return out;
+
+    QStringList conditions;
+    QVariantList values;
+    if (!filter.exam.isEmpty()) {
+        conditions << QStringLiteral("成绩名称=?");
+        values << filter.exam;
+    }
+    if (!filter.className.isEmpty()) {
+        conditions << QStringLiteral("班级=?");
+        values << filter.className;
+    }
+    if (!filter.student.isEmpty()) {
+        conditions << QStringLiteral("姓名=?");
+        values << filter.student;
+    }
+    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+
+    QSqlQuery q(store.database());
+    if (!run(store, q, statement, values))
+        return std::nullopt;
+    const int n = int(subjects.size());
+    const bool any = q.next();
+    for (int a = 0; a < aggregateCount; ++a)
+        for (int k = 0; k < n; ++k)
+            out[a].append(any ? realOf(q.value(a * n + k)) : std::nullopt);
+    return out;
+}
+
+std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
+                                                     const QString &student, const QString &className)
+{
+    QString statement = QStringLiteral("select 成绩名称");
+    for (const QString &c : columns)
+        statement += QStringLiteral(", ") + quoteIdentifier(c);
+    statement += QStringLiteral(" from gy_cj where 姓名=? and 班级=? order by ID");
+    QSqlQuery q(store.database());
+    if (!run(store, q, statement, {student, className}))
+        return std::nullopt;
+    QList<StudentRankRow> out;
+    while (q.next()) {
+        StudentRankRow row{q.value(0).toString(), {}};
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            row.values.append(q.value(int(k) + 1));
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+} // namespace marqivo

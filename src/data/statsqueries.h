@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The statements behind the statistics and charts. Subject and rank columns are quoted
+// identifiers; exam, class and student names are bound values. Each read returns nullopt on a
+// failed statement and leaves the reason in the store's lastError().
+#pragma once
+
+#include "data/scorestore.h"
+
+#include <QHash>
+#include <optional>
+
+namespace marqivo {
+
+// Thresholds of one subject for the three rates: excellent (>=), pass (>=) and low (<).
+struct RateThresholds
+{
+    double excellent = 0;
+    double pass = 0;
+    double low = 0;
+};
+
+// Per class: for each subject three counts (excellent, pass, low), from one grouped query over
+// the exam (or every exam when `exam` is empty).
+using RateCounts = QHash<QString, QList<int>>;
+std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
+                                          const QList<RateThresholds> &thresholds, const QString &exam);
+
+// One class group of the averages query: the unrounded averages of the subjects (nullopt where
+// the class has no score in that subject), groups in order of the class's first row.
+struct ClassAverages
+{
+    QString className;
+    QList<std::optional<double>> averages;
+};
+std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects, const QString &exam);
+
+// The class averages of one subject in one exam, best first (ties in order of first row).
+std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject, const QString &exam);
+
+// Which rows the extreme values cover.
+struct ExtremeFilter
+{
+    QString exam;      // empty: every exam
+    QString className; // empty: every class
+    QString student;   // empty: every student
+};
+enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4 };
+inline constexpr int aggregateCount = 5;
+// values[a][k]: aggregate a over subject k; nullopt where the database gives no value.
+std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
+                                                                     const ExtremeFilter &filter);
+
+// A student's rows of one class in insertion order: the exam name and the values of `columns`.
+struct StudentRankRow
+{
+    QString exam;
+    QList<QVariant> values;
+};
+std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
+                                                     const QString &student, const QString &className);
+
+} // namespace marqivo

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/averages.h"
+
+#include <algorithm>
+
+namespace marqivo {
+
+QList<int> rankPositions(const QList<double> &values)
+{
+    QList<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end(), std::greater<double>());
+    QList<int> out;
+    out.reserve(values.size());
+    for (double v : values) {
+        int position = 0;
+        for (qsizetype j = 0; j < sorted.size(); ++j) {
+            if (realEqual(sorted[j], v)) {
+                position = int(j) + 1;
+                break;
+            }
+        }
+        out.append(position);
+    }
+    return out;
+}
+
+AverageReport averageReport(const AverageInput &input, const QList<ClassAverages> &groups)
+{
+    // Known classes in ClassList order, so the table does not depend on how the database
+    // returns its groups; unknown ones after them, in order of their first row.
+    QList<const ClassAverages *> ordered;
+    for (const QString &name : input.classList) {
+        for (const ClassAverages &g : groups) {
+            if (g.className == name) {
+                ordered.append(&g);
+                break;
+            }
+        }
+    }
+    for (const ClassAverages &g : groups)
+        if (!input.classList.contains(g.className))
+            ordered.append(&g);
+
+    AverageReport report;
+    const qsizetype n = input.subjectList.size();
+    for (const ClassAverages *g : ordered) {
+        AverageEntry e;
+        e.className = g->className;
+        const qsizetype at = input.classList.indexOf(g->className);
+        if (at >= 0)
+            e.classSize = at < input.classSizes.size() ? input.classSizes[at] : 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            const std::optional<double> avg = k < g->averages.size() ? g->averages[k] : std::nullopt;
+            e.averages.append(avg ? std::optional<double>(roundTo(*avg, 2)) : std::nullopt);
+        }
+        report.entries.append(std::move(e));
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+        QList<double> shown;
+        for (const AverageEntry &e : report.entries)
+            shown.append(e.averages[k] ? textToNumber(numberText(*e.averages[k])) : 0.0);
+        const QList<int> ranks = rankPositions(shown);
+        for (qsizetype i = 0; i < report.entries.size(); ++i)
+            report.entries[i].ranks.append(ranks[i]);
+    }
+    return report;
+}
+
+std::optional<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input)
+{
+    const auto groups = classAverages(store, input.subjectList, input.exam);
+    if (!groups)
+        return std::nullopt;
+    return averageReport(input, *groups);
+}
+
+QStringList averageHeader(const QStringList &subjects)
+{
+    return QStringList{QStringLiteral("班/名"), QStringLiteral("人/次")} + subjects;
+}
+
+CellTable averageTable(const QStringList &subjects, const AverageReport &report)
+{
+    CellTable table(averageHeader(subjects));
+    for (const AverageEntry &e : report.entries) {
+        QList<Cell> averages{e.className, e.classSize ? Cell(qlonglong(*e.classSize)) : Cell()};
+        QList<Cell> ranks{Cell(), Cell()};
+        for (qsizetype k = 0; k < e.averages.size(); ++k) {
+            averages << (e.averages[k] ? Cell(*e.averages[k]) : Cell());
+            ranks << Cell(qlonglong(e.ranks.value(k)));
+        }
+        table.appendRow(std::move(averages));
+        table.appendRow(std::move(ranks));
+    }
+    return table;
+}
+
+AverageOutcome runAverages(ScoreStore &store, const AverageInput &input)
+{
+    AverageOutcome out;
+    out.table = CellTable(averageHeader(input.subjectList));
+    if (input.classList.isEmpty()) {
+        out.notices << Notice::timed(statstexts::noData);
+        return out;
+    }
+    if (input.exam.isEmpty())
+        out.notices << Notice::timed(statstexts::allExams);
+    const auto report = computeAverages(store, input);
+    if (!report) {
+        out.notices << readFailure(store.lastError());
+        return out;
+    }
+    for (const AverageEntry &e : report->entries)
+        if (!e.classSize)
+            out.notices << Notice::timed(statstexts::unknownClass);
+    out.table = averageTable(input.subjectList, *report);
+    out.done = true;
+    return out;
+}
+
+} // namespace marqivo

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/scorebands.h"
+
+#include <cmath>
+
+namespace marqivo {
+
+const std::array<BandInfo, bandCount> &scoreBands()
+{
+    static const std::array<BandInfo, bandCount> bands = {{
+        {QStringLiteral("100%段"), QStringLiteral("100%段"), QColor(255, 80, 128)},
+        {QStringLiteral("80-99%段"), QStringLiteral("80-99%段"), QColor(128, 160, 128)},
+        {QStringLiteral("60-79%段"), QStringLiteral("60-79%段"), QColor(128, 0, 0)},
+        {QStringLiteral("40-59%段"), QStringLiteral("40-59%段"), QColor(128, 128, 255)},
+        {QStringLiteral("40%下段"), QStringLiteral("40%以下段"), QColor(192, 96, 0)},
+    }};
+    return bands;
+}
+
+int bandOf(double x, double k)
+{
+    constexpr double e = 1e-7;
+    if (std::fabs(x - k) <= e)
+        return 0;
+    if (x - k < -e && x - 0.8 * k >= -e)
+        return 1;
+    if (x - 0.8 * k < -e && x - 0.6 * k >= -e)
+        return 2;
+    if (x - 0.6 * k < -e && x - 0.4 * k >= -e)
+        return 3;
+    if (x - 0.4 * k < -e)
+        return 4;
+    return -1;
+}
+
+QList<QList<double>> bandScores(const CellTable &scoreGrid, int subjectCount)
+{
+    QList<QList<double>> out;
+    for (int r = 1; r < scoreGrid.rowCount(); ++r) {
+        QList<double> scores;
+        scores.reserve(subjectCount);
+        for (int i = 1; i <= subjectCount; ++i)
+            scores.append(textToNumber(scoreGrid.text(r, 6 + 2 * (i - 1))));
+        out.append(std::move(scores));
+    }
+    return out;
+}
+
+QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount, const QList<double> &fullMarks)
+{
+    QList<BandCounts> out(subjectCount, BandCounts{});
+    for (int i = 0; i < subjectCount; ++i) {
+        const double k = i < fullMarks.size() ? fullMarks[i] : 0.0;
+        for (const QList<double> &record : records) {
+            const int band = bandOf(i < record.size() ? record[i] : 0.0, k);
+            if (band >= 0)
+                ++out[i][band];
+        }
+    }
+    return out;
+}
+
+CellTable scoreBandHeaderTable(const QStringList &subjects)
+{
+    QStringList header{QStringLiteral("学科")};
+    for (const BandInfo &b : scoreBands())
+        header << b.gridHeader;
+    CellTable table(header);
+    for (const QString &s : subjects)
+        table.appendRow({s});
+    return table;
+}
+
+CellTable scoreBandTable(const ScoreBandReport &report)
+{
+    CellTable table = scoreBandHeaderTable({});
+    table.setCell(0, 0, report.caption());
+    for (qsizetype i = 0; i < report.subjects.size(); ++i) {
+        QList<Cell> row{report.subjects[i]};
+        const BandCounts counts = i < report.counts.size() ? report.counts[i] : BandCounts{};
+        for (int c : counts)
+            row << qlonglong(c);
+        table.appendRow(std::move(row));
+    }
+    return table;
+}
+
+ScoreBandOutcome runScoreBands(bool haveClasses, const BandSelection &selection, const CellTable &scoreGrid,
+                               const QStringList &subjects, const QList<double> &fullMarks)
+{
+    ScoreBandOutcome out;
+    if (!haveClasses) {
+        out.notices << Notice::timed(statstexts::noData);
+        return out;
+    }
+    const bool groupView =
+        selection.itemText == statstexts::gradeRoot || selection.parentText == statstexts::gradeRoot;
+    if (groupView && selection.exam.isEmpty()) {
+        out.notices << Notice::timed(statstexts::noExamForBands);
+        return out;
+    }
+    out.report.itemText = selection.itemText;
+    out.report.recordCount = scoreGrid.dataRowCount();
+    out.report.subjects = subjects;
+    out.report.counts = countBands(bandScores(scoreGrid, int(subjects.size())), int(subjects.size()), fullMarks);
+    out.done = true;
+    return out;
+}
+
+QString pieTitle(const QString &itemText, int recordCount, const QString &subject)
+{
+    return itemText + integerText(recordCount) + QStringLiteral("人/次") + subject + QStringLiteral("饼形图");
+}
+
+std::optional<QPoint> pieSlot(int i)
+{
+    if (i < 1 || i > pieSlotCount)
+        return std::nullopt;
+    if (i <= 2)
+        return QPoint(i, 0);
+    if (i <= 4)
+        return QPoint(i - 2, 1);
+    if (i <= 6)
+        return QPoint(i - 4, 2);
+    if (i <= 9)
+        return QPoint(i - 7, 3);
+    return QPoint(i - 10, 4);
+}
+
+std::optional<QRect> pieSlotRect(int position, const QRect &t)
+{
+    const auto slot = pieSlot(position);
+    if (!slot)
+        return std::nullopt;
+    return QRect(t.left() + slot->x() * (t.width() + 2), t.top() + slot->y() * (t.height() + 2), t.width(), t.height());
+}
+
+} // namespace marqivo

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/threerate.h"
+
+#include <cmath>
+
+namespace marqivo {
+
+namespace {
+constexpr double excellentFactor = 0.8;
+constexpr double passFactor = 0.6;
+constexpr double lowFactor = 0.4;
+
+// The comparison value is the threshold as written (117 × 0.8 is written 93.6, so a score of
+// exactly 93.6 is excellent).
+double asWritten(double value) { return textToNumber(numberText(value)); }
+} // namespace
+
+RateThresholds rateThresholds(int fullMark)
+{
+    const double f = fullMark;
+    return {asWritten(f * excellentFactor), asWritten(f * passFactor), asWritten(f * lowFactor)};
+}
+
+int perExamCount(int count, int examCount)
+{
+    if (examCount <= 0)
+        return count;
+    return int(std::floor(double(count) / double(examCount)));
+}
+
+double rateOf(int count, int classSize)
+{
+    if (classSize == 0)
+        return 0;
+    return roundTo(double(count) / double(classSize), 2);
+}
+
+QString rateCellText(const ThreeRateCell &cell)
+{
+    return integerText(cell.count) + QLatin1Char('/') + numberText(cell.rate);
+}
+
+ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts)
+{
+    ThreeRateReport report;
+    const qsizetype cellsPerRow = input.subjectList.size() * 3;
+    const bool allExams = input.exam.isEmpty();
+    for (qsizetype i = 0; i < input.classList.size(); ++i) {
+        ThreeRateRow row;
+        row.className = input.classList[i];
+        row.classSize = i < input.classSizes.size() ? input.classSizes[i] : 0;
+        const QList<int> found = counts.value(row.className);
+        for (qsizetype c = 0; c < cellsPerRow; ++c) {
+            int count = c < found.size() ? found[c] : 0;
+            if (allExams)
+                count = perExamCount(count, input.examCount);
+            row.cells.append({count, rateOf(count, row.classSize)});
+        }
+        report.rows.append(std::move(row));
+    }
+    return report;
+}
+
+std::optional<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input)
+{
+    QList<RateThresholds> thresholds;
+    for (qsizetype k = 0; k < input.subjectList.size(); ++k)
+        thresholds.append(rateThresholds(k < input.fullMarks.size() ? input.fullMarks[k] : 0));
+    const auto counts = threeRateCounts(store, input.subjectList, thresholds, input.exam);
+    if (!counts)
+        return std::nullopt;
+    return threeRateReport(input, *counts);
+}
+
+QStringList threeRateHeader(const QStringList &subjects)
+{
+    QStringList header = {QStringLiteral("班/名"), QStringLiteral("人/次"), QStringLiteral("名次")};
+    for (const QString &s : subjects) {
+        const QString p = firstCharacter(s);
+        header << p + QStringLiteral("优") << p + QStringLiteral("及") << p + QStringLiteral("差");
+    }
+    return header;
+}
+
+CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &report)
+{
+    CellTable table(threeRateHeader(subjects));
+    for (const ThreeRateRow &row : report.rows) {
+        QList<Cell> cells;
+        cells.reserve(table.columnCount);
+        cells << row.className << qlonglong(row.classSize) << Cell();
+        for (const ThreeRateCell &c : row.cells)
+            cells << rateCellText(c);
+        table.appendRow(std::move(cells));
+    }
+    return table;
+}
+
+ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input)
+{
+    ThreeRateOutcome out;
+    out.table = CellTable(threeRateHeader(input.subjectList));
+    if (input.classList.isEmpty()) {
+        out.notices << Notice::timed(statstexts::noData);
+        return out;
+    }
+    if (input.exam.isEmpty())
+        out.notices << Notice::timed(statstexts::allExams);
+    const auto report = computeThreeRates(store, input);
+    if (!report) {
+        out.notices << readFailure(store.lastError());
+        return out;
+    }
+    out.table = threeRateTable(input.subjectList, *report);
+    out.done = true;
+    return out;
+}
+
+} // namespace marqivo

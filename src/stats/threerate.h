@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Three rates per class and subject: how many scores are excellent (>= 80 % of the full mark),
+// pass (>= 60 %) or low (< 40 %), and their share of the class, for one exam or, as an average
+// count per exam, over every exam.
+#pragma once
+
+#include "data/statsqueries.h"
+#include "stats/statsoutcome.h"
+
+#include <QStringList>
+
+namespace marqivo {
+
+struct ThreeRateInput
+{
+    QStringList classList;
+    QList<int> classSizes;
+    QStringList subjectList;
+    QList<int> fullMarks; // by subject position, truncated; missing entries count as 0
+    int examCount = 0;    // items of the exam selector: the divisor of the all-exam counts
+    QString exam;         // empty: every exam
+};
+
+struct ThreeRateCell
+{
+    int count = 0;
+    double rate = 0; // count / class size, two decimals
+};
+
+struct ThreeRateRow
+{
+    QString className;
+    int classSize = 0;
+    QList<ThreeRateCell> cells; // excellent, pass, low for each subject in order
+};
+
+struct ThreeRateReport
+{
+    QList<ThreeRateRow> rows; // ClassList order
+};
+
+// The thresholds as the statements compare them: F × factor written as number text and read back.
+RateThresholds rateThresholds(int fullMark);
+// All-exam counts become the whole number of rows per exam (rounded down).
+int perExamCount(int count, int examCount);
+// count / size to two decimals; a class without students has rate 0.
+double rateOf(int count, int classSize);
+// "count/rate", e.g. 12/0.35, 40/1, 0/0.
+QString rateCellText(const ThreeRateCell &cell);
+
+// The report from the per-class counts of threeRateCounts().
+ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts);
+std::optional<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input);
+
+// "班/名", "人/次", "名次", then P优, P及, P差 per subject (P its first character).
+QStringList threeRateHeader(const QStringList &subjects);
+CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &report);
+
+struct ThreeRateOutcome
+{
+    Notices notices;
+    bool done = false;
+    CellTable table; // header only unless done
+};
+// The one-click command: the notices for no data and for all exams, then the report's table.
+ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input);
+
+} // namespace marqivo
