@@ -1,22 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/updatecontroller.h"
 
+#include "data/config.h"
 #include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "update/updatecheck.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace marqivo::ui {
 
-UpdateController::UpdateController(MainWindow &window) : QObject(&window), m_window(window) {}
-
-void UpdateController::startupCheck()
+UpdateController::UpdateController(MainWindow &window)
+    : QObject(&window), m_window(window), m_checker(new UpdateChecker(this))
 {
 }
 
-void UpdateController::checkNow()
+void UpdateController::startupCheck()
 {
+    if (m_startupDone)
+        return;
+    m_startupDone = true;
+    if (loadSystemSettings(m_window.state().programDirectory).announcementUrl.trimmed().isEmpty())
+        return;
+    run(true);
+}
+
+void UpdateController::checkNow() { run(false); }
+
+void UpdateController::run(bool automatic)
+{
+    // The settings are read when the check starts, so a changed address takes effect at once.
+    const QString url = loadSystemSettings(m_window.state().programDirectory).announcementUrl.trimmed();
+    m_checker->setConfiguredUrl(url);
+    m_checker->check(url, [this, automatic](const UpdateReport &report) { present(report, automatic); });
+}
+
+void UpdateController::present(const UpdateReport &report, bool automatic)
+{
+    const UpdateAction action = decideAction(report, automatic);
+    switch (action.kind) {
+    case UpdateAction::Kind::Nothing:
+        break;
+    case UpdateAction::Kind::Message:
+        m_window.raise();
+        m_window.activateWindow();
+        showNotice(&m_window, action.notice);
+        break;
+    case UpdateAction::Kind::AskUpgrade:
+        if (askYesNo(&m_window, action.notice.text, action.notice.title))
+            openWebsite();
+        break;
+    case UpdateAction::Kind::EndProgram:
+        emit checkFinished();
+        m_window.exitProgram();
+        return;
+    }
+    emit checkFinished();
 }
 
 void UpdateController::openWebsite()
 {
+    const QString address = loadSystemSettings(m_window.state().programDirectory).websiteUrl.trimmed();
+    if (address.isEmpty()) {
+        message(&m_window, QStringLiteral("尚未设置官网地址,请在程序目录的Lssj.ini中[系统设置]一节填写\"官网地址\"."),
+                QStringLiteral("操作提示!"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
 } // namespace marqivo::ui

@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The update check of the main window: once, silently, ten seconds after the window opens, and
+// on demand from "&1.检测升级"; "&2.访问官网" opens the maker's web site. Checks run without
+// blocking the window; their answers arrive through the notice layer.
 #pragma once
 
 #include <QObject>
-#include <QStringList>
+#include <QString>
+
+namespace marqivo {
+class UpdateChecker;
+struct UpdateReport;
+} // namespace marqivo
 
 namespace marqivo::ui {
 
@@ -14,12 +22,24 @@ class UpdateController : public QObject
 public:
     explicit UpdateController(MainWindow &window);
 
+    // The timer's check: at most once per run; nothing when no announcement address is set.
     void startupCheck();
     void checkNow();
     void openWebsite();
 
+    UpdateChecker &checker() { return *m_checker; }
+
+signals:
+    // Emitted after a check's answer has been handled (tests wait for it).
+    void checkFinished();
+
 private:
+    void run(bool automatic);
+    void present(const UpdateReport &report, bool automatic);
+
     MainWindow &m_window;
+    UpdateChecker *m_checker = nullptr;
+    bool m_startupDone = false;
 };
 
 } // namespace marqivo::ui
