@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sorting, class ranking and saving the score grid.
+#include "storefixture.h"
+
+#include "data/gridops.h"
+#include "data/scoreload.h"
+
+using namespace marqivo;
+using marqivo::testing::GradeFixture;
+
+namespace {
+CellTable column(const QList<Cell> &values)
+{
+    CellTable t(QStringList{QStringLiteral("值")});
+    for (const Cell &v : values)
+        t.appendRow({v});
+    return t;
+}
+} // namespace
+
+TEST(GridSort, HeaderClicksAlternateAndShareOneState)
+{
+    SortState s;
+    EXPECT_TRUE(nextSortDescending(s, 3));
+    EXPECT_FALSE(nextSortDescending(s, 3));
+    EXPECT_TRUE(nextSortDescending(s, 3));
+    EXPECT_TRUE(nextSortDescending(s, 4)); // another column starts with descending
+    EXPECT_FALSE(nextSortDescending(s, 4));
+    EXPECT_TRUE(nextSortDescending(s, 3)); // the toggle does not remember columns
+}
+
+TEST(GridSort, StableOrderByLeadingNumber)
+{
+    const struct { QList<Cell> values; bool descending; QList<int> order; } cases[] = {
+        {{QStringLiteral("85"), QStringLiteral("９０"), QStringLiteral("85.5"), QStringLiteral("缺考")}, true, {1, 2, 0, 3}},
+        {{QStringLiteral("85"), QStringLiteral("９０"), QStringLiteral("85.5"), QStringLiteral("缺考")}, false, {3, 0, 2, 1}},
+        {{90.0, 90.00000005, 80.0}, true, {0, 1, 2}},
+        {{90.00000005, 90.0, 80.0}, false, {2, 0, 1}},
+        {{QStringLiteral("张三"), QStringLiteral("李四")}, true, {0, 1}},
+        {{}, true, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sortedRowOrder(column(c.values), 0, c.descending), c.order);
+}
+
+TEST(ClassRank, EqualTextsShareRanks)
+{
+    EXPECT_EQ(classRanks(column({QStringLiteral("95"), QStringLiteral("90"), QStringLiteral("90"), QStringLiteral("85")}), 0),
+              (QList<int>{1, 2, 2, 4}));
+    EXPECT_EQ(classRanks(column({QStringLiteral("90"), QStringLiteral("90.0")}), 0), (QList<int>{1, 2}));
+}
+
+TEST(ClassRank, GuardsInOrder)
+{
+    const struct { const char *exam; int rows; NodeLevel level; int column; const char *text; int ms; bool stop; } cases[] = {
+        {"", 5, NodeLevel::Class, 6, "左边的考试内容尚未选择,没有需要计算的数据.", 2000, true},
+        {"期中", 0, NodeLevel::Class, 6, "表格无数据,请先导入成绩.", 1000, true},
+        {"期中", 5, NodeLevel::Grade, 6, "当前树形框目录处于年级状态无法班级排名,请先点击相应班级.", 2000, true},
+        {"期中", 5, NodeLevel::Class, 4, "请先点击表头上需要按此排序的学科,再点击本按钮排序.", 2000, true},
+        {"期中", 5, NodeLevel::Student, 6, "", 0, true},
+        {"期中", 5, NodeLevel::Class, 6, "", 0, false},
+    };
+    for (const auto &c : cases) {
+        const ClassRankCheck r = checkClassRank(QString::fromUtf8(c.exam), c.rows, c.level, c.column);
+        EXPECT_EQ(r.stop, c.stop);
+        EXPECT_EQ(r.notice.text, QString::fromUtf8(c.text));
+        if (c.ms)
+            EXPECT_EQ(r.notice.timeoutMs, c.ms);
+    }
+}
+
+TEST(Save, Refusals)
+{
+    EXPECT_EQ(checkSave(false, QStringLiteral("期中"), 5).text, QStringLiteral("尚未无修改记录,不需要保存."));
+    EXPECT_EQ(checkSave(true, QStringLiteral("请选择考试内容"), 5).text, QStringLiteral("考试内容尚未选择,没有修改记录需要保存."));
+    EXPECT_EQ(checkSave(true, QStringLiteral("期中"), 1).text, QStringLiteral("表格尚无数据,,没有修改记录需要保存."));
+    EXPECT_TRUE(checkSave(true, QStringLiteral("期中"), 2).text.isEmpty());
+}
+
+class SaveFixture : public GradeFixture
+{
+protected:
+    void SetUp() override
+    {
+        GradeFixture::SetUp();
+        addSubjects({QStringLiteral("语文"), QStringLiteral("总分")});
+        // Two records share 考号 and 成绩名称: a save must keep them apart.
+        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {90, 90});
+        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("乙"), {80, 80});
+        view = *loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    }
+    ScoreView view;
+};
+
+TEST_F(SaveFixture, RowsAreWrittenByRecordIdInOneTransaction)
+{
+    CellTable grid = view.scores.table;
+    grid.setCell(2, 6, QStringLiteral("85.5"));
+    grid.setCell(1, 5, QStringLiteral("1"));
+    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.notice.text, QStringLiteral("修改数据成功,共2条记录."));
+    EXPECT_EQ(r.notice.title, QStringLiteral("数据修改成功!"));
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+    EXPECT_EQ(after->scores.table.text(2, 6), QStringLiteral("85.5"));
+    EXPECT_EQ(after->scores.table.text(1, 5), QStringLiteral("1"));
+}
+
+TEST_F(SaveFixture, TextInAScoreColumnIsRefusedAndNothingIsWritten)
+{
+    CellTable grid = view.scores.table;
+    grid.setCell(1, 6, QStringLiteral("70"));
+    grid.setCell(2, 6, QStringLiteral("缺考"));
+    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.notice.text.contains(QStringLiteral("缺考")));
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+}
+
+TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
+{
+    CellTable grid = view.scores.table;
+    QList<qint64> ids = view.scores.ids;
+    grid.appendRow({QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("03"), QStringLiteral("K03"),
+                    QStringLiteral("丙"), QString(), QStringLiteral("77")});
+    grid.appendRow();
+    ids << 0 << 0;
+    const SaveOutcome r = saveGridRows(store, grid, ids, view.scores.fields, int(view.subjectList.size()));
+    ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
+    EXPECT_EQ(r.written, 3);
+    EXPECT_GT(r.newIds[2], 0);
+    EXPECT_EQ(r.newIds[3], 0);
+    EXPECT_EQ(store.rowCount(), 3);
+
+    // A new row without its class is refused as a whole.
+    grid.setCell(4, 0, QStringLiteral("期中"));
+    const SaveOutcome refused = saveGridRows(store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(store.rowCount(), 3);
+}
