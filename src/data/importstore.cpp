@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/importstore.h"
+
+#include "data/rules.h"
+#include "data/scorestore.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace marqivo {
+
+namespace sql {
+const QString storedKeys = QStringLiteral("select 考号, 姓名 from gy_cj where 成绩名称=?");
+const QString insertRow = QStringLiteral("insert into gy_cj (成绩名称,班级,学号,考号,姓名%1) values (?,?,?,?,?%2)");
+const QString classesInOrder = QStringLiteral("select 班级 from gy_cj group by 班级 order by min(ID)");
+} // namespace sql
+
+namespace {
+
+QString keyOf(const QString &candidate, const QString &name) { return candidate + QChar(0x1f) + name; }
+
+// Text for a Text column: never NULL, so that stored rows read back as the empty text.
+QVariant textValue(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+} // namespace
+
+QStringList storedClassList(ScoreStore &store)
+{
+    QStringList out;
+    QSqlQuery q(store.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql::classesInOrder))
+        return out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreProgress &progress, bool warnSubjects)
+{
+    StoreResult result;
+    const int K = rows.rankedCount();
+
+    // Every column name comes from a workbook header: checked, unique, and quoted when used.
+    QStringList columnNames{QStringLiteral("班名")};
+    for (const QString &name : rows.rankedNames)
+        columnNames << name << rankColumnName(name);
+    {
+        QSet<QString> seen{QStringLiteral("id"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
+                           QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
+        for (qsizetype i = 0; i < columnNames.size(); ++i) {
+            QString why;
+            const QString &name = columnNames[i];
+            if ((i > 0 && !isValidColumnName(name, &why)) || seen.contains(name.toLower())) {
+                result.error = storetexts::failed.arg(why.isEmpty() ? QStringLiteral("列名\"%1\"重复").arg(name)
+                                                                    : QStringLiteral("%1: %2").arg(why, name));
+                return result;
+            }
+            seen.insert(name.toLower());
+        }
+    }
+
+    Transaction transaction(store);
+    if (!transaction.active()) {
+        result.error = storetexts::failed.arg(store.lastError());
+        return result;
+    }
+    QList<Field> fields = store.fields();
+    if (fields.isEmpty()) {
+        result.error = storetexts::failed.arg(store.lastError());
+        return result;
+    }
+    if (fields.size() == 6) {
+        // First import: 班名, then a Double value and a Long rank column per ranked column.
+        bool ok = store.addColumn(columnNames[0], FieldType::Text);
+        for (int k = 0; ok && k < K; ++k)
+            ok = store.addColumn(columnNames[1 + 2 * k], FieldType::Double) &&
+                 store.addColumn(columnNames[2 + 2 * k], FieldType::Long);
+        if (!ok) {
+            result.error = storetexts::failed.arg(store.lastError());
+            return result;
+        }
+        fields = store.fields();
+    }
+
+    // Where each ranked column goes: the Double column of the same name and the Long column
+    // laid down right after it.
+    QHash<QString, int> position;
+    for (int i = 0; i < fields.size(); ++i)
+        position.insert(fields[i].name.toLower(), i);
+    QString columns;
+    QString marks;
+    const bool hasClassRank = position.contains(QStringLiteral("班名"));
+    if (hasClassRank) {
+        columns += QStringLiteral(",") + quoteIdentifier(QStringLiteral("班名"));
+        marks += QStringLiteral(",?");
+    }
+    struct Target
+    {
+        int k;
+        bool withRank;
+    };
+    QList<Target> targets;
+    QStringList tableRanked;
+    for (int i = 7; i < fields.size(); ++i) {
+        if (fields[i].type == FieldType::Double)
+            tableRanked.append(fields[i].name);
+    }
+    for (int k = 0; k < K; ++k) {
+        const auto it = position.constFind(rows.rankedNames[k].toLower());
+        if (it == position.constEnd() || fields[*it].type != FieldType::Double || *it < 7) {
+            result.warnings.append(Notice::info(storetexts::subjectMissing.arg(rows.rankedNames[k]),
+                                                QStringLiteral("操作提示")));
+            continue;
+        }
+        const int rankAt = *it + 1;
+        const bool withRank = rankAt < fields.size() && fields[rankAt].type == FieldType::Long;
+        columns += QStringLiteral(",") + quoteIdentifier(fields[*it].name);
+        marks += QStringLiteral(",?");
+        if (withRank) {
+            columns += QStringLiteral(",") + quoteIdentifier(fields[rankAt].name);
+            marks += QStringLiteral(",?");
+        }
+        targets.append({k, withRank});
+    }
+    if (warnSubjects && tableRanked != rows.rankedNames)
+        result.warnings.prepend(Notice::info(storetexts::subjectsDiffer, QStringLiteral("操作提示")));
+
+    // Duplicates: the keys already stored for the exams of this import, plus the rows stored
+    // so far by this import.
+    QHash<QString, QSet<QString>> keys;
+    {
+        QSqlQuery q(store.database());
+        q.setForwardOnly(true);
+        q.prepare(sql::storedKeys);
+        for (qsizetype r = 0; r < rows.rowCount; ++r) {
+            const QString &exam = rows.identifier(r, 0);
+            if (keys.contains(exam))
+                continue;
+            QSet<QString> &set = keys[exam];
+            q.bindValue(0, textValue(exam));
+            if (!q.exec()) {
+                result.error = storetexts::failed.arg(q.lastError().text());
+                return result;
+            }
+            while (q.next())
+                set.insert(keyOf(q.value(0).toString(), q.value(1).toString()));
+        }
+    }
+
+    QSqlQuery insert(store.database());
+    if (!insert.prepare(sql::insertRow.arg(columns, marks))) {
+        result.error = storetexts::failed.arg(insert.lastError().text());
+        return result;
+    }
+    const QVariant emptyText(QStringLiteral(""));
+    for (qsizetype r = 0; r < rows.rowCount; ++r) {
+        const QString &exam = rows.identifier(r, 0);
+        QSet<QString> &set = keys[exam];
+        const QString key = keyOf(rows.identifier(r, 3), rows.identifier(r, 4));
+        if (set.contains(key)) {
+            result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
+        } else {
+            set.insert(key);
+            int i = 0;
+            for (int c = 0; c < 5; ++c)
+                insert.bindValue(i++, textValue(rows.identifier(r, c)));
+            if (hasClassRank)
+                insert.bindValue(i++, emptyText);
+            for (const Target &t : targets) {
+                insert.bindValue(i++, rows.value(r, t.k));
+                if (t.withRank)
+                    insert.bindValue(i++, rows.rank(r, t.k));
+            }
+            if (!insert.exec()) {
+                result.error = storetexts::failed.arg(insert.lastError().text());
+                return result;
+            }
+            ++result.stored;
+        }
+        if (progress && ((r & 511) == 0 || r + 1 == rows.rowCount))
+            progress(r + 1, rows.rowCount);
+    }
+    insert.finish();
+    if (!transaction.commit()) {
+        result.error = storetexts::failed.arg(store.lastError());
+        result.stored = 0;
+        result.duplicates.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace marqivo

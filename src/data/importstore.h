@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Storing an import: the rows with their totals and ranks go into gy_cj in one transaction.
+// The first import into a grade database lays down 班名 and a value and rank column per subject
+// and total; later imports write each subject into the column of the same name. Rows whose
+// (成绩名称, 考号, 姓名) is already stored, or came earlier in the same import, are skipped.
+#pragma once
+
+#include "data/notice.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace marqivo {
+
+class ScoreStore;
+
+// The import after totals and ranks: K ranked columns (the subjects, 总分 and, with main
+// subjects, 主总), each with its value and rank per row.
+struct RankedImport
+{
+    QStringList rankedNames; // K names
+    int subjectCount = 0;    // the subjects among them (the first ones)
+    qsizetype rowCount = 0;
+    std::vector<QString> identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名
+    std::vector<double> values;       // K per row
+    std::vector<int> ranks;           // K per row
+
+    int rankedCount() const { return int(rankedNames.size()); }
+    const QString &identifier(qsizetype row, int column) const { return identifiers[size_t(row * 5 + column)]; }
+    double value(qsizetype row, int k) const { return values[size_t(row * rankedCount() + k)]; }
+    int rank(qsizetype row, int k) const { return ranks[size_t(row * rankedCount() + k)]; }
+};
+
+namespace storetexts {
+inline const QString saving = QStringLiteral("正在保存成绩数据,请稍候.......");
+inline const QString duplicate = QStringLiteral("%1 的成绩记录重复!");
+inline const QString subjectsDiffer =
+    QStringLiteral("本次导入的学科与数据库已有的学科不一致,可能会导致系统分析混乱;建议新建\r\n"
+                   "数据库单独分析,或者把以前数据导出,科目调整一致后再倒入新建立的新数据库.");
+inline const QString subjectMissing = QStringLiteral("数据库中没有\"%1\"这一列,本次导入的%1成绩没有保存.");
+inline const QString failed = QStringLiteral("成绩保存失败,数据库没有任何改动:%1");
+inline const QString done = QStringLiteral("成绩数据导入完毕并成功保存.");
+inline const QString savedNotice = QStringLiteral("成绩保存成功,共%1条记录.");
+inline const QString savedTitle = QStringLiteral("成绩导入并保存成功!");
+} // namespace storetexts
+
+struct StoreResult
+{
+    bool ok = false;
+    qsizetype stored = 0;
+    QStringList duplicates; // the status line of every skipped row, in row order
+    Notices warnings;       // subject warning, subjects without a column
+    QString error;          // the failure message (nothing stored)
+};
+
+// Called every few hundred rows with the rows done so far.
+using StoreProgress = std::function<void(qsizetype done, qsizetype total)>;
+
+// Stores every row in one transaction: a failure (or a crash) part-way stores nothing.
+// `warnSubjects`: give the subject warning when the table's columns differ from the import's.
+StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreProgress &progress = {},
+                        bool warnSubjects = true);
+
+// The grade's classes in order of first appearance (ClassList as the tree builds it).
+QStringList storedClassList(ScoreStore &store);
+
+} // namespace marqivo

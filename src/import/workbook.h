@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading score workbooks without a spreadsheet application: .xlsx (a zip of XML parts, read as
+// a stream), .xls (BIFF, through libfreexl) and .csv (UTF-8 or GBK). A reader delivers the
+// non-empty cells of one sheet in row order, each as text or as a number, to a sink; it never
+// builds a tree of the whole document.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace marqivo {
+
+// A workbook cell as read: text, or a number that the program shows in its number text.
+struct WorkbookCell
+{
+    enum class Kind { Text, Number };
+    Kind kind = Kind::Text;
+    QString text;      // Text
+    double number = 0; // Number
+};
+
+// The text a cell shows when read as text: numbers in the number text ("%.13g").
+QString workbookCellText(const WorkbookCell &cell);
+// The number a cell gives: numbers as they are (to 13 significant digits, as their text would
+// give them back), texts by their leading decimal number, 0 when there is none.
+double workbookCellNumber(const WorkbookCell &cell);
+
+// Receives the cells of one sheet: rows and columns are 1-based, rows come in increasing order
+// and columns increase within a row. Returning false stops the reading (not an error).
+using CellSink = std::function<bool(int row, int column, const WorkbookCell &cell)>;
+// Called now and then with the work done so far and the whole (any unit).
+using ReadProgress = std::function<void(qint64 done, qint64 total)>;
+
+class WorkbookReader
+{
+public:
+    virtual ~WorkbookReader() = default;
+    virtual int sheetCount() const = 0;
+    virtual QStringList sheetNames() const = 0;
+    // Reads sheet `index` (0-based). False with error() when the sheet cannot be read.
+    virtual bool readSheet(int index, const CellSink &sink, const ReadProgress &progress = {}) = 0;
+    QString error() const { return m_error; }
+
+protected:
+    QString m_error;
+};
+
+enum class WorkbookFormat { Unknown, Xlsx, Xls, Csv };
+
+// By content first (zip or compound file), then by the extension for .csv.
+WorkbookFormat detectWorkbookFormat(const QString &path);
+
+// Opens a workbook; nullptr and a sentence for the user in *error when it cannot be read
+// (missing file, not a workbook, damaged, encrypted).
+std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error);
+
+std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error);
+std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error);
+std::unique_ptr<WorkbookReader> openCsv(const QString &path, QString *error);
+
+// Spreadsheet column letters: 1 -> A, 26 -> Z, 27 -> AA, 52 -> AZ, 53 -> BA, 256 -> IV, 16384 -> XFD.
+QString columnLetters(int column);
+// The 1-based column of a cell reference such as "AB12"; 0 when it has no letters.
+int columnOfReference(const char *reference, int *row = nullptr);
+
+// A date or time written as text (YYYY-MM-DD, YYYY-MM-DD HH:MM:SS, HH:MM:SS, ISO 8601 with 'T')
+// as the workbook's serial number; false when the text is none of these.
+bool dateTextToSerial(const QString &text, bool date1904, double *serial);
+
+namespace workbooktexts {
+inline const QString missing = QStringLiteral("找不到文件%1.");
+inline const QString notWorkbook = QStringLiteral("文件%1不是Excel工作簿(.xls、.xlsx)或CSV文件,无法导入.");
+inline const QString damaged = QStringLiteral("Excel文件%1已经损坏或不完整,无法读取.");
+inline const QString encrypted = QStringLiteral("Excel文件%1设置了打开密码(已加密),请在Excel中取消密码后再导入.");
+inline const QString unreadable = QStringLiteral("无法读取文件%1.");
+inline const QString sheetDamaged = QStringLiteral("工作表\"%1\"已经损坏,无法读取.");
+} // namespace workbooktexts
+
+} // namespace marqivo

@@ -1,0 +1,604 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// .xlsx: the workbook part lists the sheets in workbook order, its relationships give each
+// sheet's part; shared strings and sheets are parsed by expat straight from the zip stream, so
+// memory stays at one chunk plus the cells the sink keeps.
+#include "import/workbook.h"
+
+#include "data/rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <cstring>
+#include <expat.h>
+#include <string>
+#include <vector>
+#include <zip.h>
+
+namespace marqivo {
+
+namespace {
+
+constexpr size_t chunkSize = 256 * 1024;
+
+const char *localName(const char *name)
+{
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+const char *attribute(const char **atts, const char *wanted)
+{
+    for (; *atts; atts += 2) {
+        if (std::strcmp(localName(atts[0]), wanted) == 0)
+            return atts[1];
+    }
+    return nullptr;
+}
+
+// Text runs may carry characters XML cannot hold, written as _xHHHH_.
+QString decodeText(const std::string &bytes)
+{
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out.append(QChar(char16_t(code)));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// A number as the cell's XML writes it; false when the text is not one.
+bool parseXmlNumber(const std::string &raw, double *value)
+{
+    const char *b = raw.data();
+    const char *e = b + raw.size();
+    while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r'))
+        ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
+        --e;
+    if (b < e && *b == '+')
+        ++b;
+    if (b == e)
+        return false;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || ptr != e || !std::isfinite(v))
+        return false;
+    // Up to 13 significant digits come back unchanged through the number text; more are cut to
+    // 13 as the text of the cell would show them.
+    int significant = 0;
+    bool leading = true;
+    for (const char *p = b; p < e && *p != 'e' && *p != 'E'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (*p != '0')
+                leading = false;
+            if (!leading)
+                ++significant;
+        }
+    }
+    if (significant > 13)
+        v = std::strtod(numberText(v).toLatin1().constData(), nullptr);
+    *value = v;
+    return true;
+}
+
+struct ZipFile
+{
+    zip_file_t *file = nullptr;
+    ~ZipFile()
+    {
+        if (file)
+            zip_fclose(file);
+    }
+};
+
+QString partPath(const QString &base, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target.mid(1));
+    const QString dir = QFileInfo(base).path();
+    return QDir::cleanPath(dir.isEmpty() || dir == QLatin1String(".") ? target : dir + QLatin1Char('/') + target);
+}
+
+class XlsxReader : public WorkbookReader
+{
+public:
+    ~XlsxReader() override
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+
+    bool open(const QString &path, QString *error);
+    int sheetCount() const override { return int(m_sheets.size()); }
+    QStringList sheetNames() const override
+    {
+        QStringList names;
+        for (const Sheet &s : m_sheets)
+            names.append(s.name);
+        return names;
+    }
+    bool readSheet(int index, const CellSink &sink, const ReadProgress &progress) override;
+
+private:
+    struct Sheet
+    {
+        QString name;
+        QString part;
+    };
+
+    bool readWhole(const QString &part, std::string *out);
+    // Feeds a part to the parser chunk by chunk; false on a zip or XML error, or when `stopped`.
+    bool stream(const QString &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped);
+    bool loadStrings();
+    QString damaged() const { return workbooktexts::damaged.arg(m_fileName); }
+
+    zip_t *m_zip = nullptr;
+    QString m_fileName;
+    std::vector<Sheet> m_sheets;
+    QString m_stringsPart;
+    bool m_stringsLoaded = false;
+    std::vector<QString> m_strings;
+};
+
+bool XlsxReader::readWhole(const QString &part, std::string *out)
+{
+    const QByteArray name = part.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
+        return false;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > 64u * 1024 * 1024)
+        return false;
+    ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
+    if (!f.file)
+        return false;
+    out->clear();
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.file, buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        out->append(buffer, size_t(n));
+        if (out->size() > 64u * 1024 * 1024)
+            return false;
+    }
+    return true;
+}
+
+bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped)
+{
+    const QByteArray name = part.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
+        return false;
+    const qint64 total = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
+    if (!f.file)
+        return false;
+    qint64 done = 0;
+    for (;;) {
+        void *buffer = XML_GetBuffer(parser, int(chunkSize));
+        if (!buffer)
+            return false;
+        const zip_int64_t n = zip_fread(f.file, buffer, chunkSize);
+        if (n < 0)
+            return false;
+        const XML_Status status = XML_ParseBuffer(parser, int(n), n == 0);
+        if (stopped && *stopped)
+            return true;
+        if (status != XML_STATUS_OK)
+            return false;
+        done += n;
+        if (progress)
+            progress(done, total);
+        if (n == 0)
+            return true;
+    }
+}
+
+// ---- workbook part and relationships ----------------------------------------------------------
+
+struct Relationship
+{
+    std::string id, type, target;
+};
+
+std::vector<Relationship> parseRelationships(const std::string &xml)
+{
+    std::vector<Relationship> out;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetUserData(p, &out);
+    XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
+        if (std::strcmp(localName(name), "Relationship") != 0)
+            return;
+        Relationship r;
+        if (const char *v = attribute(atts, "Id"))
+            r.id = v;
+        if (const char *v = attribute(atts, "Type"))
+            r.type = v;
+        if (const char *v = attribute(atts, "Target"))
+            r.target = v;
+        static_cast<std::vector<Relationship> *>(data)->push_back(std::move(r));
+    });
+    if (XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK)
+        out.clear();
+    XML_ParserFree(p);
+    return out;
+}
+
+struct WorkbookPart
+{
+    struct Entry
+    {
+        QString name;
+        std::string relationship;
+    };
+    std::vector<Entry> sheets;
+};
+
+bool parseWorkbookPart(const std::string &xml, WorkbookPart *out)
+{
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetUserData(p, out);
+    XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
+        if (std::strcmp(localName(name), "sheet") != 0)
+            return;
+        WorkbookPart::Entry e;
+        if (const char *v = attribute(atts, "name"))
+            e.name = QString::fromUtf8(v);
+        for (const char **a = atts; *a; a += 2) {
+            // The relationship id is the namespaced attribute "r:id" (any prefix).
+            if (std::strchr(a[0], ':') && std::strcmp(localName(a[0]), "id") == 0)
+                e.relationship = a[1];
+        }
+        static_cast<WorkbookPart *>(data)->sheets.push_back(std::move(e));
+    });
+    const bool ok = XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    return ok;
+}
+
+bool endsWith(const std::string &s, const char *suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool XlsxReader::open(const QString &path, QString *error)
+{
+    m_fileName = QFileInfo(path).fileName();
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    int code = 0;
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!m_zip)
+        return fail(code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? damaged() : workbooktexts::unreadable.arg(m_fileName));
+
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    std::string xml;
+    if (readWhole(QStringLiteral("_rels/.rels"), &xml)) {
+        for (const Relationship &r : parseRelationships(xml)) {
+            if (endsWith(r.type, "/officeDocument"))
+                workbookPart = partPath(QString(), QString::fromStdString(r.target));
+        }
+    }
+    if (!readWhole(workbookPart, &xml))
+        return fail(zip_name_locate(m_zip, "[Content_Types].xml", ZIP_FL_NOCASE) < 0
+                        ? workbooktexts::notWorkbook.arg(m_fileName)
+                        : damaged());
+    WorkbookPart wb;
+    if (!parseWorkbookPart(xml, &wb))
+        return fail(damaged());
+
+    const QString relsPart = QFileInfo(workbookPart).path() + QStringLiteral("/_rels/") +
+                             QFileInfo(workbookPart).fileName() + QStringLiteral(".rels");
+    std::vector<Relationship> rels;
+    if (readWhole(relsPart, &xml))
+        rels = parseRelationships(xml);
+    for (const Relationship &r : rels) {
+        if (endsWith(r.type, "/sharedStrings"))
+            m_stringsPart = partPath(workbookPart, QString::fromStdString(r.target));
+    }
+    if (m_stringsPart.isEmpty() && zip_name_locate(m_zip, "xl/sharedStrings.xml", ZIP_FL_NOCASE) >= 0)
+        m_stringsPart = QStringLiteral("xl/sharedStrings.xml");
+
+    for (const WorkbookPart::Entry &e : wb.sheets) {
+        QString part;
+        for (const Relationship &r : rels) {
+            if (r.id == e.relationship) {
+                // Chart sheets and dialog sheets hold no cells; they are not offered.
+                if (!endsWith(r.type, "/worksheet"))
+                    break;
+                part = partPath(workbookPart, QString::fromStdString(r.target));
+            }
+        }
+        if (!part.isEmpty())
+            m_sheets.push_back({e.name, part});
+    }
+    if (m_sheets.empty())
+        return fail(damaged());
+    return true;
+}
+
+// ---- shared strings ---------------------------------------------------------------------------
+
+struct StringsState
+{
+    std::vector<QString> *out = nullptr;
+    std::string text;
+    int inItem = 0;
+    int inPhonetic = 0;
+    bool collecting = false;
+};
+
+bool XlsxReader::loadStrings()
+{
+    if (m_stringsLoaded)
+        return true;
+    m_stringsLoaded = true;
+    if (m_stringsPart.isEmpty())
+        return true;
+    StringsState state;
+    state.out = &m_strings;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetUserData(p, &state);
+    XML_SetElementHandler(
+        p,
+        [](void *data, const XML_Char *name, const XML_Char **atts) {
+            auto *s = static_cast<StringsState *>(data);
+            const char *n = localName(name);
+            if (std::strcmp(n, "si") == 0) {
+                s->inItem = 1;
+                s->text.clear();
+            } else if (std::strcmp(n, "rPh") == 0) {
+                ++s->inPhonetic;
+            } else if (std::strcmp(n, "t") == 0) {
+                s->collecting = s->inItem && !s->inPhonetic;
+            } else if (std::strcmp(n, "sst") == 0) {
+                if (const char *v = attribute(atts, "uniqueCount"))
+                    s->out->reserve(std::min<size_t>(std::strtoul(v, nullptr, 10), 4u << 20));
+            }
+        },
+        [](void *data, const XML_Char *name) {
+            auto *s = static_cast<StringsState *>(data);
+            const char *n = localName(name);
+            if (std::strcmp(n, "si") == 0) {
+                s->out->push_back(decodeText(s->text));
+                s->inItem = 0;
+            } else if (std::strcmp(n, "rPh") == 0) {
+                --s->inPhonetic;
+            } else if (std::strcmp(n, "t") == 0) {
+                s->collecting = false;
+            }
+        });
+    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *s, int len) {
+        auto *st = static_cast<StringsState *>(data);
+        if (st->collecting)
+            st->text.append(s, size_t(len));
+    });
+    const bool ok = stream(m_stringsPart, p, {}, nullptr);
+    XML_ParserFree(p);
+    if (!ok) {
+        m_strings.clear();
+        m_error = damaged();
+    }
+    return ok;
+}
+
+// ---- sheets -----------------------------------------------------------------------------------
+
+enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
+
+struct SheetState
+{
+    const CellSink *sink = nullptr;
+    const std::vector<QString> *strings = nullptr;
+    XML_Parser parser = nullptr;
+    int row = 0;
+    int column = 0;
+    CellType type = CellType::Number;
+    bool inInline = false;
+    int inPhonetic = 0;
+    bool collecting = false;
+    bool hasValue = false;
+    bool stopped = false;
+    std::string value;
+    WorkbookCell cell;
+};
+
+void emitCell(SheetState *s)
+{
+    if (!s->hasValue || s->value.empty() || s->row < 1 || s->column < 1)
+        return;
+    WorkbookCell &cell = s->cell;
+    cell.kind = WorkbookCell::Kind::Text;
+    cell.text.clear();
+    switch (s->type) {
+    case CellType::Number:
+        if (parseXmlNumber(s->value, &cell.number))
+            cell.kind = WorkbookCell::Kind::Number;
+        else
+            cell.text = decodeText(s->value);
+        break;
+    case CellType::Shared: {
+        const unsigned long index = std::strtoul(s->value.c_str(), nullptr, 10);
+        if (index < s->strings->size())
+            cell.text = (*s->strings)[index];
+        break;
+    }
+    case CellType::Boolean:
+        cell.text = s->value == "1" || s->value == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        break;
+    case CellType::Date: {
+        cell.text = decodeText(s->value);
+        double serial = 0;
+        if (dateTextToSerial(cell.text, false, &serial)) {
+            cell.kind = WorkbookCell::Kind::Number;
+            cell.number = serial;
+        }
+        break;
+    }
+    case CellType::Text:
+    case CellType::Inline:
+    case CellType::Error:
+        cell.text = decodeText(s->value);
+        break;
+    }
+    if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty())
+        return;
+    if (!(*s->sink)(s->row, s->column, cell)) {
+        s->stopped = true;
+        XML_StopParser(s->parser, XML_FALSE);
+    }
+}
+
+CellType cellTypeOf(const char *t)
+{
+    if (!t || !*t || std::strcmp(t, "n") == 0)
+        return CellType::Number;
+    if (std::strcmp(t, "s") == 0)
+        return CellType::Shared;
+    if (std::strcmp(t, "inlineStr") == 0)
+        return CellType::Inline;
+    if (std::strcmp(t, "b") == 0)
+        return CellType::Boolean;
+    if (std::strcmp(t, "e") == 0)
+        return CellType::Error;
+    if (std::strcmp(t, "d") == 0)
+        return CellType::Date;
+    return CellType::Text; // "str": a formula's text result
+}
+
+void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
+{
+    auto *s = static_cast<SheetState *>(data);
+    const char *n = localName(name);
+    switch (n[0]) {
+    case 'c':
+        if (n[1] == 0) {
+            const char *r = attribute(atts, "r");
+            int row = 0;
+            const int column = r ? columnOfReference(r, &row) : 0;
+            s->column = column > 0 ? column : s->column + 1;
+            if (row > 0)
+                s->row = row;
+            s->type = cellTypeOf(attribute(atts, "t"));
+            s->value.clear();
+            s->hasValue = false;
+            s->inInline = false;
+            return;
+        }
+        break;
+    case 'v':
+        if (n[1] == 0) {
+            s->collecting = true;
+            s->value.clear();
+            return;
+        }
+        break;
+    case 'r':
+        if (std::strcmp(n, "row") == 0) {
+            const char *r = attribute(atts, "r");
+            const long row = r ? std::strtol(r, nullptr, 10) : 0;
+            s->row = row > 0 && row <= 100000000 ? int(row) : s->row + 1;
+            s->column = 0;
+            return;
+        }
+        if (std::strcmp(n, "rPh") == 0)
+            ++s->inPhonetic;
+        break;
+    case 'i':
+        if (std::strcmp(n, "is") == 0) {
+            s->inInline = true;
+            s->value.clear();
+        }
+        break;
+    case 't':
+        if (n[1] == 0 && s->inInline && !s->inPhonetic)
+            s->collecting = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void sheetEnd(void *data, const XML_Char *name)
+{
+    auto *s = static_cast<SheetState *>(data);
+    const char *n = localName(name);
+    if (n[0] == 'c' && n[1] == 0) {
+        emitCell(s);
+        s->hasValue = false;
+    } else if ((n[0] == 'v' || n[0] == 't') && n[1] == 0) {
+        if (s->collecting)
+            s->hasValue = true;
+        s->collecting = false;
+    } else if (std::strcmp(n, "rPh") == 0) {
+        --s->inPhonetic;
+    } else if (std::strcmp(n, "is") == 0) {
+        s->inInline = false;
+    }
+}
+
+void sheetText(void *data, const XML_Char *text, int len)
+{
+    auto *s = static_cast<SheetState *>(data);
+    if (s->collecting)
+        s->value.append(text, size_t(len));
+}
+
+bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &progress)
+{
+    if (index < 0 || index >= sheetCount()) {
+        m_error = workbooktexts::sheetDamaged.arg(index + 1);
+        return false;
+    }
+    if (!loadStrings())
+        return false;
+    SheetState state;
+    state.sink = &sink;
+    state.strings = &m_strings;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    state.parser = p;
+    XML_SetUserData(p, &state);
+    XML_SetElementHandler(p, sheetStart, sheetEnd);
+    XML_SetCharacterDataHandler(p, sheetText);
+    const bool ok = stream(m_sheets[size_t(index)].part, p, progress, &state.stopped);
+    XML_ParserFree(p);
+    if (!ok)
+        m_error = workbooktexts::sheetDamaged.arg(m_sheets[size_t(index)].name);
+    return ok;
+}
+
+} // namespace
+
+std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error)
+{
+    auto reader = std::make_unique<XlsxReader>();
+    if (!reader->open(path, error))
+        return nullptr;
+    return reader;
+}
+
+} // namespace marqivo
