@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // marqivo-cli: the program's operations without a display, on the same files as the windows.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli.h"
 #include "data/login.h"
@@ -24,11 +26,46 @@ int printUsage()
     return Usage;
 }
 
+// The command word, found as the argument loop below finds it.
+QByteArray commandWord(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a.startsWith("--") && a.size() > 2) {
+            if (!flagOptions.contains(QString::fromUtf8(a.mid(2))))
+                ++i;
+        } else {
+            return a;
+        }
+    }
+    return {};
+}
+
+// Qt's own diagnostics would mix with the program's messages on standard error; they are shown
+// only when MARQIVO_DEBUG is set.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("MARQIVO_DEBUG")) {
+        const QByteArray bytes = (message + QLatin1Char('\n')).toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    // Painting a report to PDF (print) needs fonts and so a GUI application; it never opens a
+    // display. Every other command keeps the plain core application.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandWord(argc, argv) == "print") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     registerAccountCommands();
     registerBrowseCommands();
     registerImportCommands();
@@ -37,7 +74,7 @@ int main(int argc, char **argv)
     registerUpdateCommands();
 
     Context ctx;
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
