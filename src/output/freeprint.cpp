@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/freeprint.h"
+
+#include "data/inifile.h"
+
+namespace marqivo {
+
+namespace {
+
+namespace key {
+const QString title = QStringLiteral("标题");
+const QString font = QStringLiteral("字体");
+const QString paper = QStringLiteral("纸型");
+const QString orientation = QStringLiteral("打印方向");
+const QString rows = QStringLiteral("行数");
+const QString lineStyle = QStringLiteral("线型");
+const QString rowHeight = QStringLiteral("调整行高");
+const QString columnWidth = QStringLiteral("调整列宽");
+const QString fontSize = QStringLiteral("字体大小");
+const QString serial = QStringLiteral("是否序号");
+const QString save = QStringLiteral("保存配置");
+const QString selectAll = QStringLiteral("全选");
+const QString fields = QStringLiteral("打印字段");
+} // namespace key
+
+int indexIn(const QString &text, int first, int last, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= first && v <= last ? v : fallback;
+}
+
+QString flag(bool on) { return on ? printtexts::yes : printtexts::no; }
+
+const QStringList nameColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
+                                 QStringLiteral("姓名")};
+
+} // namespace
+
+QString printSettingsPath(const QString &programDirectory)
+{
+    QString dir = programDirectory;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + printtexts::settingsFile;
+}
+
+PrintOptions loadPrintOptions(const QString &path)
+{
+    PrintOptions o;
+    const IniFile ini(path);
+    const QStringList keys = ini.keys(printtexts::section);
+    auto read = [&](const QString &k, QString &target) {
+        if (keys.contains(k))
+            target = ini.value(printtexts::section, k);
+    };
+    read(key::title, o.title);
+    read(key::font, o.titleFont);
+    read(key::rows, o.rowsPerPage);
+    read(key::rowHeight, o.rowHeight);
+    read(key::columnWidth, o.columnWidth);
+    read(key::fontSize, o.fontSize);
+    read(key::fields, o.fields);
+    if (keys.contains(key::paper))
+        o.paperIndex = indexIn(ini.value(printtexts::section, key::paper), 0, 7, 1);
+    if (keys.contains(key::orientation))
+        o.orientationIndex = indexIn(ini.value(printtexts::section, key::orientation), 0, 1, 1);
+    if (keys.contains(key::lineStyle))
+        o.lineStyle = indexIn(ini.value(printtexts::section, key::lineStyle), 1, 4, 1);
+    o.serial = ini.value(printtexts::section, key::serial) == printtexts::yes;
+    o.saveSettings = ini.value(printtexts::section, key::save) == printtexts::yes;
+    o.selectAll = ini.value(printtexts::section, key::selectAll) == printtexts::yes;
+    return o;
+}
+
+bool savePrintOptions(const QString &path, const PrintOptions &o)
+{
+    IniFile ini(path);
+    if (!o.saveSettings)
+        return ini.setValue(printtexts::section, key::save, printtexts::no);
+    const int style = o.lineStyle >= 1 && o.lineStyle <= 4 ? o.lineStyle : 1;
+    return ini.setValues(printtexts::section, {
+                                                  {key::title, o.title.trimmed()},
+                                                  {key::fields, o.fields},
+                                                  {key::font, o.titleFont.trimmed()},
+                                                  {key::paper, QString::number(o.paperIndex)},
+                                                  {key::orientation, QString::number(o.orientationIndex)},
+                                                  {key::rows, o.rowsPerPage.trimmed()},
+                                                  {key::lineStyle, QString::number(style)},
+                                                  {key::fontSize, o.fontSize.trimmed()},
+                                                  {key::serial, flag(o.serial)},
+                                                  {key::rowHeight, o.rowHeight},
+                                                  {key::columnWidth, o.columnWidth},
+                                                  {key::save, printtexts::yes},
+                                                  {key::selectAll, flag(o.selectAll)},
+                                              });
+}
+
+QList<bool> restoreColumnChoice(const QString &stored, int count)
+{
+    QList<bool> checked(qMax(0, count), true);
+    if (stored.isEmpty())
+        return checked;
+    const QStringList parts = stored.split(QLatin1Char(','));
+    if (parts.size() != count)
+        return checked;
+    for (int i = 0; i < count; ++i)
+        checked[i] = parts[i] != QLatin1String("0");
+    return checked;
+}
+
+QString columnChoiceText(const QList<bool> &checked)
+{
+    QStringList parts;
+    for (bool c : checked)
+        parts.append(c ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(QLatin1Char(','));
+}
+
+QString reportTitle(const QString &exam, const QString &pageCaption)
+{
+    return exam + pageCaption;
+}
+
+int boxNumber(const QString &text)
+{
+    const double v = textToNumber(text);
+    if (!(v > -2e9 && v < 2e9))
+        return 0;
+    return int(v); // toward zero
+}
+
+int bodyFontHeight(const QString &fontSizeText)
+{
+    const int v = boxNumber(fontSizeText);
+    return v > 0 ? v : 16;
+}
+
+ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+{
+    ReportBuild out;
+    const int m = int(columns.size());
+    if (m == 0) {
+        out.notice = Notice::info(printtexts::noColumns, printtexts::noColumnsTitle);
+        return out;
+    }
+    const QString title = o.title.trimmed();
+    QString fontName = QStringLiteral("黑体");
+    int fontSize = 22;
+    if (!o.titleFont.trimmed().isEmpty()) {
+        const QStringList parts = o.titleFont.split(QLatin1Char(','));
+        fontName = parts.value(0).trimmed();
+        fontSize = boxNumber(parts.value(1));
+        // A font text without a usable size keeps the default size rather than vanishing.
+        if (fontSize <= 0)
+            fontSize = 22;
+    }
+
+    ReportTable t = ReportTable::fromTemplate();
+    const int P = m + (o.serial ? 1 : 0);
+    t.insertColumns(1, P);
+    t.merge(3, 2, 1, P);
+    t.setText(3, 2, title);
+    t.setFontAttributes(3, 2, 1, P, fontattr::bold);
+    t.setAlignment(3, 2, 1, P, 5);
+
+    const int W = boxNumber(o.columnWidth);
+    const int H = boxNumber(o.rowHeight);
+    int total = 0;
+    for (int k = 2; k <= P + 1; ++k) {
+        QString heading;
+        int width = W;
+        if (o.serial && k == 2) {
+            heading = printtexts::serialHeading;
+        } else {
+            const int src = columns[k - (o.serial ? 3 : 2)];
+            heading = source.text(0, src);
+            if (nameColumns.contains(heading))
+                width = W + 50;
+        }
+        t.setText(5, k, heading);
+        t.setColumnWidths(k, 1, width);
+        total += qMax(0, width);
+    }
+    t.setRowHeights(5, 1, H);
+
+    const int N = qMax(0, source.rowCount() - 1);
+    for (int r = 1; r <= N; ++r) {
+        const int row = t.appendRow(H);
+        int k = 2;
+        if (o.serial)
+            t.setText(row, k++, QString::number(r));
+        for (int c : columns)
+            t.setText(row, k++, source.text(r, c));
+    }
+    t.setColumnWidths(1, 1, 1);
+
+    PrintSettings s = t.printSettings();
+    s.paper = (o.paperIndex >= 0 && o.paperIndex <= 7 ? o.paperIndex : 1) + 1;
+    s.orientation = o.orientationIndex == 0 ? 0 : 1;
+    s.leftMargin = 150;
+    s.topMargin = 100;
+    s.rightMargin = 100;
+    s.bottomMargin = 100;
+    s.pageNumberPosition = 5;
+    if (!o.rowsPerPage.trimmed().isEmpty())
+        s.rowsPerPage = qMax(0, boxNumber(o.rowsPerPage));
+    t.setPrintSettings(s);
+    if (t.printablePageWidth() < total) {
+        s.scale = -1;
+        t.setPrintSettings(s);
+    }
+    t.setHeaderRows(5);
+
+    const int R = t.rowCount();
+    const int C = t.columnCount();
+    const int span = C - 1;
+    switch (o.lineStyle) {
+    case 2:
+        t.addBorders(5, 2, 1, span, 15);
+        t.addBorders(5, 2, R - 4, span, 15);
+        break;
+    case 3:
+        t.addBorders(5, 2, R - 4, span, 31);
+        break;
+    case 4:
+        t.addBorders(5, 2, 1, span, 63);
+        t.addBorders(6, 2, N, span, 47);
+        break;
+    default:
+        t.addBorders(5, 2, R - 4, span, 63);
+        break;
+    }
+
+    t.setFontName(3, 1, 1, C, fontName);
+    t.setFontHeight(3, 1, 1, C, fontSize * 5);
+    t.setFontHeight(5, 2, N + 1, P, bodyFontHeight(o.fontSize));
+    t.setAlignment(5, 2, N + 1, P, 5);
+    out.table = std::move(t);
+    return out;
+}
+
+} // namespace marqivo

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ReportTable: a printed table of cells addressed by 1-based row and column, with its page
+// settings. Every length is in tenths of a millimetre (widths, heights, margins, font heights).
+// Range operations take (row, column, row count, column count); a range that extends past the
+// table is clipped to it, one that starts outside it is ignored.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace marqivo {
+
+namespace fontattr {
+constexpr int bold = 1, italic = 2, underline = 4, strikeOut = 8;
+}
+// Border flags of addBorders.
+namespace borderflag {
+constexpr int left = 1, top = 2, right = 4, bottom = 8, betweenRows = 16, betweenColumns = 32;
+}
+
+struct PrintSettings
+{
+    int paper = 0;       // 1 A3, 2 A4, 3 A5, 4 B4 (JIS), 5 B5 (JIS), 6 quarto, 7 16K, 8 32K; 0 printer default (A4)
+    int orientation = 0; // 0 portrait, 1 landscape
+    int leftMargin = 230, topMargin = 230, rightMargin = 230, bottomMargin = 230;
+    int pageNumberPosition = 0; // 0 none, 1 top-left … 3 top-right, 4 bottom-left … 6 bottom-right
+    int rowsPerPage = 0;        // data rows per page; 0 = as many as fit
+    int scale = 100;            // percent; -1 shrinks the table to the printable width
+};
+
+struct ReportCell
+{
+    QString text;
+    QString fontName;   // empty: the table's default font
+    int fontHeight = 0; // 0: the default height
+    int fontAttributes = 0;
+    int alignment = 0;  // 1 … 9 from top-left to bottom-right; 0: middle-left
+    quint8 borders = 0; // 1 left, 2 top, 4 right, 8 bottom side of this cell
+};
+
+class ReportTable
+{
+public:
+    static inline const QString defaultFontName = QStringLiteral("宋体");
+    static constexpr int defaultFontHeight = 42;
+
+    ReportTable() = default;
+    // The table every report starts from: 5 empty rows of heights 25, 25, 153, 25, 59 and one
+    // spacer column 1 wide; margins 230, scale 100.
+    static ReportTable fromTemplate();
+
+    int rowCount() const { return int(m_cells.size()); }
+    int columnCount() const { return int(m_widths.size()); }
+
+    void insertColumns(int after, int count);
+    // Appends an empty row at the end; returns the new row count.
+    int appendRow(int height = 0);
+
+    void merge(int row, int column, int rows, int columns);
+    // The merged rectangle (x = column, y = row, 1-based) that holds the cell, or a 1×1 rectangle.
+    QRect mergedArea(int row, int column) const;
+    const QList<QRect> &merges() const { return m_merges; }
+
+    void setText(int row, int column, const QString &text);
+    QString text(int row, int column) const;
+    const ReportCell &cell(int row, int column) const;
+
+    void setFontAttributes(int row, int column, int rows, int columns, int attributes);
+    void setFontName(int row, int column, int rows, int columns, const QString &name);
+    void setFontHeight(int row, int column, int rows, int columns, int height);
+    void setAlignment(int row, int column, int rows, int columns, int alignment);
+    void addBorders(int row, int column, int rows, int columns, int flags);
+
+    void setRowHeights(int first, int count, int height);
+    void setColumnWidths(int first, int count, int width);
+    int rowHeight(int row) const;
+    int columnWidth(int column) const;
+    int totalWidth() const;
+
+    PrintSettings printSettings() const { return m_settings; }
+    void setPrintSettings(const PrintSettings &settings) { m_settings = settings; }
+    // Paper width and height for the settings' paper and orientation.
+    QSize paperSize() const;
+    int printablePageWidth() const;
+    int printablePageHeight() const;
+
+    void setHeaderRows(int count) { m_headerRows = qMax(0, count); }
+    int headerRows() const { return qMin(m_headerRows, rowCount()); }
+
+private:
+    bool clip(int &row, int &column, int &rows, int &columns) const;
+    template <typename F> void forRange(int row, int column, int rows, int columns, F f);
+    ReportCell *at(int row, int column);
+
+    QList<QList<ReportCell>> m_cells; // [row - 1][column - 1]
+    QList<int> m_heights;
+    QList<int> m_widths;
+    QList<QRect> m_merges;
+    PrintSettings m_settings;
+    int m_headerRows = 0;
+};
+
+// Paper width × height (portrait) of a paper value.
+QSize paperSizeOf(int paper);
+
+} // namespace marqivo

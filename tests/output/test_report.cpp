@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ReportTable's operations, its pages and its painting.
+#include <gtest/gtest.h>
+
+#include "output/freeprint.h"
+#include "output/reportrenderer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using namespace marqivo;
+
+namespace {
+
+ReportTable tableWithRows(int bodyRows, int height = 60)
+{
+    ReportTable t = ReportTable::fromTemplate();
+    t.insertColumns(1, 2);
+    for (int i = 0; i < bodyRows; ++i)
+        t.appendRow(height);
+    t.setHeaderRows(5);
+    PrintSettings s;
+    s.paper = 2;
+    s.orientation = 0;
+    s.leftMargin = 150;
+    s.topMargin = s.rightMargin = s.bottomMargin = 100;
+    t.setPrintSettings(s);
+    return t;
+}
+
+CellTable source(int rows)
+{
+    CellTable t(QStringList{QStringLiteral("姓名"), QStringLiteral("语文")});
+    for (int r = 1; r <= rows; ++r)
+        t.appendRow({QStringLiteral("学生%1").arg(r), 80 + r % 20});
+    return t;
+}
+
+int darkPixels(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ReportTable, TemplateAndRangesClippedOrIgnored)
+{
+    ReportTable t = ReportTable::fromTemplate();
+    EXPECT_EQ(t.rowCount(), 5);
+    EXPECT_EQ(t.columnCount(), 1);
+    EXPECT_EQ(t.rowHeight(1), 25);
+    EXPECT_EQ(t.rowHeight(3), 153);
+    EXPECT_EQ(t.rowHeight(5), 59);
+    EXPECT_EQ(t.columnWidth(1), 1);
+    EXPECT_EQ(t.printSettings().leftMargin, 230);
+    EXPECT_EQ(t.printSettings().scale, 100);
+
+    t.insertColumns(1, 3);
+    EXPECT_EQ(t.columnCount(), 4);
+    t.setFontHeight(4, 3, 5, 5, 77);  // extends past: clipped
+    EXPECT_EQ(t.cell(5, 4).fontHeight, 77);
+    EXPECT_EQ(t.cell(3, 2).fontHeight, 0);
+    t.setFontHeight(6, 1, 1, 1, 99);  // starts outside: ignored
+    t.setFontHeight(1, 5, 1, 1, 99);
+    t.setFontHeight(0, 1, 1, 1, 99);
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_NE(t.cell(r, c).fontHeight, 99);
+    t.addBorders(5, 3, 10, 10, 15); // clipped to rows 5, columns 3 … 4
+    EXPECT_EQ(t.cell(5, 3).borders, 1 | 2 | 8);
+    EXPECT_EQ(t.cell(5, 4).borders, 2 | 4 | 8);
+    t.setText(9, 9, QStringLiteral("x"));
+    EXPECT_EQ(t.text(9, 9), QString());
+
+    // Columns inserted inside a merge widen it.
+    t.merge(3, 2, 1, 3);
+    t.insertColumns(2, 2);
+    EXPECT_EQ(t.mergedArea(3, 2), QRect(2, 3, 5, 1));
+    EXPECT_EQ(t.mergedArea(4, 2), QRect(2, 4, 1, 1));
+}
+
+TEST(ReportPagination, HeaderRowsRepeatAndRowsPerPageSplitsTheBody)
+{
+    struct Case { int rows, height, rowsPerPage, scale; QList<int> pageSizes; };
+    // A4 portrait: 2770 printable height, of which the header rows take 287.
+    const Case cases[] = {
+        {60, 60, 25, 100, {25, 25, 10}},
+        {25, 60, 25, 100, {25}},
+        {0, 60, 25, 100, {0}},          // headings only
+        {60, 60, 0, 100, {41, 19}},     // as many as fit: (2770 - 287) / 60 = 41.4
+        {10, 0, 0, 100, {10}},          // zero heights: all on one page
+        {60, 60, 100, 100, {41, 19}},   // a rows-per-page larger than fits breaks at the page end
+        {60, 60, 0, 50, {60}},          // half size: twice as many rows fit
+    };
+    for (const Case &c : cases) {
+        ReportTable t = tableWithRows(c.rows, c.height);
+        PrintSettings s = t.printSettings();
+        s.rowsPerPage = c.rowsPerPage;
+        s.scale = c.scale;
+        t.setPrintSettings(s);
+        const ReportPagination pages(t);
+        QList<int> sizes;
+        int next = 6;
+        for (int p = 0; p < pages.pageCount(); ++p) {
+            const QList<int> rows = pages.bodyRows(p);
+            sizes.append(int(rows.size()));
+            for (int r : rows)
+                EXPECT_EQ(r, next++);
+        }
+        EXPECT_EQ(next, 6 + c.rows);
+        EXPECT_EQ(sizes, c.pageSizes) << c.rows << " rows, " << c.rowsPerPage << " per page";
+    }
+}
+
+TEST(ReportPagination, ScaleToFitShrinksToThePrintableWidth)
+{
+    ReportTable t = tableWithRows(3);
+    t.setColumnWidths(2, 2, 1850); // 3701 wide on 1850
+    PrintSettings s = t.printSettings();
+    s.scale = -1;
+    t.setPrintSettings(s);
+    EXPECT_NEAR(ReportPagination(t).zoom(), 1850.0 / 3701, 1e-9);
+    t.setColumnWidths(2, 2, 100);
+    EXPECT_DOUBLE_EQ(ReportPagination(t).zoom(), 1.0) << "never enlarged";
+}
+
+TEST(ReportPainting, TitleCentredBoxedHeadingsAndPageNumbersOnAnImage)
+{
+    PrintOptions o;
+    o.orientationIndex = 0;
+    o.title = QStringLiteral("期中考试成绩汇总窗口");
+    o.rowsPerPage = QStringLiteral("10");
+    const ReportBuild b = buildReport(source(15), {0, 1}, o);
+    ASSERT_TRUE(b.table);
+    const ReportTable &t = *b.table;
+    const ReportPagination pages(t);
+    ASSERT_EQ(pages.pageCount(), 2);
+
+    // One image pixel per tenth of a millimetre: A4 portrait is 2100 × 2970.
+    for (int page = 0; page < 2; ++page) {
+        QImage image(2100, 2970, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintReportPage(painter, t, pages, page, QRectF(0, 0, 2100, 2970));
+        painter.end();
+        // Title in row 3 (y 150 … 303), spread around the middle of the columns (x 151 … 401).
+        const int titleInk = darkPixels(image, QRect(151, 150, 251, 153));
+        EXPECT_GT(titleInk, 500) << page;
+        EXPECT_EQ(darkPixels(image, QRect(0, 0, 2100, 140)), 0) << "nothing above the title";
+        // The heading row's box: its top line at y 328 from x 151 to 401.
+        EXPECT_GT(darkPixels(image, QRect(160, 326, 230, 4)), 400) << page;
+        // Page number centred 4 mm under the printable area (y 2870).
+        const QRect number(900, 2880, 300, 60);
+        EXPECT_GT(darkPixels(image, number), 50) << page;
+        EXPECT_EQ(darkPixels(image, QRect(0, 2880, 800, 80)), 0) << page;
+    }
+}
+
+TEST(ReportPainting, PdfHasOnePagePerReportPageAndIsOnlyWrittenWhole)
+{
+    QTemporaryDir dir;
+    PrintOptions o;
+    o.rowsPerPage = QStringLiteral("20");
+    const ReportBuild b = buildReport(source(45), {0, 1}, o);
+    ASSERT_TRUE(b.table);
+    const QString path = dir.filePath(QStringLiteral("报表.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(*b.table, path, &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 3);
+
+    EXPECT_FALSE(writeReportPdf(*b.table, dir.filePath(QStringLiteral("没有/报表.pdf")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
