@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev
   libgl1-mesa-dev libegl-dev libvulkan-dev libxkbcommon-dev
   libfreexl-dev libzip-dev libexpat1-dev libxlsxwriter-dev libsodium-dev
+  libsqlite3-dev
   libgtest-dev
   python3 python3-xlsxwriter python3-xlwt
   fonts-wqy-microhei

@@ -6,8 +6,11 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
+#include <sqlite3.h>
 
 namespace marqivo {
 
@@ -23,6 +26,45 @@ QString keyOf(const QString &candidate, const QString &name) { return candidate 
 
 // Text for a Text column: never NULL, so that stored rows read back as the empty text.
 QVariant textValue(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+// The connection's own SQLite handle: the rows of a large import go through one prepared
+// statement with values bound directly, which is several times faster than QSqlQuery's binding.
+sqlite3 *sqliteHandle(ScoreStore &store)
+{
+    const QVariant v = store.database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QString &sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            m_stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    bool valid() const { return m_stmt != nullptr; }
+    void text(int i, const QString &s)
+    {
+        sqlite3_bind_text16(m_stmt, i, s.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()),
+                            int(s.size() * 2), SQLITE_STATIC);
+    }
+    void real(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
+    void integer(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 } // namespace
 
@@ -150,8 +192,17 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
         }
     }
 
+    const QString insertSql = sql::insertRow.arg(columns, marks);
+    sqlite3 *handle = sqliteHandle(store);
+    std::optional<Statement> direct;
     QSqlQuery insert(store.database());
-    if (!insert.prepare(sql::insertRow.arg(columns, marks))) {
+    if (handle) {
+        direct.emplace(handle, insertSql);
+        if (!direct->valid()) {
+            result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
+            return result;
+        }
+    } else if (!insert.prepare(insertSql)) {
         result.error = storetexts::failed.arg(insert.lastError().text());
         return result;
     }
@@ -164,26 +215,45 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
             result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
         } else {
             set.insert(key);
-            int i = 0;
-            for (int c = 0; c < 5; ++c)
-                insert.bindValue(i++, textValue(rows.identifier(r, c)));
-            if (hasClassRank)
-                insert.bindValue(i++, emptyText);
-            for (const Target &t : targets) {
-                insert.bindValue(i++, rows.value(r, t.k));
-                if (t.withRank)
-                    insert.bindValue(i++, rows.rank(r, t.k));
+            bool ok = false;
+            if (direct) {
+                int i = 1;
+                for (int c = 0; c < 5; ++c)
+                    direct->text(i++, rows.identifier(r, c));
+                if (hasClassRank)
+                    direct->text(i++, QString());
+                for (const Target &t : targets) {
+                    direct->real(i++, rows.value(r, t.k));
+                    if (t.withRank)
+                        direct->integer(i++, rows.rank(r, t.k));
+                }
+                ok = direct->step();
+                if (!ok)
+                    result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
+            } else {
+                int i = 0;
+                for (int c = 0; c < 5; ++c)
+                    insert.bindValue(i++, textValue(rows.identifier(r, c)));
+                if (hasClassRank)
+                    insert.bindValue(i++, emptyText);
+                for (const Target &t : targets) {
+                    insert.bindValue(i++, rows.value(r, t.k));
+                    if (t.withRank)
+                        insert.bindValue(i++, rows.rank(r, t.k));
+                }
+                ok = insert.exec();
+                if (!ok)
+                    result.error = storetexts::failed.arg(insert.lastError().text());
             }
-            if (!insert.exec()) {
-                result.error = storetexts::failed.arg(insert.lastError().text());
+            if (!ok)
                 return result;
-            }
             ++result.stored;
         }
         if (progress && ((r & 511) == 0 || r + 1 == rows.rowCount))
             progress(r + 1, rows.rowCount);
     }
     insert.finish();
+    direct.reset();
     if (!transaction.commit()) {
         result.error = storetexts::failed.arg(store.lastError());
         result.stored = 0;

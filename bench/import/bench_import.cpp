@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Import benchmark: a generated workbook of ROWS rows x 9 subjects (.xlsx) and XLS_ROWS rows
+// (.xls). Prints medians of: unzipping the sheet and shared strings (the floor), reading alone,
+// totals and ranks, the whole import in process, and the whole import by marqivo-cli (with its
+// peak memory).
+//   bench_import [ROWS=100000] [XLS_ROWS=50000] [REPEATS=5]
+#include "data/importstore.h"
+#include "data/scorestore.h"
+#include "import/importrun.h"
+#include "import/importtable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+using namespace marqivo;
+
+namespace {
+
+const char *subjects[] = {"语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理"};
+
+void writeXlsx(const QString &path, int rows)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "成绩");
+    const char *header[] = {"成绩名称", "班级", "学号", "考号", "姓名"};
+    for (int j = 0; j < 5; ++j)
+        worksheet_write_string(ws, 0, lxw_col_t(j), header[j], nullptr);
+    for (int k = 0; k < 9; ++k)
+        worksheet_write_string(ws, 0, lxw_col_t(5 + k), subjects[k], nullptr);
+    const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张孔曹严华金魏陶姜");
+    const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红");
+    std::mt19937 rnd(20240601);
+    for (int i = 0; i < rows; ++i) {
+        const lxw_row_t r = lxw_row_t(i + 1);
+        worksheet_write_string(ws, r, 0, "2024学年第一学期期中考试", nullptr);
+        worksheet_write_string(ws, r, 1, QStringLiteral("%1班").arg(i / 50 + 1).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, r, 2, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8().constData(), nullptr);
+        worksheet_write_number(ws, r, 3, 2024000000.0 + i, nullptr);
+        const QString name = QString(surnames[rnd() % surnames.size()]) + given[rnd() % given.size()] + given[rnd() % given.size()];
+        worksheet_write_string(ws, r, 4, name.toUtf8().constData(), nullptr);
+        for (int k = 0; k < 9; ++k)
+            worksheet_write_number(ws, r, lxw_col_t(5 + k), double(rnd() % 301) / 2, nullptr);
+    }
+    workbook_close(wb);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <typename F>
+double timeIt(int repeats, F f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return median(t);
+}
+
+void unzipParts(const QString &path)
+{
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    static char buffer[1 << 18];
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        zip_file_t *f = zip_fopen(z, part, 0);
+        while (zip_fread(f, buffer, sizeof buffer) > 0) {
+        }
+        zip_fclose(f);
+    }
+    zip_discard(z);
+}
+
+qint64 readAlone(const QString &path)
+{
+    QString error;
+    auto reader = openWorkbook(path, &error);
+    const ReadOutcome r = readImportTable(*reader, QStringLiteral("1"));
+    return r.table.rowCount;
+}
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--read")) {
+        // Profiling aid: read one workbook N times.
+        for (int i = 0; i < (args.size() > 3 ? args[3].toInt() : 1); ++i)
+            readAlone(args[2]);
+        return 0;
+    }
+    if (args.size() > 2 && args[1] == QLatin1String("--import")) {
+        // Profiling aid: one whole import into a new database beside the workbook.
+        const QString db = args[2] + QStringLiteral(".mdb");
+        QFile::remove(db);
+        QString error;
+        ScoreStore::createGradeDatabase(db, QStringLiteral("60917"), &error);
+        ScoreStore store;
+        store.open(db);
+        ImportRequest request{args[2], QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
+                              QFileInfo(db).path() + QLatin1Char('/'), QFileInfo(db).fileName()};
+        QElapsedTimer timer;
+        timer.start();
+        const ImportReport report = runImport(store, request);
+        std::printf("%s %.3f s\n", report.ok ? "ok" : "failed", timer.nsecsElapsed() / 1e9);
+        return 0;
+    }
+    if (args.size() > 2 && args[1] == QLatin1String("--write")) {
+        writeXlsx(args[2], args.size() > 3 ? args[3].toInt() : 100000);
+        return 0;
+    }
+    const int rows = args.size() > 1 ? args[1].toInt() : 100000;
+    const int xlsRows = args.size() > 2 ? args[2].toInt() : 50000;
+    const int repeats = args.size() > 3 ? args[3].toInt() : 5;
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("scores.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("scores.xls"));
+    writeXlsx(xlsx, rows);
+    QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)});
+    const long cells = long(rows) * 14;
+    std::printf("workbook: %d rows x 9 subjects (%ld cells), %.1f MB .xlsx\n", rows, cells,
+                QFileInfo(xlsx).size() / 1e6);
+
+    const double floor = timeIt(repeats, [&] { unzipParts(xlsx); });
+    const double read = timeIt(repeats, [&] { readAlone(xlsx); });
+    const long readPeak = peakKb();
+    double ranks = 0;
+    {
+        std::vector<double> t;
+        for (int i = 0; i < repeats; ++i) {
+            QString error;
+            auto reader = openWorkbook(xlsx, &error);
+            ReadOutcome r = readImportTable(*reader, QStringLiteral("1"));
+            QElapsedTimer timer;
+            timer.start();
+            const RankedImport ranked = computeTotalsAndRanks(std::move(r.table), {1, 2, 3});
+            t.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        ranks = median(t);
+    }
+    int run = 0;
+    auto freshDatabase = [&](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        QString error;
+        ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error);
+        return path;
+    };
+    const double inProcess = timeIt(repeats, [&] {
+        const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
+        ScoreStore store;
+        store.open(db);
+        ImportRequest request{xlsx, QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
+                              dir.path() + QLatin1Char('/'), QFileInfo(db).fileName()};
+        const ImportReport report = runImport(store, request);
+        if (!report.ok)
+            std::printf("import failed: %s\n", qPrintable(report.messages.join(QLatin1Char(' '))));
+    });
+    const long inProcessPeak = peakKb();
+
+    const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
+    auto cliImport = [&](const QString &workbook) {
+        return timeIt(repeats, [&] {
+            const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            p.start(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook, QStringLiteral("--db"),
+                          QFileInfo(db).fileName(), QStringLiteral("--user"), QStringLiteral("admin"),
+                          QStringLiteral("--password"), QStringLiteral("60917"), QStringLiteral("--full-marks"),
+                          QStringLiteral("100,100,100,100,100,100,100,100,100"), QStringLiteral("--main-subjects"),
+                          QStringLiteral("1,2,3")});
+            p.waitForFinished(-1);
+            if (p.exitCode() != 0)
+                std::printf("marqivo-cli import failed: %s\n", p.readAllStandardError().constData());
+        });
+    };
+    const double cliXlsx = cliImport(xlsx);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
+    const double cliXls = cliImport(xls);
+
+    std::printf("median of %d, warm cache\n", repeats);
+    std::printf(".xlsx unzip sheet + shared strings (floor): %.3f s\n", floor);
+    std::printf(".xlsx read alone:                  %.3f s  (%.2f million cells/s, %.1fx floor)\n", read,
+                cells / read / 1e6, read / floor);
+    std::printf("totals and ranks (12 ranked columns): %.3f s\n", ranks);
+    std::printf(".xlsx whole import in process:     %.3f s  (%.1fx floor)\n", inProcess, inProcess / floor);
+    std::printf(".xlsx whole import, marqivo-cli:   %.3f s  (%.1fx floor, %.1fx faster than 11 s)\n", cliXlsx,
+                cliXlsx / floor, 11.0 / cliXlsx);
+    std::printf("marqivo-cli peak memory (max RSS):  %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("in-process peak after reading: %.1f MB, after imports: %.1f MB\n", readPeak / 1024.0,
+                inProcessPeak / 1024.0);
+    std::printf(".xls %d rows read alone:          %.3f s\n", xlsRows, xlsRead);
+    std::printf(".xls %d rows whole import, marqivo-cli: %.3f s\n", xlsRows, cliXls);
+    return 0;
+}
