@@ -208,8 +208,11 @@ void LoginWindow::onUserChosen()
 
 bool LoginWindow::databaseMissing()
 {
-    if (m_databases->currentIndex() >= 0)
+    if (m_databases->currentIndex() >= 0) {
+        m_state.databaseFileName = m_databases->currentText();
+        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
         return false;
+    }
     showNotice(this, Notice::info(logintexts::noDatabase, promptTitle));
     m_databases->setFocus();
     return true;

@@ -115,6 +115,7 @@ MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(null
 
     // 10. The start-up update check, once, ten seconds from now; the tray icon.
     m_updateTimer = new QTimer(this);
+    m_updateTimer->setObjectName(QStringLiteral("时钟4"));
     m_updateTimer->setInterval(10000);
     connect(m_updateTimer, &QTimer::timeout, this, [this] {
         m_updateTimer->stop();

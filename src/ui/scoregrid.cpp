@@ -281,6 +281,15 @@ bool ScoreGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     return QTableView::edit(index, trigger, event);
 }
 
+bool ScoreGrid::startEdit(int row, int column)
+{
+    const QModelIndex index = m_model->index(row - 1, column);
+    if (!index.isValid())
+        return false;
+    setCurrentIndex(index);
+    return edit(index, QAbstractItemView::DoubleClicked, nullptr);
+}
+
 void ScoreGrid::commitData(QWidget *editor)
 {
     QTableView::commitData(editor);

@@ -101,6 +101,8 @@ public:
 
     // Before an in-place edit starts; returning false refuses it silently.
     void setEditGuard(std::function<bool(int row, int column)> guard) { m_guard = std::move(guard); }
+    // Starts the in-place editor of a cell as a double click does; false when refused.
+    bool startEdit(int row, int column);
     // Keeps the last uniform sizes when the content is replaced.
     void applyUniformSizes();
 

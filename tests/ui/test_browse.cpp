@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Browsing and keeping the data through the main window: selections, the unsaved-edits question,
+// editing and saving, sorting by a header, class ranking, grid commands and maintenance.
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "data/scoreload.h"
+#include "gradebuilder.h"
+#include "ui/browsecontroller.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
+
+using namespace marqivo;
+using namespace marqivo::ui;
+
+class BrowseTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    AppState m_state;
+    NoticeRecorder *m_notices = nullptr;
+    MainWindow *m_main = nullptr;
+
+    ScoreGrid *grid() const { return m_main->scoreGrid(); }
+    QTreeWidgetItem *classNode(int i) const { return m_main->tree()->topLevelItem(0)->child(i); }
+
+    void chooseExam(const QString &exam) { m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam)); }
+
+    void clickHeader(ScoreGrid *g, int column)
+    {
+        QHeaderView *h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+    }
+
+    // Types into a cell as a user would: start the editor, type, Enter.
+    void typeInto(int row, int column, const QString &text)
+    {
+        QVERIFY(grid()->startEdit(row, column));
+        auto *editor = grid()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    int rows(const Selection &s)
+    {
+        ScoreStore store;
+        if (!store.open(m_state.databasePath))
+            return -1;
+        return store.loadSelection(s)->table.dataRowCount();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(testing::buildGrade(m_dir->path() + QStringLiteral("/一年级.mdb")));
+        m_notices = new NoticeRecorder;
+        m_state = AppState();
+        m_state.programDirectory = m_dir->path() + QLatin1Char('/');
+        m_state.databaseFileName = QStringLiteral("一年级.mdb");
+        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
+        m_state.role = UserRole::Administrator;
+        m_state.loginUserName = QStringLiteral("admin");
+        m_main = new MainWindow(m_state);
+        m_main->show();
+    }
+
+    void cleanup()
+    {
+        delete m_main;
+        delete m_notices;
+        delete m_dir;
+    }
+
+    void selectionsLoadTheirRows()
+    {
+        m_main->tree()->setCurrentItem(m_main->tree()->topLevelItem(0));
+        QCOMPARE(grid()->gridRowCount(), 1); // no exam chosen
+        QCOMPARE(m_main->info(), QStringLiteral("当前列表共有0人(次)"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        QCOMPARE(m_main->info(), QStringLiteral("没有选择考试内容"));
+        chooseExam(QStringLiteral("期中"));
+        QCOMPARE(grid()->gridRowCount(), 4);
+        QCOMPARE(m_main->info(), QStringLiteral("当前列表共有3人(次)"));
+        m_main->tree()->setCurrentItem(classNode(1)->child(1)); // O'Neil, over all exams
+        QCOMPARE(grid()->gridRowCount(), 2);
+        QCOMPARE(grid()->getCell(1, 4), QStringLiteral("O'Neil"));
+        m_main->tree()->setCurrentItem(classNode(0)->child(0)); // 张三 sat both exams
+        QCOMPARE(grid()->gridRowCount(), 3);
+        QCOMPARE(grid()->getCell(1, 0), QStringLiteral("期中"));
+        QCOMPARE(grid()->getCell(2, 0), QStringLiteral("期末"));
+        QVERIFY(m_notices->seen.isEmpty());
+    }
+
+    void unsavedEditsAreAskedAboutAndSavedOnYes()
+    {
+        chooseExam(QStringLiteral("期中"));
+        typeInto(1, 6, QStringLiteral("66"));
+        QVERIFY(m_state.unsavedEdits);
+        m_notices->answers = {false};
+        m_main->tree()->setCurrentItem(classNode(1));
+        QCOMPARE(m_notices->texts().first(), QStringLiteral("刚才的修改尚未保存,是否需要保存?"));
+        QVERIFY(!m_state.unsavedEdits);
+        m_main->tree()->setCurrentItem(classNode(0));
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("90")); // discarded
+
+        typeInto(1, 6, QStringLiteral("66"));
+        m_notices->clear();
+        m_notices->answers = {true};
+        m_main->tree()->setCurrentItem(classNode(1));
+        QCOMPARE(m_notices->texts(), (QStringList{QStringLiteral("刚才的修改尚未保存,是否需要保存?"),
+                                                  QStringLiteral("修改数据成功,共3条记录.")}));
+        m_main->tree()->setCurrentItem(classNode(0));
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("66"));
+    }
+
+    void saveRefusalsAndTextInAScoreCell()
+    {
+        m_main->action(QStringLiteral("保存修改"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("尚未无修改记录,不需要保存."));
+        typeInto(1, 6, QStringLiteral("70"));
+        m_main->action(QStringLiteral("保存修改"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("考试内容尚未选择,没有修改记录需要保存."));
+        chooseExam(QStringLiteral("期中")); // the question is answered Yes by default: the save is refused again
+        m_notices->clear();
+        typeInto(2, 8, QStringLiteral("缺考"));
+        m_main->action(QStringLiteral("保存修改"))->trigger();
+        QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
+        QVERIFY(m_state.unsavedEdits);
+        QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
+    }
+
+    void headerClicksSortBothWaysAndRememberTheColumn()
+    {
+        chooseExam(QStringLiteral("期中"));
+        clickHeader(grid(), 12); // 总分
+        QCOMPARE(m_state.headerColumn, 12);
+        QCOMPARE(grid()->getCell(1, 4), QStringLiteral("李四")); // 243
+        QCOMPARE(grid()->getCell(3, 4), QStringLiteral("王五")); // 239 < 240
+        clickHeader(grid(), 12);
+        QCOMPARE(grid()->getCell(1, 4), QStringLiteral("王五"));
+        clickHeader(grid(), 4); // names have no number: order unchanged
+        QCOMPARE(grid()->getCell(1, 4), QStringLiteral("王五"));
+        QVERIFY(!m_state.unsavedEdits);
+    }
+
+    void classRankingWritesAndSaves()
+    {
+        m_main->action(QStringLiteral("班级排名"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("左边的考试内容尚未选择,没有需要计算的数据."));
+        chooseExam(QStringLiteral("期中"));
+        m_main->action(QStringLiteral("班级排名"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("请先点击表头上需要按此排序的学科,再点击本按钮排序."));
+        clickHeader(grid(), 6); // 语文: 95, 90, 90
+        m_notices->clear();
+        m_main->action(QStringLiteral("班级排名"))->trigger();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("修改数据成功,共3条记录.")});
+        QCOMPARE(grid()->getCell(1, 5), QStringLiteral("1"));
+        QCOMPARE(grid()->getCell(2, 5), QStringLiteral("2"));
+        QCOMPARE(grid()->getCell(3, 5), QStringLiteral("2"));
+        m_main->tree()->setCurrentItem(classNode(1));
+        m_main->tree()->setCurrentItem(classNode(0));
+        QStringList ranks;
+        for (int r = 1; r < grid()->gridRowCount(); ++r)
+            ranks << grid()->getCell(r, 4) + grid()->getCell(r, 5);
+        QCOMPARE(ranks, (QStringList{QStringLiteral("张三2"), QStringLiteral("李四1"), QStringLiteral("王五2")}));
+    }
+
+    void gridCommandsWorkOnTheCurrentPage()
+    {
+        const int width = grid()->uniformColumnWidth();
+        m_main->action(QStringLiteral("增大列宽"))->trigger();
+        QCOMPARE(grid()->columnWidth(0), width + 2);
+        grid()->setCurrentIndex(grid()->model()->index(1, 0));
+        m_main->action(QStringLiteral("删除一行"))->trigger();
+        QVERIFY(grid()->isGridRowHidden(2));
+        m_main->action(QStringLiteral("增大行高"))->trigger();
+        QVERIFY(!grid()->isGridRowHidden(2)); // the uniform height shows every row again
+        m_main->action(QStringLiteral("删除一列"))->trigger();
+        QVERIFY(grid()->isGridColumnHidden(0));
+
+        const int rowsBefore = grid()->gridRowCount();
+        m_main->action(QStringLiteral("插入一行"))->trigger();
+        QCOMPARE(grid()->gridRowCount(), rowsBefore + 1);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("保存提示!"));
+        QVERIFY(m_state.unsavedEdits);
+
+        m_main->selectPage(MainWindow::ThreeRatePage);
+        const int other = m_main->grid(MainWindow::ThreeRatePage)->uniformColumnWidth();
+        m_main->action(QStringLiteral("减小列宽"))->trigger();
+        QCOMPARE(m_main->grid(MainWindow::ThreeRatePage)->uniformColumnWidth(), other - 2);
+        QCOMPARE(grid()->uniformColumnWidth(), width + 2);
+    }
+
+    void emptyingATableLeavesTheDatabaseAlone()
+    {
+        m_notices->answers = {false};
+        m_main->action(QStringLiteral("清空数据"))->trigger();
+        QCOMPARE(grid()->gridRowCount(), 9);
+        m_main->action(QStringLiteral("清空数据"))->trigger();
+        QCOMPARE(grid()->gridRowCount(), 1);
+        QCOMPARE(grid()->getCell(0, 0), QStringLiteral("成绩名称"));
+        QCOMPARE(rows({NodeLevel::Grade, QStringLiteral("期中"), {}, {}}), 5);
+        m_main->selectPage(MainWindow::BandPage);
+        m_main->action(QStringLiteral("清空数据"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("没有必要删除,系统会自动刷新."));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("计算完成!"));
+    }
+
+    void deletingTheCurrentExamOfAClass()
+    {
+        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("没有选择考试名称."));
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        m_notices->answers = {false};
+        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
+        m_main->tree()->setCurrentItem(classNode(0));
+        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 0);
+        QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期末"), QStringLiteral("1班"), {}}), 2);
+        QCOMPARE(m_main->scoreGrid()->gridRowCount(), 6); // reloaded
+    }
+
+    void deletingAStudentOverAllExams()
+    {
+        m_main->tree()->setCurrentItem(classNode(0)->child(0));
+        m_main->action(QStringLiteral("删除历次考试成绩"))->trigger();
+        QCOMPARE(rows({NodeLevel::Student, {}, QStringLiteral("1班"), QStringLiteral("张三")}), 0);
+        QCOMPARE(m_state.classSizes, (QList<int>{2, 2}));
+    }
+
+    void clearingAllScoresRunsOnATimerAndEndsWithSixColumns()
+    {
+        m_main->action(QStringLiteral("&K.清空成绩"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("确定要删除吗？"));
+        QVERIFY(m_main->browse().clearing());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->browse().clearing(), 15000);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("成绩信息清空成功."));
+        ScoreStore store;
+        QVERIFY(store.open(m_state.databasePath));
+        QCOMPARE(store.fields().size(), 6);
+        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(grid()->gridRowCount(), 1);
+        QVERIFY(m_main->progressBar()->isHidden());
+    }
+
+    void newDatabaseAndBackup()
+    {
+        m_notices->textAnswers = {QString()};
+        m_main->action(QStringLiteral("&X.新数据库"))->trigger();
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("新建数据库命名")); // cancelled: nothing written
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 1);
+        m_notices->textAnswers = {QStringLiteral("一年级")};
+        m_main->toolbarAction(4)->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("数据库一年级.mdb已经存在,请换一个名称."));
+        m_notices->textAnswers = {QStringLiteral("二年级")};
+        m_main->toolbarAction(4)->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "));
+        m_main->toolbarAction(3)->trigger();
+        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下,以")));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 3);
+    }
+};
+
+QTEST_MAIN(BrowseTest)
+#include "test_browse.moc"

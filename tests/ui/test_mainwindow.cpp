@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: its pages and what each enables, the tree's move on the chart pages, the
+// status bar, the guest's refusals and the start-up update timer.
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "data/login.h"
+
+#include "gradebuilder.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
+#include "ui/settingswindow.h"
+
+using namespace marqivo;
+using namespace marqivo::ui;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    AppState m_state;
+    NoticeRecorder *m_notices = nullptr;
+    MainWindow *m_main = nullptr;
+
+    void open(UserRole role)
+    {
+        m_state = AppState();
+        m_state.programDirectory = m_dir.path() + QLatin1Char('/');
+        m_state.databaseFileName = QStringLiteral("一年级.mdb");
+        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
+        m_state.role = role;
+        m_state.loginUserName = role == UserRole::Administrator ? QStringLiteral("admin") : QString();
+        m_main = new MainWindow(m_state);
+        m_main->show();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(testing::buildGrade(m_dir.path() + QStringLiteral("/一年级.mdb"))); }
+
+    void init() { m_notices = new NoticeRecorder; }
+
+    void cleanup()
+    {
+        delete m_main;
+        m_main = nullptr;
+        delete m_notices;
+    }
+
+    void pagesEnableTheirCommands_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("examShown");
+        QTest::addColumn<bool>("subjectShown");
+        QTest::addColumn<bool>("button4");
+        QTest::addColumn<QString>("button4Text");
+        QTest::addColumn<bool>("button6");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<int>("treeTop");
+        QTest::newRow("成绩") << 0 << true << false << true << "新数据库" << true << "当前处于成绩汇总窗口" << 75;
+        QTest::newRow("三率") << 1 << true << false << true << "一键三率" << true << "当前处于三率统计窗口" << 75;
+        QTest::newRow("均分") << 2 << true << false << true << "一键均分" << true << "当前处于平均分统计窗口" << 75;
+        QTest::newRow("柱形") << 3 << true << true << false << "" << false << "各班各科柱形图模式" << 97;
+        QTest::newRow("折线") << 4 << false << true << false << "" << false << "学生成绩趋势图模式" << 97;
+        QTest::newRow("饼图") << 5 << true << false << false << "" << true << "分数段饼形图表模式" << 75;
+        QTest::newRow("极值") << 6 << true << false << false << "" << true << "当前处于极值查询窗口" << 75;
+    }
+
+    void pagesEnableTheirCommands()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, examShown);
+        QFETCH(bool, subjectShown);
+        QFETCH(bool, button4);
+        QFETCH(QString, button4Text);
+        QFETCH(bool, button6);
+        QFETCH(QString, info);
+        QFETCH(int, treeTop);
+        open(UserRole::Administrator);
+        m_main->pages()->setCurrentIndex(page);
+        QCOMPARE(m_main->examSelector()->isVisible(), examShown);
+        QCOMPARE(m_main->subjectSelector()->isVisible(), subjectShown);
+        QCOMPARE(m_main->toolbarAction(4)->isEnabled(), button4);
+        if (button4)
+            QCOMPARE(m_main->toolbarAction(4)->text(), button4Text);
+        QCOMPARE(m_main->toolbarAction(6)->isEnabled(), button6);
+        for (int i : {0, 1, 3})
+            QCOMPARE(m_main->toolbarAction(i)->isEnabled(), page == 0);
+        QCOMPARE(m_main->info(), info);
+        QCOMPARE(m_main->treeTop(), treeTop);
+        if (page != 3 && page != 4) {
+            QCOMPARE(m_main->action(QStringLiteral("保存修改"))->isEnabled(), page == 0);
+            QCOMPARE(m_main->action(QStringLiteral("班级排名"))->isEnabled(), page == 0);
+            QCOMPARE(m_main->action(QStringLiteral("插入一行"))->isEnabled(), page == 0);
+        }
+        QVERIFY(!m_main->action(QStringLiteral("插入一列"))->isEnabled());
+    }
+
+    void treeMovesDownOnTheChartPagesAndBack()
+    {
+        open(UserRole::Administrator);
+        const int height = m_main->tree()->height();
+        m_main->selectPage(MainWindow::BarChartPage);
+        QCOMPARE(m_main->tree()->height(), height - 22);
+        const int y = m_main->tree()->y();
+        m_main->selectPage(MainWindow::RankLinePage);
+        QCOMPARE(m_main->tree()->height(), height - 22);
+        QCOMPARE(m_main->tree()->y(), y);
+        m_main->selectPage(MainWindow::ScoresPage);
+        QCOMPARE(m_main->tree()->height(), height);
+        QCOMPARE(m_main->tree()->y(), y - 22);
+    }
+
+    void menuPageItemsSelectTheirPage()
+    {
+        open(UserRole::Administrator);
+        m_main->action(QStringLiteral("&4.极值查询窗口"))->trigger();
+        QCOMPARE(m_main->currentPage(), 6);
+        QVERIFY(!m_main->toolbarAction(4)->isEnabled());
+        m_main->action(QStringLiteral("&2.个体折线图"))->trigger();
+        QCOMPARE(m_main->currentPage(), 4);
+        m_main->action(QStringLiteral("&1.总分排名窗口"))->trigger();
+        QCOMPARE(m_main->currentPage(), 0);
+    }
+
+    void fullLoadFillsGridTreeSelectorsAndStatus()
+    {
+        open(UserRole::Administrator);
+        ScoreGrid *grid = m_main->scoreGrid();
+        QCOMPARE(grid->gridRowCount(), 9);
+        QCOMPARE(grid->getCell(0, 0), QStringLiteral("成绩名称"));
+        QCOMPARE(grid->getCell(0, 5), QStringLiteral("班名"));
+        QCOMPARE(grid->getCell(0, 6), QStringLiteral("语文"));
+        QCOMPARE(grid->getCell(0, 13), QStringLiteral("总名"));
+        QCOMPARE(m_state.subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                                                   QStringLiteral("总分")}));
+        QCOMPARE(m_state.examList, (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
+        QCOMPARE(m_state.classList, (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
+        QCOMPARE(m_state.classSizes, (QList<int>{3, 2}));
+        QCOMPARE(m_main->recordSummary(), QStringLiteral("当前列表共有2次考试&4个学科&8人(次)成绩."));
+        QCOMPARE(m_main->examSelector()->count(), 2);
+        QCOMPARE(m_main->examSelectorText(), QStringLiteral("请选择考试内容"));
+        QCOMPARE(m_main->subjectSelector()->count(), 6);
+        QCOMPARE(m_main->subjectSelector()->itemText(4), QStringLiteral("班名"));
+        QCOMPARE(m_main->subjectSelector()->itemText(5), QStringLiteral("综合"));
+        QTreeWidgetItem *root = m_main->tree()->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("年级显示"));
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(m_main->tree()->currentItem(), root->child(0));
+    }
+
+    void guestIsRefusedAndCannotEdit()
+    {
+        open(UserRole::Guest);
+        ScoreGrid *grid = m_main->scoreGrid();
+        QVERIFY(!grid->startEdit(1, 6));
+        QVERIFY(m_notices->seen.isEmpty()); // refused silently
+
+        m_main->action(QStringLiteral("&K.清空成绩"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("非法操作!"));
+        QCOMPARE(m_notices->seen.last().notice.kind, Notice::Kind::Timed);
+
+        m_notices->clear();
+        QTest::mouseClick(m_main->tree()->viewport(), Qt::RightButton);
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("游客没有此权限,请以管理员身份重新登录.")});
+        QVERIFY(!m_main->deleteMenu()->isVisible());
+
+        m_notices->clear();
+        m_main->openSettings();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("游客没有此权限,请以管理员身份重新登录.")});
+        auto *settings = m_main->findChild<SettingsWindow *>();
+        QVERIFY(settings);
+        QCOMPARE(settings->accountList()->topLevelItemCount(), 0);
+        QTest::keyClicks(settings->nameBox(), QStringLiteral("hacker"));
+        QTest::keyClicks(settings->passwordBox(), QStringLiteral("x"));
+        QTest::mouseClick(settings->addButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("添加失败."));
+        ScoreStore check;
+        QVERIFY(check.open(m_state.databasePath));
+        QVERIFY(!check.userExists(QStringLiteral("hacker")));
+    }
+
+    void administratorGetsTheDeleteMenuOnPageZeroOnly()
+    {
+        open(UserRole::Administrator);
+        QTest::mouseClick(m_main->tree()->viewport(), Qt::RightButton);
+        QVERIFY(m_main->deleteMenu()->isVisible());
+        m_main->deleteMenu()->hide();
+        m_main->selectPage(MainWindow::ThreeRatePage);
+        QTest::mouseClick(m_main->tree()->viewport(), Qt::RightButton);
+        QVERIFY(!m_main->deleteMenu()->isVisible());
+        QVERIFY(m_notices->seen.isEmpty());
+    }
+
+    void settingsManageAccounts()
+    {
+        open(UserRole::Administrator);
+        m_main->openSettings();
+        auto *w = m_main->findChild<SettingsWindow *>();
+        QVERIFY(w);
+        QCOMPARE(w->accountList()->topLevelItemCount(), 1);
+        QTest::keyClicks(w->nameBox(), QStringLiteral("班主任"));
+        QTest::keyClicks(w->passwordBox(), QStringLiteral("abc"));
+        QTest::mouseClick(w->addButton(), Qt::LeftButton);
+        QCOMPARE(w->accountList()->topLevelItemCount(), 2);
+        QVERIFY(w->nameBox()->text().isEmpty());
+        QTest::keyClicks(w->nameBox(), QStringLiteral("班主任"));
+        QTest::keyClicks(w->passwordBox(), QStringLiteral("x"));
+        QTest::mouseClick(w->addButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("用户名不能重复!"));
+
+        // The account changed is the one chosen in the list, not the one typed.
+        w->accountList()->setCurrentItem(w->accountList()->topLevelItem(1));
+        w->nameBox()->setText(QStringLiteral("admin"));
+        w->passwordBox()->setText(QStringLiteral("newpw"));
+        QTest::mouseClick(w->changeButton(), Qt::LeftButton);
+        ScoreStore check;
+        QVERIFY(check.open(m_state.databasePath));
+        QVERIFY(hasPassword(check, QStringLiteral("班主任"), QStringLiteral("newpw")));
+        QVERIFY(hasPassword(check, QStringLiteral("admin"), QStringLiteral("60917")));
+
+        m_notices->answers = {false};
+        w->accountList()->setCurrentItem(w->accountList()->topLevelItem(1));
+        QTest::mouseClick(w->deleteButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("确认真的删除此条记录吗?"));
+        QCOMPARE(w->accountList()->topLevelItemCount(), 2);
+        QTest::mouseClick(w->deleteButton(), Qt::LeftButton);
+        QCOMPARE(w->accountList()->topLevelItemCount(), 1);
+        // The account logged in is kept.
+        w->accountList()->setCurrentItem(w->accountList()->topLevelItem(0));
+        QTest::mouseClick(w->deleteButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("不能删除当前登录的用户."));
+        QVERIFY(check.userExists(QStringLiteral("admin")));
+    }
+
+    void updateCheckIsDueTenSecondsAfterOpening()
+    {
+        open(UserRole::Administrator);
+        auto *timer = m_main->findChild<QTimer *>(QStringLiteral("时钟4"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 10000);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_mainwindow.moc"
