@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/printwindow.h"
+
+#include "output/reportrenderer.h"
+#include "ui/noticelayer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace marqivo::ui {
+
+namespace {
+
+const QString previewTitle = QStringLiteral("打印预览");
+const QString pdfFilter = QStringLiteral("PDF文件 (*.pdf)");
+
+// The small picture beside each line style: a 3 × 3 table drawn with that style's lines.
+QPixmap styleSample(int style)
+{
+    ReportTable t;
+    CellTable source(QStringList{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")});
+    source.appendRow();
+    source.appendRow();
+    PrintOptions o;
+    o.lineStyle = style;
+    o.columnWidth = QStringLiteral("30");
+    o.rowHeight = QStringLiteral("30");
+    const ReportBuild b = buildReport(source, {0, 1, 2}, o);
+    QPixmap pixmap(44, 34);
+    pixmap.fill(Qt::white);
+    if (!b.table)
+        return pixmap;
+    QPainter p(&pixmap);
+    p.setPen(QPen(Qt::black, 1));
+    const ReportTable &r = *b.table;
+    auto x = [](int c) { return 4 + (c - 2) * 12; };
+    auto y = [](int row) { return 2 + (row - 5) * 10; };
+    for (int row = 5; row <= r.rowCount(); ++row) {
+        for (int c = 2; c <= r.columnCount(); ++c) {
+            const int sides = r.cell(row, c).borders;
+            if (sides & borderflag::left)
+                p.drawLine(x(c), y(row), x(c), y(row + 1));
+            if (sides & borderflag::top)
+                p.drawLine(x(c), y(row), x(c + 1), y(row));
+            if (sides & borderflag::right)
+                p.drawLine(x(c + 1), y(row), x(c + 1), y(row + 1));
+            if (sides & borderflag::bottom)
+                p.drawLine(x(c), y(row + 1), x(c + 1), y(row + 1));
+        }
+    }
+    return pixmap;
+}
+
+QLineEdit *lineEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+} // namespace
+
+PrintWindow::PrintWindow(PrintJob job, QWidget *parent) : QWidget(parent, Qt::Window), m_job(std::move(job))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("PrintWindow"));
+    buildControls();
+    // 1. Caption; 2. the column list, every column checked.
+    setWindowTitle(m_job.caption);
+    for (int c = 0; c < m_job.source.columnCount; ++c) {
+        auto *item = new QListWidgetItem(m_job.source.text(0, c), m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    // 3., 4. The stored settings and column choice.
+    loadSettings();
+    // 5. Opened from the main window: the title is the exam and the page caption.
+    if (!m_job.titleMarker.isEmpty())
+        m_title->setText(m_job.derivedTitle);
+}
+
+PrintWindow::~PrintWindow() = default;
+
+void PrintWindow::buildControls()
+{
+    auto *root = new QHBoxLayout(this);
+
+    auto *columnsGroup = new QGroupBox(QStringLiteral("打印列选择"), this);
+    auto *columnsLayout = new QVBoxLayout(columnsGroup);
+    m_list = new QListWidget(columnsGroup);
+    m_list->setObjectName(QStringLiteral("选择列表框"));
+    m_selectAll = new QCheckBox(QStringLiteral("全选"), columnsGroup);
+    m_selectAll->setObjectName(QStringLiteral("全部选择框"));
+    columnsLayout->addWidget(m_list);
+    columnsLayout->addWidget(m_selectAll);
+    root->addWidget(columnsGroup);
+    // Only a click changes the items, not loading the stored state.
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) {
+        for (int i = 0; i < m_list->count(); ++i)
+            m_list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    });
+
+    auto *right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto *form = new QFormLayout;
+    right->addLayout(form);
+    m_title = lineEdit(QStringLiteral("标题编辑框"), this);
+    form->addRow(QStringLiteral("打印标题"), m_title);
+    m_font = lineEdit(QStringLiteral("字体编辑框"), this);
+    auto *fontButton = new QPushButton(QStringLiteral(">>"), this);
+    fontButton->setObjectName(QStringLiteral("按钮3"));
+    fontButton->setFixedWidth(32);
+    connect(fontButton, &QPushButton::clicked, this, &PrintWindow::chooseFont);
+    auto *fontRow = new QHBoxLayout;
+    fontRow->addWidget(m_font);
+    fontRow->addWidget(fontButton);
+    form->addRow(QStringLiteral("标题字体"), fontRow);
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("纸型组合框"));
+    m_paper->addItems(printtexts::paperItems);
+    form->addRow(QStringLiteral("打印纸型"), m_paper);
+    m_orientation = new QComboBox(this);
+    m_orientation->setObjectName(QStringLiteral("打印方向组合框"));
+    m_orientation->addItems(printtexts::orientationItems);
+    form->addRow(QStringLiteral("打印方向"), m_orientation);
+    m_rows = lineEdit(QStringLiteral("行数编辑框"), this);
+    form->addRow(QStringLiteral("每页行数"), m_rows);
+
+    auto *linesGroup = new QGroupBox(QStringLiteral("线条类别:"), this);
+    auto *linesLayout = new QHBoxLayout(linesGroup);
+    for (int s = 0; s < 4; ++s) {
+        m_styles[s] = new QRadioButton(linesGroup);
+        m_styles[s]->setObjectName(QStringLiteral("线型%1").arg(s + 1));
+        auto *picture = new QLabel(linesGroup);
+        picture->setPixmap(styleSample(s + 1));
+        linesLayout->addWidget(m_styles[s]);
+        linesLayout->addWidget(picture);
+    }
+    right->addWidget(linesGroup);
+
+    auto *sizesGroup = new QGroupBox(QStringLiteral("字体大小与行高列宽会自然比"), this);
+    auto *sizes = new QFormLayout(sizesGroup);
+    m_rowHeight = lineEdit(QStringLiteral("编辑框1"), sizesGroup);
+    m_columnWidth = lineEdit(QStringLiteral("编辑框2"), sizesGroup);
+    sizes->addRow(QStringLiteral("表格行高:"), m_rowHeight);
+    sizes->addRow(QStringLiteral("表格列宽:"), m_columnWidth);
+    right->addWidget(sizesGroup);
+
+    m_fontSize = lineEdit(QStringLiteral("字体大小"), this);
+    auto *fontSizeRow = new QHBoxLayout;
+    fontSizeRow->addWidget(new QLabel(QStringLiteral("字体大小:"), this));
+    fontSizeRow->addWidget(m_fontSize);
+    fontSizeRow->addWidget(new QLabel(QStringLiteral("(可为空)"), this));
+    right->addLayout(fontSizeRow);
+
+    auto *checks = new QHBoxLayout;
+    m_serial = new QCheckBox(QStringLiteral("增加序号列"), this);
+    m_serial->setObjectName(QStringLiteral("序号"));
+    m_save = new QCheckBox(QStringLiteral("保存配置"), this);
+    m_save->setObjectName(QStringLiteral("保存配置"));
+    checks->addWidget(m_serial);
+    checks->addWidget(m_save);
+    right->addLayout(checks);
+
+    m_busy = new QLabel(printtexts::busy, this);
+    m_busy->setObjectName(QStringLiteral("标签7"));
+    m_busy->hide();
+    right->addWidget(m_busy);
+
+    auto *buttons = new QHBoxLayout;
+    m_previewButton = new QPushButton(QStringLiteral("打印预览(&P)"), this);
+    m_previewButton->setObjectName(QStringLiteral("按钮1"));
+    m_pdfButton = new QPushButton(QStringLiteral("生成PDF(&D)"), this);
+    m_pdfButton->setObjectName(QStringLiteral("按钮PDF"));
+    m_cancelButton = new QPushButton(QStringLiteral("取消(&E)"), this);
+    m_cancelButton->setObjectName(QStringLiteral("按钮2"));
+    buttons->addWidget(m_previewButton);
+    buttons->addWidget(m_pdfButton);
+    buttons->addWidget(m_cancelButton);
+    right->addLayout(buttons);
+    connect(m_previewButton, &QPushButton::clicked, this, &PrintWindow::preview);
+    connect(m_pdfButton, &QPushButton::clicked, this, &PrintWindow::savePdf);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void PrintWindow::loadSettings()
+{
+    const PrintOptions o = loadPrintOptions(m_job.settingsPath);
+    m_title->setText(o.title);
+    m_font->setText(o.titleFont);
+    m_paper->setCurrentIndex(o.paperIndex);
+    m_orientation->setCurrentIndex(o.orientationIndex);
+    m_rows->setText(o.rowsPerPage);
+    m_styles[qBound(1, o.lineStyle, 4) - 1]->setChecked(true);
+    m_rowHeight->setText(o.rowHeight);
+    m_columnWidth->setText(o.columnWidth);
+    m_fontSize->setText(o.fontSize);
+    m_serial->setChecked(o.serial);
+    m_save->setChecked(o.saveSettings);
+    m_selectAll->setChecked(o.selectAll);
+    const QList<bool> chosen = restoreColumnChoice(o.fields, m_list->count());
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setCheckState(chosen[i] ? Qt::Checked : Qt::Unchecked);
+}
+
+PrintOptions PrintWindow::options() const
+{
+    PrintOptions o;
+    o.title = m_title->text();
+    o.titleFont = m_font->text();
+    o.paperIndex = m_paper->currentIndex();
+    o.orientationIndex = m_orientation->currentIndex();
+    o.rowsPerPage = m_rows->text();
+    o.lineStyle = 1;
+    for (int s = 0; s < 4; ++s)
+        if (m_styles[s]->isChecked())
+            o.lineStyle = s + 1;
+    o.rowHeight = m_rowHeight->text();
+    o.columnWidth = m_columnWidth->text();
+    o.fontSize = m_fontSize->text();
+    o.serial = m_serial->isChecked();
+    o.saveSettings = m_save->isChecked();
+    o.selectAll = m_selectAll->isChecked();
+    QList<bool> checked;
+    for (int i = 0; i < m_list->count(); ++i)
+        checked.append(m_list->item(i)->checkState() == Qt::Checked);
+    o.fields = columnChoiceText(checked);
+    return o;
+}
+
+QList<int> PrintWindow::chosenColumns() const
+{
+    QList<int> columns;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->checkState() == Qt::Checked)
+            columns.append(i);
+    return columns;
+}
+
+bool PrintWindow::buildFromControls()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_busy->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const PrintOptions o = options();
+    ReportBuild built = buildReport(m_job.source, chosenColumns(), o);
+    if (!built.table) {
+        m_busy->hide();
+        QApplication::restoreOverrideCursor();
+        showNotice(this, built.notice);
+        return false;
+    }
+    setWindowTitle(o.title.trimmed());
+    m_report = std::move(built.table);
+    m_busy->hide();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void PrintWindow::preview()
+{
+    const PrintOptions o = options();
+    if (!savePrintOptions(m_job.settingsPath, o))
+        showNotice(this, Notice::warning(QStringLiteral("打印设置无法保存到%1.").arg(m_job.settingsPath),
+                                         QStringLiteral("操作提示!")));
+    if (!buildFromControls())
+        return;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setFullPage(true);
+    m_printer->setPageLayout(reportPageLayout(*m_report));
+    m_printer->setDocName(windowTitle());
+    hide();
+    m_preview = new QPrintPreviewDialog(m_printer.get(), this, Qt::Window);
+    m_preview->setWindowTitle(previewTitle);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *printer) { paintReport(*m_report, *printer); });
+    // Once the preview is closed the print window is gone for good.
+    connect(m_preview, &QDialog::finished, this, [this] {
+        m_preview = nullptr;
+        close();
+    });
+    m_preview->show();
+    emit previewOpened();
+}
+
+void PrintWindow::savePdf()
+{
+    if (!buildFromControls())
+        return;
+    QString name = windowTitle().isEmpty() ? QStringLiteral("报表") : windowTitle();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    const QString dir = QFileInfo(m_job.settingsPath).absolutePath();
+    QString path = askSaveFile(this, QStringLiteral("生成PDF"), dir + QLatin1Char('/') + name + QStringLiteral(".pdf"),
+                               pdfFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = writeReportPdf(*m_report, path, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, error), QStringLiteral("失败")));
+        return;
+    }
+    timedNotice(this, QStringLiteral("PDF文件已生成."), QStringLiteral("操作提示"));
+}
+
+void PrintWindow::chooseFont()
+{
+    const QStringList parts = m_font->text().split(QLatin1Char(','));
+    QFont initial(parts.value(0).trimmed().isEmpty() ? QStringLiteral("黑体") : parts.value(0).trimmed());
+    const int size = boxNumber(parts.value(1));
+    initial.setPointSize(size > 0 ? size : 22);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, this, QStringLiteral("通用对话框"));
+    if (ok)
+        m_font->setText(font.family() + QLatin1Char(',') + QString::number(font.pointSize()));
+}
+
+} // namespace marqivo::ui

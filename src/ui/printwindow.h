@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// PrintWindow ("自由打印"): the teacher chooses the columns, title, paper, lines and sizes of a
+// page's table; "打印预览(&P)" builds the report and shows it in a print preview, from which it is
+// printed; "生成PDF(&D)" writes the same report to a PDF file. The window closes for good once
+// the preview is closed.
+#pragma once
+
+#include "data/celltable.h"
+#include "output/freeprint.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPrintPreviewDialog;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+
+namespace marqivo::ui {
+
+// What the window prints: the source grid's table (hidden rows and columns included), the
+// settings file, the caption, and the title derived from the main window when the title marker
+// is set.
+struct PrintJob
+{
+    CellTable source;
+    QString settingsPath;
+    QString caption = printtexts::caption;
+    QString titleMarker;
+    QString derivedTitle;
+};
+
+class PrintWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PrintWindow(PrintJob job, QWidget *parent = nullptr);
+    ~PrintWindow() override;
+
+    // The controls' current choices.
+    PrintOptions options() const;
+    QList<int> chosenColumns() const;
+
+    // "打印预览(&P)": saves the settings when asked, builds the report and opens the preview.
+    void preview();
+    // "生成PDF(&D)": builds the report and writes it to a PDF file the teacher chooses.
+    void savePdf();
+
+    // The report of the last preview or PDF.
+    const std::optional<ReportTable> &report() const { return m_report; }
+    QPrintPreviewDialog *previewDialog() const { return m_preview; }
+
+signals:
+    void previewOpened();
+
+private:
+    void buildControls();
+    void loadSettings();
+    // Builds m_report from the controls; false (after the notice) when nothing can be built.
+    bool buildFromControls();
+    void chooseFont();
+
+    PrintJob m_job;
+    std::optional<ReportTable> m_report;
+    std::unique_ptr<QPrinter> m_printer;
+    QPrintPreviewDialog *m_preview = nullptr;
+
+    QListWidget *m_list = nullptr;
+    QCheckBox *m_selectAll = nullptr;
+    QLineEdit *m_title = nullptr;
+    QLineEdit *m_font = nullptr;
+    QComboBox *m_paper = nullptr;
+    QComboBox *m_orientation = nullptr;
+    QLineEdit *m_rows = nullptr;
+    QRadioButton *m_styles[4] = {};
+    QLineEdit *m_rowHeight = nullptr;
+    QLineEdit *m_columnWidth = nullptr;
+    QLineEdit *m_fontSize = nullptr;
+    QCheckBox *m_serial = nullptr;
+    QCheckBox *m_save = nullptr;
+    QPushButton *m_previewButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_pdfButton = nullptr;
+    QLabel *m_busy = nullptr;
+};
+
+} // namespace marqivo::ui
