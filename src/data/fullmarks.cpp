@@ -119,7 +119,7 @@ SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const Q
     const QString marks = fullMarkSection(databaseFileName);
     SettingsFullMarks out;
     for (int k = 1; k <= subjectList.size() && k <= fullMarkPositions; ++k) {
-        if (subjectList[k - 1] == QLatin1String("总分"))
+        if (subjectList[k - 1] == QStringLiteral("总分"))
             break;
         out.subjects.append(subjectList[k - 1]);
         out.boxes.append(ini.value(marks, key(k)));

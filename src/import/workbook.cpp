@@ -15,7 +15,14 @@ namespace marqivo {
 
 QString workbookCellText(const WorkbookCell &cell)
 {
-    return cell.kind == WorkbookCell::Kind::Number ? numberText(cell.number) : cell.text;
+    if (cell.kind == WorkbookCell::Kind::Text)
+        return cell.text;
+    // Whole numbers in plain decimal, however long (candidate numbers of 14 digits and more);
+    // fractions in the number text.
+    const double v = cell.number;
+    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)
+        return QString::number(qint64(v));
+    return numberText(v);
 }
 
 double workbookCellNumber(const WorkbookCell &cell)

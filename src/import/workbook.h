@@ -21,7 +21,8 @@ struct WorkbookCell
     double number = 0; // Number
 };
 
-// The text a cell shows when read as text: numbers in the number text ("%.13g").
+// The text a cell shows when read as text: whole numbers in plain decimal (long candidate
+// numbers stay whole), other numbers in the number text ("%.13g").
 QString workbookCellText(const WorkbookCell &cell);
 // The number a cell gives: numbers as they are (to 13 significant digits, as their text would
 // give them back), texts by their leading decimal number, 0 when there is none.

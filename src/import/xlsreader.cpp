@@ -15,10 +15,10 @@ namespace marqivo {
 
 namespace {
 
-// A number as its 13-digit number text would give it back.
+// A fraction as its 13-digit number text would give it back; whole numbers stay whole.
 double thirteenDigits(double v)
 {
-    if (v == std::floor(v) && std::fabs(v) < 1e13)
+    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)
         return v;
     return std::strtod(numberText(v).toLatin1().constData(), nullptr);
 }

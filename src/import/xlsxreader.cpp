@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <expat.h>
 #include <string>
@@ -78,8 +79,9 @@ bool parseXmlNumber(const std::string &raw, double *value)
     const auto [ptr, ec] = std::from_chars(b, e, v);
     if (ec != std::errc() || ptr != e || !std::isfinite(v))
         return false;
-    // Up to 13 significant digits come back unchanged through the number text; more are cut to
-    // 13 as the text of the cell would show them.
+    // Up to 13 significant digits come back unchanged through the number text; longer fractions
+    // are cut to 13 as the text of the cell would show them. Whole numbers stay whole (long
+    // candidate numbers).
     int significant = 0;
     bool leading = true;
     for (const char *p = b; p < e && *p != 'e' && *p != 'E'; ++p) {
@@ -90,7 +92,7 @@ bool parseXmlNumber(const std::string &raw, double *value)
                 ++significant;
         }
     }
-    if (significant > 13)
+    if (significant > 13 && !(v == std::floor(v) && std::fabs(v) < 9007199254740992.0))
         v = std::strtod(numberText(v).toLatin1().constData(), nullptr);
     *value = v;
     return true;

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The workbook readers: every cell type of .xlsx, .xls and .csv, sheets in workbook order, and
+// broken, encrypted or foreign files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "import/importtable.h"
+#include "import/workbook.h"
+#include "importfixtures.h"
+
+using namespace marqivo;
+using namespace marqivo::test;
+
+namespace {
+
+const QString fixtures = QStringLiteral(MARQIVO_TEST_DATA "/import/");
+
+// Every cell of a sheet as "row,column=text".
+QStringList cells(WorkbookReader &reader, int sheet = 0)
+{
+    QStringList out;
+    EXPECT_TRUE(reader.readSheet(sheet, [&](int r, int c, const WorkbookCell &cell) {
+        out.append(QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(workbookCellText(cell)));
+        return true;
+    })) << reader.error().toStdString();
+    return out;
+}
+
+class Readers : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+TEST_F(Readers, XlsxCellTypesReadAsTheirText)
+{
+    writeXlsx(path(QStringLiteral("t.xlsx")),
+              Rows{{QStringLiteral("共享"), QStringLiteral("is:内联"), QStringLiteral("n:95.5"), QStringLiteral("n:1E+2"),
+                    QStringLiteral("b:1"), QStringLiteral("f:B1+C1=10"), QStringLiteral("fs:T(A1)=文本"),
+                    QStringLiteral("d:2024-01-02"), QStringLiteral("e:#DIV/0!"), QStringLiteral("n:0.1234567890123456789"),
+                    QStringLiteral("n:20240000012345"), QStringLiteral("is:a_x000D_b"), QStringLiteral("is:")}});
+    QString error;
+    auto reader = openWorkbook(path(QStringLiteral("t.xlsx")), &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    const QStringList expected = {
+        QStringLiteral("1,1=共享"), QStringLiteral("1,2=内联"), QStringLiteral("1,3=95.5"), QStringLiteral("1,4=100"),
+        QStringLiteral("1,5=TRUE"), QStringLiteral("1,6=10"), QStringLiteral("1,7=文本"),
+        QStringLiteral("1,8=45293"), // the date as the workbook's serial number
+        QStringLiteral("1,9=#DIV/0!"), QStringLiteral("1,10=0.1234567890123"), QStringLiteral("1,11=20240000012345"),
+        QStringLiteral("1,12=a\rb")};
+    EXPECT_EQ(cells(*reader), expected);
+}
+
+TEST_F(Readers, XlsxSheetsComeInWorkbookOrder)
+{
+    writeXlsx(path(QStringLiteral("s.xlsx")), {{QStringLiteral("甲"), Rows{{QStringLiteral("a")}}},
+                                               {QStringLiteral("乙"), Rows{{QStringLiteral("b")}}},
+                                               {QStringLiteral("丙"), Rows{{QStringLiteral("c")}}}});
+    QString error;
+    auto reader = openWorkbook(path(QStringLiteral("s.xlsx")), &error);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->sheetNames(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    EXPECT_EQ(cells(*reader, 2), QStringList{QStringLiteral("1,1=c")});
+}
+
+TEST_F(Readers, XlsFixtureReadsNumbersTextAndDates)
+{
+    QString error;
+    auto reader = openWorkbook(fixtures + QStringLiteral("scores.xls"), &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    const QStringList all = cells(*reader);
+    EXPECT_TRUE(all.contains(QStringLiteral("2,4=1001")));
+    EXPECT_TRUE(all.contains(QStringLiteral("3,7=缺考")));
+    EXPECT_TRUE(all.contains(QStringLiteral("3,8=88.5")));
+    EXPECT_TRUE(all.contains(QStringLiteral("5,6=45293"))); // 2024-01-02
+    EXPECT_FALSE(all.contains(QStringLiteral("4,8=")));
+}
+
+// The same scores as .xlsx, .xls and three kinds of .csv give the same import table.
+TEST_F(Readers, AllFormatsGiveTheSameTable)
+{
+    const Rows rows = {header(),
+                       {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
+                        QStringLiteral("张三"), QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")},
+                       {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("n:1002"),
+                        QStringLiteral("李四"), QStringLiteral("n:95"), QStringLiteral("缺考"), QStringLiteral("n:88.5")}};
+    writeXlsx(path(QStringLiteral("a.xlsx")), rows);
+    const QString csv = QStringLiteral("成绩名称,班级,学号,考号,姓名,语文,数学,英语\r\n"
+                                       "期中,1班,01,1001,张三,98,95,90\r\n"
+                                       "\"期中\",1班,02,1002,\"李四\",95,缺考,88.5\r\n");
+    writeFile(path(QStringLiteral("bom.csv")), "\xEF\xBB\xBF" + csv.toUtf8());
+    writeFile(path(QStringLiteral("utf8.csv")), csv.toUtf8());
+    QStringEncoder gbk("GB18030");
+    ASSERT_TRUE(gbk.isValid());
+    writeFile(path(QStringLiteral("gbk.csv")), gbk.encode(csv));
+    for (const QString &name : {QStringLiteral("a.xlsx"), QStringLiteral("bom.csv"), QStringLiteral("utf8.csv"),
+                                QStringLiteral("gbk.csv")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        auto reader = openWorkbook(path(name), &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
+        ASSERT_TRUE(read.ok) << read.stop.text.toStdString();
+        EXPECT_EQ(read.table.subjects, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}));
+        ASSERT_EQ(read.table.rowCount, 2);
+        EXPECT_EQ(read.table.identifier(1, 3), QStringLiteral("1002"));
+        EXPECT_EQ(read.table.identifier(1, 4), QStringLiteral("李四"));
+        EXPECT_EQ(read.table.score(1, 1), 0);
+        EXPECT_EQ(read.table.score(1, 2), 88.5);
+    }
+}
+
+TEST_F(Readers, CsvQuotesAndLineBreaksInsideFields)
+{
+    writeFile(path(QStringLiteral("q.csv")), "a,\"b,\"\"c\"\"\",\"d\r\ne\"\n,x\n");
+    QString error;
+    auto reader = openWorkbook(path(QStringLiteral("q.csv")), &error);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(cells(*reader), (QStringList{QStringLiteral("1,1=a"), QStringLiteral("1,2=b,\"c\""),
+                                           QStringLiteral("1,3=d\r\ne"), QStringLiteral("2,2=x")}));
+}
+
+TEST(ColumnLetters, SpreadsheetNotation)
+{
+    const std::pair<int, const char *> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"}, {52, "AZ"},
+                                                  {53, "BA"}, {256, "IV"}, {16384, "XFD"}};
+    for (const auto &[column, letters] : cases) {
+        EXPECT_EQ(columnLetters(column), QLatin1String(letters));
+        EXPECT_EQ(columnOfReference((std::string(letters) + "7").c_str()), column);
+    }
+}
+
+// Files that are no workbook, or a broken or locked one: a sentence naming the file, no reader.
+TEST_F(Readers, BadFilesGiveAClearMessage)
+{
+    writeXlsx(path(QStringLiteral("good.xlsx")), Rows{header()});
+    QFile good(path(QStringLiteral("good.xlsx")));
+    good.open(QIODevice::ReadOnly);
+    const QByteArray bytes = good.readAll();
+    QByteArray corrupt = bytes;
+    for (qsizetype i = 200; i < corrupt.size() - 200; i += 7)
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    // An encrypted .xlsx is a compound file holding the EncryptedPackage stream.
+    QByteArray encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted += QByteArray(1024, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32) +
+                 QByteArray(1024, '\0');
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        QString expected;
+    } cases[] = {
+        {"notes.xlsx", "这不是表格,只是一段文字.", workbooktexts::notWorkbook.arg(QStringLiteral("notes.xlsx"))},
+        {"truncated.xlsx", bytes.left(bytes.size() / 2), workbooktexts::damaged.arg(QStringLiteral("truncated.xlsx"))},
+        {"corrupt.xlsx", corrupt, QString()},
+        {"locked.xlsx", encrypted, workbooktexts::encrypted.arg(QStringLiteral("locked.xlsx"))},
+        {"garbage.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01'),
+         workbooktexts::damaged.arg(QStringLiteral("garbage.xls"))},
+        {"empty.xlsx", QByteArray(), workbooktexts::notWorkbook.arg(QStringLiteral("empty.xlsx"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(QString::fromUtf8(c.name));
+        writeFile(p, c.content);
+        QString error;
+        auto reader = openWorkbook(p, &error);
+        if (reader) {
+            // Damage the open step did not see shows when the sheet is read.
+            const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
+            EXPECT_FALSE(read.ok);
+            error = read.stop.text;
+        }
+        EXPECT_FALSE(error.isEmpty());
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(error, c.expected);
+    }
+    QString error;
+    EXPECT_FALSE(openWorkbook(path(QStringLiteral("missing.xlsx")), &error));
+    EXPECT_EQ(error, workbooktexts::missing.arg(QStringLiteral("missing.xlsx")));
+}
+
+TEST(DateText, SerialNumbers)
+{
+    double serial = 0;
+    ASSERT_TRUE(dateTextToSerial(QStringLiteral("2024-01-02"), false, &serial));
+    EXPECT_EQ(serial, 45293);
+    ASSERT_TRUE(dateTextToSerial(QStringLiteral("1900-01-01"), false, &serial));
+    EXPECT_EQ(serial, 1);
+    ASSERT_TRUE(dateTextToSerial(QStringLiteral("2024-01-02 12:00:00"), false, &serial));
+    EXPECT_EQ(serial, 45293.5);
+    ASSERT_TRUE(dateTextToSerial(QStringLiteral("1904-01-02"), true, &serial));
+    EXPECT_EQ(serial, 1);
+    EXPECT_FALSE(dateTextToSerial(QStringLiteral("张三"), false, &serial));
+}
+
+} // namespace
