@@ -3,6 +3,8 @@
 // and the check's outcomes against a server on 127.0.0.1.
 #include "localserver.h"
 
+#include "data/config.h"
+#include "data/inifile.h"
 #include "update/announcement.h"
 #include "update/pagefetcher.h"
 #include "update/updatecheck.h"
@@ -536,14 +538,18 @@ void UpdateTest::commandLineCheck_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("stderrText");
+    QTest::addColumn<bool>("configured"); // the address is also the one in Lssj.ini
     QTest::newRow("current") << page("V4.0", "周五停电") << 0
-                             << QStringLiteral("您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\n周五停电\n");
+                             << QStringLiteral("您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\n周五停电\n")
+                             << false;
     QTest::newRow("newer") << page("V4.2", "") << 0
                            << QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.2版,软件需要下载更新.\r\n"
-                                             "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n\n");
-    QTest::newRow("no markers") << QByteArray("nothing") << 1 << QStringLiteral("检测失败,请重新检测\n");
-    QTest::newRow("end value from an address given on the command line") << page("结束") << 1
-                                                                         << QStringLiteral("检测失败,请重新检测\n");
+                                             "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n\n")
+                           << false;
+    QTest::newRow("no markers") << QByteArray("nothing") << 1 << QStringLiteral("检测失败,请重新检测\n") << false;
+    QTest::newRow("end value from an address given on the command line")
+        << page("结束") << 1 << QStringLiteral("检测失败,请重新检测\n") << false;
+    QTest::newRow("end value from the configured address: ends silently") << page("结束") << 1 << QString() << true;
 }
 
 void UpdateTest::commandLineCheck()
@@ -555,6 +561,10 @@ void UpdateTest::commandLineCheck()
     if (!QFile::exists(program))
         QSKIP("marqivo-cli is not built");
     QTemporaryDir dir;
+    QFETCH(bool, configured);
+    if (configured)
+        QVERIFY(IniFile(configPath(dir.path() + QLatin1Char('/')))
+                    .setValue(systemSection, QStringLiteral("公告页地址"), server.url(QStringLiteral("/n.html"))));
     QProcess cli;
     QEventLoop loop;
     connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
