@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "导出EXCEL" and "打印预览" from the main window: the export dialog and its notices, the print
+// window's controls, settings and preview, the PDF button and the chart pages' direct print.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../ui/gradebuilder.h"
+#include "data/inifile.h"
+#include "output/freeprint.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/outputcontroller.h"
+#include "ui/printwindow.h"
+#include "ui/scoregrid.h"
+
+using namespace marqivo;
+using namespace marqivo::ui;
+
+// Receives the URLs the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class OutputWindowTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    AppState m_state;
+    NoticeRecorder *m_notices = nullptr;
+    MainWindow *m_main = nullptr;
+
+    QString dirPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    QString settingsPath() const { return dirPath(QStringLiteral("成绩打印信息.ini")); }
+
+    void chooseExam(const QString &exam)
+    {
+        QComboBox *selector = m_main->examSelector();
+        selector->setCurrentIndex(selector->findText(exam));
+    }
+
+    PrintWindow *openPrintWindow()
+    {
+        m_main->output().print();
+        PrintWindow *w = m_main->output().printWindow();
+        if (w && !QTest::qWaitForWindowExposed(w))
+            qWarning("the print window was not exposed");
+        return w;
+    }
+
+    template <typename T> T *child(QWidget *w, const QString &name) { return w->findChild<T *>(name); }
+
+    // A check box or radio button reacts to clicks on its indicator and caption only.
+    static void clickBox(QAbstractButton *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(testing::buildGrade(dirPath(QStringLiteral("一年级.mdb")))); }
+
+    void init()
+    {
+        QFile::remove(settingsPath());
+        m_notices = new NoticeRecorder;
+        m_state = AppState();
+        m_state.programDirectory = m_dir.path() + QLatin1Char('/');
+        m_state.databaseFileName = QStringLiteral("一年级.mdb");
+        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
+        m_state.role = UserRole::Guest;
+        m_main = new MainWindow(m_state);
+        m_main->show();
+        m_notices->clear();
+    }
+
+    void cleanup()
+    {
+        delete m_main;
+        m_main = nullptr;
+        delete m_notices;
+    }
+
+    // ---- export ----------------------------------------------------------------------------
+
+    void exportWritesEveryRowAndColumnOfTheGrid_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("csv") << "导出.csv" << "导出.csv";
+        QTest::newRow("xlsx") << "导出.xlsx" << "导出.xlsx";
+        QTest::newRow("no suffix") << "导出2" << "导出2.xlsx";
+    }
+
+    void exportWritesEveryRowAndColumnOfTheGrid()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        ScoreGrid *grid = m_main->scoreGrid();
+        QVERIFY(grid->gridRowCount() > 2);
+        grid->setGridColumnWidth(2, 0); // hidden ones are exported too
+        grid->setGridRowHeight(1, 0);
+        m_notices->textAnswers = {dirPath(typed)};
+        m_notices->answers = {false};
+        m_main->output().exportTable();
+
+        QCOMPARE(m_notices->seen.size(), 3);
+        QCOMPARE(m_notices->seen[0].kind, RecordedNotice::Kind::FileDialog);
+        QCOMPARE(m_notices->seen[1].notice.text, QStringLiteral("导出完成."));
+        QCOMPARE(m_notices->seen[1].notice.title, QStringLiteral("操作提示"));
+        QCOMPARE(m_notices->seen[1].notice.kind, Notice::Kind::Timed);
+        QCOMPARE(m_notices->seen[2].kind, RecordedNotice::Kind::Question);
+        QCOMPARE(m_notices->seen[2].notice.text, QStringLiteral("是否用默认程序打开导出的文件?"));
+        QVERIFY(QFileInfo::exists(dirPath(written)));
+        if (written.endsWith(QLatin1String(".csv")))
+            QCOMPARE(readAll(dirPath(written)), QByteArray("\xEF\xBB\xBF") + toCsv(grid->table()));
+        else
+            QVERIFY(readAll(dirPath(written)).startsWith("PK"));
+    }
+
+    void exportOffersToOpenTheFile()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        m_notices->textAnswers = {dirPath(QStringLiteral("打开.xlsx"))};
+        m_notices->answers = {true};
+        m_main->output().exportTable();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(dirPath(QStringLiteral("打开.xlsx")))});
+    }
+
+    void exportDoesNothingWhenCancelledOrOnAChartPage()
+    {
+        m_notices->textAnswers = {QString()};
+        m_main->output().exportTable();
+        QCOMPARE(m_notices->seen.size(), 1);
+        QCOMPARE(m_notices->seen[0].kind, RecordedNotice::Kind::FileDialog);
+
+        for (int page : {int(MainWindow::BarChartPage), int(MainWindow::RankLinePage)}) {
+            m_main->selectPage(page);
+            m_notices->clear();
+            m_notices->textAnswers = {dirPath(QStringLiteral("图.xlsx"))};
+            m_main->output().exportTable();
+            QVERIFY(m_notices->seen.isEmpty());
+            QVERIFY(!QFileInfo::exists(dirPath(QStringLiteral("图.xlsx"))));
+        }
+    }
+
+    void exportAsksBeforeReplacingAFileTheDialogDidNotAskAbout()
+    {
+        const QString existing = dirPath(QStringLiteral("旧.xlsx"));
+        {
+            QFile f(existing);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        m_notices->textAnswers = {dirPath(QStringLiteral("旧"))};
+        m_notices->answers = {false};
+        m_main->output().exportTable();
+        QCOMPARE(m_notices->seen.size(), 2);
+        QCOMPARE(m_notices->seen[1].kind, RecordedNotice::Kind::Question);
+        QCOMPARE(m_notices->seen[1].notice.text, QStringLiteral("文件旧.xlsx已经存在,是否替换?"));
+        QCOMPARE(readAll(existing), QByteArray("old"));
+    }
+
+    void exportReportsAFileThatCannotBeWritten()
+    {
+        m_notices->textAnswers = {dirPath(QStringLiteral("没有这个文件夹/成绩.xlsx"))};
+        m_main->output().exportTable();
+        QCOMPARE(m_notices->seen.size(), 2);
+        QCOMPARE(m_notices->seen[1].notice.title, QStringLiteral("失败"));
+        QVERIFY(m_notices->seen[1].notice.text.startsWith(QStringLiteral("导出失败,文件无法写入:")));
+    }
+
+    // ---- print window ----------------------------------------------------------------------
+
+    void printWindowOpensWithTheGridsColumnsAndTheDerivedTitle()
+    {
+        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("标题"), QStringLiteral("旧标题")},
+                                                                {QStringLiteral("线型"), QStringLiteral("3")},
+                                                                {QStringLiteral("纸型"), QStringLiteral("4")}});
+        chooseExam(QStringLiteral("期中"));
+        PrintWindow *w = openPrintWindow();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("高级表格自由打印"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("标题编辑框"))->text(), QStringLiteral("期中成绩汇总窗口"));
+        QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
+        const QStringList header = m_main->scoreGrid()->table().header();
+        QCOMPARE(list->count(), int(header.size()));
+        for (int i = 0; i < list->count(); ++i) {
+            QCOMPARE(list->item(i)->text(), header[i]);
+            QCOMPARE(list->item(i)->checkState(), Qt::Checked);
+        }
+        QVERIFY(child<QRadioButton>(w, QStringLiteral("线型3"))->isChecked());
+        QCOMPARE(child<QComboBox>(w, QStringLiteral("纸型组合框"))->currentText(), QStringLiteral("#B5纸"));
+        QCOMPARE(child<QComboBox>(w, QStringLiteral("打印方向组合框"))->currentText(), QStringLiteral("#横向"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("字体编辑框"))->text(), QStringLiteral("黑体,22"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("行数编辑框"))->text(), QStringLiteral("25"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("编辑框1"))->text(), QStringLiteral("60"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("编辑框2"))->text(), QStringLiteral("100"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("字体大小"))->text(), QStringLiteral("42"));
+        QVERIFY(!child<QLabel>(w, QStringLiteral("标签7"))->isVisible());
+
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮2")), Qt::LeftButton);
+        QTRY_VERIFY(!m_main->output().printWindow());
+    }
+
+    void storedColumnChoiceAndLineStyleAreRestored_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("checkedStyle");
+        QTest::addColumn<bool>("matching");
+        QTest::newRow("style 2, choice of this grid") << "2" << "线型2" << true;
+        QTest::newRow("style 7, choice of another grid") << "7" << "线型1" << false;
+    }
+
+    void storedColumnChoiceAndLineStyleAreRestored()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, checkedStyle);
+        QFETCH(bool, matching);
+        const int columns = m_main->scoreGrid()->gridColumnCount();
+        QList<bool> stored(columns + (matching ? 0 : 1), true);
+        stored[1] = false;
+        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("线型"), style},
+                                                                {QStringLiteral("打印字段"), columnChoiceText(stored)},
+                                                                {QStringLiteral("全选"), QStringLiteral("真")}});
+        PrintWindow *w = openPrintWindow();
+        QVERIFY(child<QRadioButton>(w, checkedStyle)->isChecked());
+        QVERIFY(child<QCheckBox>(w, QStringLiteral("全部选择框"))->isChecked());
+        QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
+        QCOMPARE(list->item(1)->checkState(), matching ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    }
+
+    void selectAllChecksOrUnchecksEveryColumnAndNoColumnBuildsNothing()
+    {
+        PrintWindow *w = openPrintWindow();
+        QCheckBox *all = child<QCheckBox>(w, QStringLiteral("全部选择框"));
+        QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
+        clickBox(all); // checked: every item checked
+        QCOMPARE(w->chosenColumns().size(), list->count());
+        clickBox(all); // unchecked: none
+        QVERIFY(w->chosenColumns().isEmpty());
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("当前没有可打印的内容，请选择要打印的列。"));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("温馨提示"));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->previewDialog());
+        QVERIFY(!child<QLabel>(w, QStringLiteral("标签7"))->isVisible());
+    }
+
+    void previewBuildsTheReportAndClosingItClosesTheWindow()
+    {
+        chooseExam(QStringLiteral("期中"));
+        QPointer<PrintWindow> w = openPrintWindow();
+        QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(list->item(i)->text() == QStringLiteral("姓名") ||
+                                                 list->item(i)->text() == QStringLiteral("语文")
+                                             ? Qt::Checked
+                                             : Qt::Unchecked);
+        clickBox(child<QCheckBox>(w, QStringLiteral("序号")));
+        child<QLineEdit>(w, QStringLiteral("字体大小"))->setText(QStringLiteral("abc"));
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+
+        QVERIFY(w->report().has_value());
+        const ReportTable &t = *w->report();
+        QCOMPARE(t.text(3, 2), QStringLiteral("期中成绩汇总窗口"));
+        QCOMPARE(t.text(5, 2), QStringLiteral("序号"));
+        QCOMPARE(t.text(5, 3), QStringLiteral("姓名"));
+        QCOMPARE(t.text(5, 4), QStringLiteral("语文"));
+        QCOMPARE(t.columnWidth(3), 150);
+        QCOMPARE(t.columnWidth(4), 100);
+        const int rows = m_main->scoreGrid()->gridRowCount() - 1;
+        QCOMPARE(t.rowCount(), 5 + rows);
+        QCOMPARE(t.text(5 + rows, 2), QString::number(rows));
+        QCOMPARE(t.text(6, 3), m_main->scoreGrid()->getCell(1, 4));
+        QCOMPARE(t.cell(6, 3).fontHeight, 16);
+        QCOMPARE(w->windowTitle(), QStringLiteral("期中成绩汇总窗口"));
+
+        QPrintPreviewDialog *preview = w->previewDialog();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览"));
+        QVERIFY(preview->isVisible());
+        QVERIFY(!w->isVisible());
+        // Not asked to save: only 保存配置 is written.
+        const IniFile ini(settingsPath());
+        QCOMPARE(ini.keys(printtexts::section), QStringList{QStringLiteral("保存配置")});
+        QCOMPARE(ini.value(printtexts::section, QStringLiteral("保存配置")), QStringLiteral("假"));
+
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!m_main->output().printWindow());
+    }
+
+    void previewWithSaveSettingsWritesEveryKey()
+    {
+        PrintWindow *w = openPrintWindow();
+        clickBox(child<QCheckBox>(w, QStringLiteral("保存配置")));
+        clickBox(child<QRadioButton>(w, QStringLiteral("线型4")));
+        child<QComboBox>(w, QStringLiteral("打印方向组合框"))->setCurrentIndex(0);
+        child<QListWidget>(w, QStringLiteral("选择列表框"))->item(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+        const IniFile ini(settingsPath());
+        QCOMPARE(ini.keys(printtexts::section).size(), 13);
+        QCOMPARE(ini.value(printtexts::section, QStringLiteral("线型")), QStringLiteral("4"));
+        QCOMPARE(ini.value(printtexts::section, QStringLiteral("打印方向")), QStringLiteral("0"));
+        QCOMPARE(ini.value(printtexts::section, QStringLiteral("保存配置")), QStringLiteral("真"));
+        QVERIFY(ini.value(printtexts::section, QStringLiteral("打印字段")).startsWith(QStringLiteral("0,1,")));
+        QCOMPARE(w->report()->printSettings().orientation, 0);
+        w->previewDialog()->close();
+    }
+
+    void pdfButtonWritesTheReport()
+    {
+        PrintWindow *w = openPrintWindow();
+        const QString pdf = dirPath(QStringLiteral("报表"));
+        m_notices->textAnswers = {pdf};
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮PDF")), Qt::LeftButton);
+        QVERIFY(readAll(pdf + QStringLiteral(".pdf")).startsWith("%PDF"));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("PDF文件已生成."));
+        QVERIFY(w->isVisible());
+    }
+
+    // ---- direct print of the chart pages ----------------------------------------------------
+
+    void chartPagesPrintAsAPicture_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("柱形图") << int(MainWindow::BarChartPage);
+        QTest::newRow("趋势图") << int(MainWindow::RankLinePage);
+    }
+
+    void chartPagesPrintAsAPicture()
+    {
+        QFETCH(int, page);
+        m_main->selectPage(page);
+        const QString pdf = dirPath(QStringLiteral("图%1.pdf").arg(page));
+        bool asked = false;
+        m_main->output().setPrinterChooser([&](QPrinter &printer) {
+            asked = true;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        m_main->output().print();
+        QVERIFY(asked);
+        QVERIFY(!m_main->output().printWindow());
+        QVERIFY(readAll(pdf).startsWith("%PDF"));
+
+        // Declined printer choice: nothing printed.
+        QFile::remove(pdf);
+        m_main->output().setPrinterChooser([](QPrinter &) { return false; });
+        m_main->output().print();
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
+};
+
+QTEST_MAIN(OutputWindowTest)
+#include "test_output_ui.moc"
