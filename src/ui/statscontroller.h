@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The statistics and chart pages of the main window: gathers the inputs from the window and
+// AppState, runs the computation and shows its grid, chart and notices.
 #pragma once
 
 #include <QObject>
@@ -7,6 +9,9 @@
 namespace marqivo::ui {
 
 class MainWindow;
+class BarChartBoard;
+class PieBoard;
+class RankCanvas;
 
 class StatsController : public QObject
 {
@@ -14,16 +19,33 @@ class StatsController : public QObject
 public:
     explicit StatsController(MainWindow &window);
 
+    // Header rows of the four statistics grids from SubjectList, after every full load.
     void setupHeaders();
+    // Toolbar button 4 on the three-rate and the averages page.
     void threeRates();
     void averages();
+    // After every refresh: the score bands on page 5, the extreme values on page 6.
     void afterRefresh();
+    // An item of the subject selector was chosen: the bar chart on page 3.
     void subjectChosen(int index);
+    // A tree node was selected (after the refresh): the rank chart on page 4.
     void nodeSelected();
     void pageShown(int page);
 
+    void scoreBands();
+    void extremeValues();
+    void barChart(const QString &item);
+    void rankChart();
+
+    BarChartBoard *barBoard();
+    PieBoard *pieBoard();
+    RankCanvas *rankCanvas();
+
 private:
     MainWindow &m_window;
+    BarChartBoard *m_bars = nullptr;
+    PieBoard *m_pies = nullptr;
+    RankCanvas *m_canvas = nullptr;
 };
 
 } // namespace marqivo::ui
