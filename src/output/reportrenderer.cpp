@@ -86,6 +86,10 @@ public:
         }
         paintTexts(rows, k);
         paintLines(rows);
+        // A boxed table that goes on over the page break is closed at the page's foot.
+        const QList<int> body = pages.bodyRows(page);
+        if (!body.isEmpty() && body.last() < t.rowCount())
+            closeBox(body.last(), ys.last());
         paintPageNumber(page + 1);
     }
 
@@ -130,11 +134,24 @@ private:
                 QRectF textBox = box;
                 if (align & (Qt::AlignLeft | Qt::AlignRight))
                     textBox.adjust(kPadding * k, 0, -kPadding * k, 0);
-                const bool overflows = metrics->horizontalAdvance(cell.text) > textBox.width() ||
-                                       metrics->height() > textBox.height();
+                const double textWidth = metrics->horizontalAdvance(cell.text);
+                const bool overflows = textWidth > textBox.width() || metrics->height() > textBox.height();
+                QRectF clip = box;
+                if (overflows && textWidth > textBox.width() && cell.borders == 0) {
+                    // A cell without lines (the title) may spread over the printable width
+                    // rather than lose its ends.
+                    const double left = origin.x() + settings.leftMargin * unit;
+                    const double right = origin.x() + (t.paperSize().width() - settings.rightMargin) * unit;
+                    double x = (align & Qt::AlignLeft)    ? textBox.left()
+                               : (align & Qt::AlignRight) ? textBox.right() - textWidth
+                                                          : textBox.center().x() - textWidth / 2;
+                    x = qMax(left, qMin(x, right - textWidth));
+                    textBox = QRectF(x, textBox.top(), textWidth, textBox.height());
+                    clip = QRectF(left, box.top(), right - left, box.height());
+                }
                 if (overflows) {
                     p.save();
-                    p.setClipRect(box);
+                    p.setClipRect(clip);
                 }
                 p.drawText(textBox, int(align), cell.text);
                 if (overflows)
@@ -208,6 +225,24 @@ private:
                 }
             }
         }
+    }
+
+    void closeBox(int row, double y)
+    {
+        int first = 0, last = 0;
+        for (int c = 1; c <= t.columnCount(); ++c) {
+            const int b = t.cell(row, c).borders;
+            if ((b & borderflag::left) && first == 0)
+                first = c;
+            if (b & borderflag::right)
+                last = c;
+        }
+        if (first == 0 || last < first)
+            return;
+        QPen pen(Qt::black, kLineWidth * unit);
+        pen.setCapStyle(Qt::SquareCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(xs[first - 1], y), QPointF(xs[last], y));
     }
 
     void paintPageNumber(int number)

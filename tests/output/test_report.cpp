@@ -183,3 +183,25 @@ TEST(ReportPainting, PdfHasOnePagePerReportPageAndIsOnlyWrittenWhole)
     EXPECT_FALSE(writeReportPdf(*b.table, dir.filePath(QStringLiteral("没有/报表.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(ReportPainting, ABoxedTableIsClosedAtEachPageBreak)
+{
+    // Styles 2 and 4 draw the table's bottom line only under its last row; a page that ends
+    // earlier still gets a closed box. Rows per page 10: page 1 ends at y 100 + 288 + 600 = 988.
+    for (int style : {1, 2, 3, 4}) {
+        PrintOptions o;
+        o.orientationIndex = 0;
+        o.lineStyle = style;
+        o.rowsPerPage = QStringLiteral("10");
+        const ReportBuild b = buildReport(source(15), {0, 1}, o);
+        ASSERT_TRUE(b.table);
+        const ReportPagination pages(*b.table);
+        QImage image(2100, 2970, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintReportPage(painter, *b.table, pages, 0, QRectF(0, 0, 2100, 2970));
+        painter.end();
+        EXPECT_GT(darkPixels(image, QRect(160, 986, 230, 4)), 400) << "style " << style;
+        EXPECT_EQ(darkPixels(image, QRect(0, 992, 2100, 1800)), 0) << "style " << style;
+    }
+}
