@@ -79,7 +79,6 @@ FullMarkSave saveImportFullMarks(const QString &programDirectory, const QString 
         const QString box = form.boxes.value(k - 1);
         if (box == subject) {
             flush();
-            out.mainSubjects.clear();
             out.refusal = plain(fullmarktexts::unconfigured.arg(subject));
             return out;
         }

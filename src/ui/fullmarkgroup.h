@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings window's group "满分值设置": the full marks of the grade's subjects (SubjectList
+// up to 总分, at most ten), saved with "修改". A ticked subject counts towards the 主总 full mark.
+// Filled only for an administrator. After a save that went through it emits saved(), on which
+// the settings window closes.
+#pragma once
+
+#include <QGroupBox>
+#include <QList>
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace marqivo::ui {
+
+class MainWindow;
+
+class FullMarkGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    FullMarkGroup(MainWindow &window, QWidget *parent);
+
+    QCheckBox *subjectBox(int k) const { return m_checks.value(k - 1); } // k = 1 … 10
+    QLineEdit *markBox(int k) const { return m_marks.value(k - 1); }
+    QPushButton *changeButton() const { return m_change; }
+    QStringList subjects() const { return m_subjects; }
+
+    void fill();
+    void save();
+
+signals:
+    void saved();
+
+private:
+    MainWindow &m_window;
+    QStringList m_subjects;
+    QList<QCheckBox *> m_checks;
+    QList<QLineEdit *> m_marks;
+    QPushButton *m_change;
+};
+
+} // namespace marqivo::ui

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/sheetpicker.h"
+
+#include "import/importtable.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace marqivo::ui {
+
+SheetPicker::SheetPicker(int sheetCount, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(importtexts::pickerTitle);
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(importtexts::pickerLabel, this);
+    layout->addWidget(label);
+    m_box = new QComboBox(this);
+    m_box->setObjectName(QStringLiteral("组合框1"));
+    // No item is current, so that choosing the first one is a choice too.
+    m_box->addItems(sheetChoices(sheetCount));
+    m_box->setCurrentIndex(-1);
+    layout->addWidget(m_box);
+    auto *note = new QLabel(importtexts::pickerNote, this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    resize(420, 200);
+    connect(m_box, &QComboBox::activated, this, [this](int index) {
+        m_choice = m_box->itemText(index);
+        accept();
+    });
+}
+
+QString SheetPicker::choose(int sheetCount, QWidget *parent)
+{
+    SheetPicker picker(sheetCount, parent);
+    picker.exec();
+    return picker.choice();
+}
+
+} // namespace marqivo::ui
