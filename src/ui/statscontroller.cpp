@@ -3,7 +3,9 @@
 
 #include <QComboBox>
 #include <QLayout>
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include "charts/chartwidgets.h"
@@ -143,9 +145,21 @@ void StatsController::scoreBands()
     m_window.notify(out.notices);
     if (!out.done)
         return;
-    m_window.grid(MainWindow::BandPage)->setTable(scoreBandTable(out.report));
+    ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
+    grid->setTable(scoreBandTable(out.report));
     if (PieBoard *pies = pieBoard())
         pies->showPies(out.report);
+    // The pies share the page with the grid; when they have no room yet the grid keeps the
+    // height of its rows and the pies get the rest.
+    if (auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget())) {
+        const QList<int> sizes = split->sizes();
+        if (sizes.size() == 2 && sizes[1] < 60) {
+            const int total = sizes[0] + sizes[1];
+            const int rows = grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
+            const int gridHeight = std::min(rows, total / 2);
+            split->setSizes({gridHeight, total - gridHeight});
+        }
+    }
 }
 
 void StatsController::extremeValues()
