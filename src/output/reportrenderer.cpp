@@ -77,11 +77,9 @@ public:
         for (int c = 1; c <= t.columnCount(); ++c)
             xs.append(x += t.columnWidth(c) * k);
         ys.clear();
-        rowIndex.clear();
         double y = origin.y() + settings.topMargin * unit;
         ys.append(y);
         for (int i = 0; i < rows.size(); ++i) {
-            rowIndex.insert(rows[i], i);
             ys.append(y += t.rowHeight(rows[i]) * k);
         }
         paintTexts(rows, k);
@@ -137,23 +135,27 @@ private:
                 const double textWidth = metrics->horizontalAdvance(cell.text);
                 const bool overflows = textWidth > textBox.width() || metrics->height() > textBox.height();
                 QRectF clip = box;
+                double x = (align & Qt::AlignLeft)    ? textBox.left()
+                           : (align & Qt::AlignRight) ? textBox.right() - textWidth
+                                                      : textBox.center().x() - textWidth / 2;
                 if (overflows && textWidth > textBox.width() && cell.borders == 0) {
                     // A cell without lines (the title) may spread over the printable width
                     // rather than lose its ends.
                     const double left = origin.x() + settings.leftMargin * unit;
                     const double right = origin.x() + (t.paperSize().width() - settings.rightMargin) * unit;
-                    double x = (align & Qt::AlignLeft)    ? textBox.left()
-                               : (align & Qt::AlignRight) ? textBox.right() - textWidth
-                                                          : textBox.center().x() - textWidth / 2;
                     x = qMax(left, qMin(x, right - textWidth));
-                    textBox = QRectF(x, textBox.top(), textWidth, textBox.height());
                     clip = QRectF(left, box.top(), right - left, box.height());
                 }
+                const double ascent = metrics->ascent(), descent = metrics->descent();
+                const double y = (align & Qt::AlignTop)      ? textBox.top() + ascent
+                                 : (align & Qt::AlignBottom) ? textBox.bottom() - descent
+                                                             : textBox.center().y() + (ascent - descent) / 2;
                 if (overflows) {
                     p.save();
                     p.setClipRect(clip);
                 }
-                p.drawText(textBox, int(align), cell.text);
+                // Placed by hand: a drawText into a rectangle lays the text out a second time.
+                p.drawText(QPointF(x, y), cell.text);
                 if (overflows)
                     p.restore();
             }
@@ -273,7 +275,6 @@ private:
     QPointF origin;
     double unit = 1.0;
     QList<double> xs, ys;
-    QHash<int, int> rowIndex;
     bool fontSet = false;
     QString fontName;
     int fontHeight = 0;
