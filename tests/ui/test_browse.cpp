@@ -38,6 +38,8 @@ class BrowseTest : public QObject
     void clickHeader(ScoreGrid *g, int column)
     {
         QHeaderView *h = g->horizontalHeader();
+        if (g->model()->rowCount() > 0)
+            g->scrollTo(g->model()->index(0, column));
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
     }
 
@@ -47,9 +49,11 @@ class BrowseTest : public QObject
         QVERIFY(grid()->startEdit(row, column));
         auto *editor = grid()->findChild<QLineEdit *>();
         QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
+        editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits on its next turn of the event loop and deletes the editor later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     int rows(const Selection &s)

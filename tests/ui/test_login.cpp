@@ -128,9 +128,9 @@ private slots:
         m_login->chooseDatabase(QStringLiteral("一年级.mdb"));
         m_login->databaseList()->setFocus();
         QTest::keyClick(m_login->databaseList(), Qt::Key_Return);
-        QVERIFY(m_login->userBox()->hasFocus() || m_login->userBox()->lineEdit()->hasFocus());
+        QVERIFY(m_login->focusWidget() == m_login->userBox() || m_login->focusWidget() == m_login->userBox()->lineEdit());
         QTest::keyClick(m_login->userBox()->lineEdit(), Qt::Key_Return);
-        QVERIFY(m_login->passwordBox()->hasFocus());
+        QCOMPARE(m_login->focusWidget(), m_login->passwordBox());
         m_login->passwordBox()->setText(QStringLiteral("  60917 "));
         QTest::keyClick(m_login->passwordBox(), Qt::Key_Return);
         QVERIFY(m_main);

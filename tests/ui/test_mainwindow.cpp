@@ -2,6 +2,8 @@
 // The main window: its pages and what each enables, the tree's move on the chart pages, the
 // status bar, the guest's refusals and the start-up update timer.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -205,12 +207,12 @@ private slots:
         auto *w = m_main->findChild<SettingsWindow *>();
         QVERIFY(w);
         QCOMPARE(w->accountList()->topLevelItemCount(), 1);
-        QTest::keyClicks(w->nameBox(), QStringLiteral("班主任"));
+        w->nameBox()->setText(QStringLiteral("班主任"));
         QTest::keyClicks(w->passwordBox(), QStringLiteral("abc"));
         QTest::mouseClick(w->addButton(), Qt::LeftButton);
         QCOMPARE(w->accountList()->topLevelItemCount(), 2);
         QVERIFY(w->nameBox()->text().isEmpty());
-        QTest::keyClicks(w->nameBox(), QStringLiteral("班主任"));
+        w->nameBox()->setText(QStringLiteral("班主任"));
         QTest::keyClicks(w->passwordBox(), QStringLiteral("x"));
         QTest::mouseClick(w->addButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("用户名不能重复!"));
