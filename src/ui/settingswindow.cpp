@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "data/maintenance.h"
+#include "ui/fullmarkgroup.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
@@ -50,6 +51,7 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     }
     accountLayout->addLayout(buttons);
     layout->addWidget(accounts);
+    layout->addWidget(new FullMarkGroup(window, this), 1);
 
     connect(m_add, &QPushButton::clicked, this, &SettingsWindow::onAdd);
     connect(m_change, &QPushButton::clicked, this, &SettingsWindow::onChange);
