@@ -224,6 +224,31 @@ private slots:
         QTRY_VERIFY(!m_main->output().printWindow());
     }
 
+    void everyGridPageOpensThePrintWindowWithItsTitle_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("三率") << int(MainWindow::ThreeRatePage) << "期末三率统计窗口";
+        QTest::newRow("均分") << int(MainWindow::AveragePage) << "期末平均分统计窗口";
+        QTest::newRow("极值") << int(MainWindow::ExtremePage) << "期末极值查询窗口";
+    }
+
+    void everyGridPageOpensThePrintWindowWithItsTitle()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, title);
+        chooseExam(QStringLiteral("期末"));
+        m_main->selectPage(page);
+        PrintWindow *w = openPrintWindow();
+        QVERIFY(w);
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("标题编辑框"))->text(), title);
+        QCOMPARE(child<QListWidget>(w, QStringLiteral("选择列表框"))->count(), m_main->grid(page)->gridColumnCount());
+        // A second print command replaces the window.
+        QPointer<PrintWindow> first = w;
+        QVERIFY(openPrintWindow() != nullptr);
+        QTRY_VERIFY(first.isNull());
+    }
+
     void storedColumnChoiceAndLineStyleAreRestored_data()
     {
         QTest::addColumn<QString>("style");
