@@ -5,12 +5,16 @@
 
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <ostream>
 
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/navigation.h"
 #include "data/scoreload.h"
 #include "data/scorestore.h"
+
+// Test failures show texts as text.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace marqivo::testing {
 

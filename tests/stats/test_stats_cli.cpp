@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The statistics commands of marqivo-cli on a small grade: the CSV is the grid's table, notices go
+// to standard error, and a stop by a notice exits 1 with nothing on standard output.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "gradefixture.h"
+#include "stats/averages.h"
+#include "stats/extremes.h"
+#include "stats/threerate.h"
+
+using namespace marqivo;
+using marqivo::testing::Grade;
+
+namespace {
+
+struct CliRun
+{
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+class StatsCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g.ok);
+        ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
+        ASSERT_TRUE(g.setFullMarks({QStringLiteral("100"), QStringLiteral("100")}));
+        const struct
+        {
+            const char *exam, *cls, *number, *name;
+            double chinese, maths;
+        } rows[] = {
+            {"期'中", "1班", "01", "O'Neil", 85, 59},  {"期'中", "1班", "02", "李四", 40, 100},
+            {"期'中", "2班", "01", "O'Neil", 72.5, 61}, {"期末", "1班", "01", "O'Neil", 95, 80},
+        };
+        for (const auto &r : rows)
+            ASSERT_TRUE(g.addRow(QString::fromUtf8(r.exam), QString::fromUtf8(r.cls), QString::fromUtf8(r.number),
+                                 QString::fromUtf8(r.name),
+                                 {{QStringLiteral("语文"), r.chinese}, {QStringLiteral("数学"), r.maths}}));
+    }
+
+    CliRun cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(MARQIVO_CLI),
+                QStringList{QStringLiteral("--dir"), g.programDir} + args + QStringList{QStringLiteral("--db"), g.databaseName});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    Grade g;
+};
+
+TEST_F(StatsCli, ThreeRatePrintsTheGridOfTheWindow)
+{
+    const CliRun r = cli({QStringLiteral("three-rate"), QStringLiteral("--exam"), QStringLiteral("期'中")});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差,数优,数及,数差\n"
+                                    "1班,2,,1/0.5,1/0.5,0/0,1/0.5,1/0.5,0/0\n"
+                                    "2班,1,,0/0,1/1,0/0,0/0,1/1,0/0\n"));
+    EXPECT_EQ(r.err, QString());
+
+    const CliRun all = cli({QStringLiteral("three-rate")});
+    EXPECT_EQ(all.exit, 0);
+    EXPECT_EQ(all.err, QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩.\n"));
+    EXPECT_TRUE(all.out.startsWith(QStringLiteral("班/名,人/次,名次,语优")));
+}
+
+TEST_F(StatsCli, AveragesAndExtremesAsTheirTables)
+{
+    const CliRun averages = cli({QStringLiteral("averages"), QStringLiteral("--exam"), QStringLiteral("期'中")});
+    EXPECT_EQ(averages.exit, 0);
+    EXPECT_EQ(averages.out, QStringLiteral("班/名,人/次,语文,数学\n1班,2,62.5,79.5\n,,2,1\n2班,1,72.5,61\n,,1,2\n"));
+
+    // The student of 2班 only, over every exam, whatever exam is given.
+    const CliRun student = cli({QStringLiteral("extremes"), QStringLiteral("--exam"), QStringLiteral("期末"),
+                             QStringLiteral("--class"), QStringLiteral("2班"), QStringLiteral("--student"),
+                             QStringLiteral("O'Neil")});
+    EXPECT_EQ(student.exit, 0);
+    EXPECT_EQ(student.out, QStringLiteral("项目,备注,语文,数学\n参考数,历次考试,1,1\n总分,历次考试,72.5,61\n"
+                                          "平均分,历次考试,72.5,61\n最高分,历次考试,72.5,61\n最低分,历次考试,72.5,61\n"));
+}
+
+TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
+{
+    const CliRun stopped = cli({QStringLiteral("bands")});
+    EXPECT_EQ(stopped.exit, 1);
+    EXPECT_EQ(stopped.out, QString());
+    EXPECT_EQ(stopped.err, QStringLiteral("左侧的考试内容尚未选择,没有需要计算的数据.\n"));
+
+    const CliRun cls = cli({QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期'中"),
+                         QStringLiteral("--class"), QStringLiteral("1班")});
+    EXPECT_EQ(cls.exit, 0);
+    EXPECT_EQ(cls.out, QStringLiteral("1班2,100%段,80-99%段,60-79%段,40-59%段,40%下段\n"
+                                      "语文,0,1,0,1,0\n数学,1,0,0,1,0\n"));
+}
+
+} // namespace
