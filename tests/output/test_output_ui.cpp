@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("编辑框2"))->text(), QStringLiteral("100"));
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("字体大小"))->text(), QStringLiteral("42"));
         QVERIFY(!child<QLabel>(w, QStringLiteral("标签7"))->isVisible());
+        // For a look at the window's layout.
+        w->grab().save(QStringLiteral(MARQIVO_BUILD_DIR "/printwindow.png"));
 
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮2")), Qt::LeftButton);
         QTRY_VERIFY(!m_main->output().printWindow());
