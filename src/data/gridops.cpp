@@ -156,7 +156,7 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
     }
     QSqlQuery update(store.database()), insert(store.database());
     if (!update.prepare(updateSql) || !insert.prepare(insertSql)) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + update.lastError().text() + insert.lastError().text(), failTitle);
+        out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(update.lastError()) + describeSqlError(insert.lastError()), failTitle);
         return out;
     }
     out.newIds = ids;
@@ -171,7 +171,7 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
         if (id > 0)
             q.bindValue(int(values[r].size()), id);
         if (!q.exec()) {
-            out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(q.lastError().text()),
+            out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(describeSqlError(q.lastError())),
                                       failTitle);
             return out;
         }

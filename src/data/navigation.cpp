@@ -30,7 +30,7 @@ std::optional<NavigationLists> buildNavigationLists(ScoreStore &store)
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     if (!q.exec(sql::examsInOrder)) {
-        store.setError(q.lastError().text());
+        store.setError(describeSqlError(q.lastError()));
         return std::nullopt;
     }
     while (q.next())

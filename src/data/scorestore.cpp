@@ -50,6 +50,22 @@ const QString dropColumn = QStringLiteral("ALTER TABLE gy_cj DROP COLUMN %1");
 const QString backup = QStringLiteral("VACUUM INTO ?");
 } // namespace sql
 
+QString describeSqlError(const QSqlError &error)
+{
+    const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString lower = engine.toLower();
+    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("busy")))
+        return QStringLiteral("数据库正被其他程序使用,请稍后再试.");
+    if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only")))
+        return QStringLiteral("数据库文件是只读的,不能修改.");
+    if (lower.contains(QLatin1String("full")))
+        return QStringLiteral("磁盘已满,数据没有写入.");
+    if (lower.contains(QLatin1String("malformed")) || lower.contains(QLatin1String("not a database")) ||
+        lower.contains(QLatin1String("disk i/o")))
+        return QStringLiteral("数据库文件已经损坏.");
+    return QStringLiteral("数据库操作失败:") + engine;
+}
+
 QString quoteIdentifier(const QString &name)
 {
     QString q = name;
@@ -277,13 +293,13 @@ bool ScoreStore::exec(const QString &statement, const QVariantList &values)
 {
     QSqlQuery q(database());
     if (!q.prepare(statement)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return false;
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return false;
     }
     return true;
@@ -293,7 +309,7 @@ bool ScoreStore::beginTransaction()
 {
     QSqlDatabase db = database();
     if (!db.isOpen() || !db.transaction()) {
-        m_lastError = db.lastError().text();
+        m_lastError = describeSqlError(db.lastError());
         return false;
     }
     return true;
@@ -303,7 +319,7 @@ bool ScoreStore::commit()
 {
     QSqlDatabase db = database();
     if (!db.commit()) {
-        m_lastError = db.lastError().text();
+        m_lastError = describeSqlError(db.lastError());
         db.rollback();
         return false;
     }
@@ -318,7 +334,7 @@ std::optional<QList<Account>> ScoreStore::accounts()
 {
     QSqlQuery q(database());
     if (!q.exec(sql::listAccounts)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return std::nullopt;
     }
     QList<Account> out;
@@ -333,7 +349,7 @@ std::optional<QString> ScoreStore::storedPassword(const QString &user)
     q.prepare(sql::accountPassword);
     q.addBindValue(user);
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return std::nullopt;
     }
     if (!q.next())
@@ -368,7 +384,7 @@ QList<Field> ScoreStore::fields()
     QList<Field> out;
     QSqlQuery q(database());
     if (!q.exec(sql::columns)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return out;
     }
     while (q.next())
@@ -394,7 +410,7 @@ QList<std::pair<QString, QString>> ScoreStore::examClassPairs()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(sql::examsAndClasses)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return out;
     }
     while (q.next())
@@ -407,7 +423,7 @@ std::optional<QList<ClassStudents>> ScoreStore::classStudents()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(sql::studentsByClass)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return std::nullopt;
     }
     struct Entry
@@ -465,13 +481,13 @@ std::optional<ScoreTable> ScoreStore::loadRows(const QString &statement, const Q
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(statement)) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return std::nullopt;
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        m_lastError = describeSqlError(q.lastError());
         return std::nullopt;
     }
     ScoreTable out;

@@ -59,6 +59,10 @@ struct ClassStudents
 inline const QStringList baseColumns = {QStringLiteral("ID"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
                                         QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
 
+// A database error in the user's words: a locked, read-only, full or damaged file is named as
+// such; anything else keeps the engine's text after a short Chinese lead.
+QString describeSqlError(const class QSqlError &error);
+
 // "name" with embedded quotes doubled: the only way a column name reaches a statement.
 QString quoteIdentifier(const QString &name);
 // A name a workbook may give a subject column: non-empty, at most 50 characters, no quotes,
