@@ -141,3 +141,18 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(store.rowCount(), 3);
 }
+
+TEST_F(SaveFixture, ALockedDatabaseIsReportedAndNothingChanges)
+{
+    ScoreStore other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    CellTable grid = view.scores.table;
+    grid.setCell(1, 6, QStringLiteral("10"));
+    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.notice.text.contains(QStringLiteral("数据库正被其他程序使用"))) << r.notice.text.toStdString();
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+}
