@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "charts/barchartdata.h"
@@ -41,20 +42,41 @@ long peakKb()
     return 0;
 }
 
-double medianMs(int runs, const std::function<bool()> &work)
+double cpuMs()
 {
-    std::vector<double> times;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Median wall-clock time of the runs; the median processor time goes to *cpu (on a shared
+// machine the wall clock includes waiting for a core).
+double medianMs(int runs, const std::function<bool()> &work, double *cpu = nullptr)
+{
+    std::vector<double> times, cpus;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpuMs();
         if (!work()) {
             std::fprintf(stderr, "run failed\n");
             return -1;
         }
+        cpus.push_back(cpuMs() - c0);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpus.begin(), cpus.end());
+    if (cpu)
+        *cpu = cpus[cpus.size() / 2];
     return times[times.size() / 2];
+}
+
+void report(const char *what, int runs, const std::function<bool()> &work)
+{
+    double cpu = 0;
+    const double wall = medianMs(runs, work, &cpu);
+    std::printf("%-28s %8.1f ms wall, %8.1f ms cpu\n", what, wall, cpu);
 }
 
 bool fill(ScoreStore &store)
@@ -145,45 +167,46 @@ int main(int argc, char **argv)
     const int runs = 7;
 
     ThreeRateInput rates{lists.classList, lists.classSizes, subjectList, fullMarks, int(lists.examList.size()), exam};
-    std::printf("three rates, one exam:     %8.1f ms\n", medianMs(runs, [&] { return runThreeRates(store, rates).done; }));
+    report("three rates, one exam:", runs, [&] { return runThreeRates(store, rates).done; });
     rates.exam.clear();
-    std::printf("three rates, all exams:    %8.1f ms\n", medianMs(runs, [&] { return runThreeRates(store, rates).done; }));
+    report("three rates, all exams:", runs, [&] { return runThreeRates(store, rates).done; });
 
     AverageInput averages{subjectList, exam, lists.classList, lists.classSizes};
-    std::printf("averages, one exam:        %8.1f ms\n", medianMs(runs, [&] { return runAverages(store, averages).done; }));
+    report("averages, one exam:", runs, [&] { return runAverages(store, averages).done; });
     averages.exam.clear();
-    std::printf("averages, all exams:       %8.1f ms\n", medianMs(runs, [&] { return runAverages(store, averages).done; }));
+    report("averages, all exams:", runs, [&] { return runAverages(store, averages).done; });
 
     ExtremeInput extremes;
     extremes.examCount = int(lists.examList.size());
     extremes.subjectList = subjectList;
-    std::printf("extremes, grade all exams: %8.1f ms\n",
-                medianMs(runs, [&] { return runExtremes(store, true, extremes).done; }));
+    report("extremes, grade all exams:", runs, [&] { return runExtremes(store, true, extremes).done; });
     extremes.level = NodeLevel::Class;
     extremes.className = cls;
     extremes.exam = exam;
-    std::printf("extremes, class one exam:  %8.1f ms\n",
-                medianMs(runs, [&] { return runExtremes(store, true, extremes).done; }));
+    report("extremes, class one exam:", runs, [&] { return runExtremes(store, true, extremes).done; });
     extremes.level = NodeLevel::Student;
     extremes.student = student;
-    std::printf("extremes, student:         %8.1f ms\n",
-                medianMs(runs, [&] { return runExtremes(store, true, extremes).done; }));
+    report("extremes, student:", runs, [&] { return runExtremes(store, true, extremes).done; });
 
     // The score bands count the rows the score grid holds after the refresh: load and count.
     Selection grade;
     grade.exam = exam;
-    std::printf("bands, grade one exam:     %8.1f ms (load of the selection included)\n", medianMs(runs, [&] {
-                    const auto view = loadSelectionView(store, grade);
-                    return view && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam},
-                                                 view->scores.table, subjectList, fullMarksReal)
-                                       .done;
-                }));
-    std::printf("bar chart, combined:       %8.1f ms\n", medianMs(runs, [&] {
-                    return runBarChart(store, true, QStringLiteral("综合"), exam, subjectList).done;
-                }));
+    const auto gradeView = loadSelectionView(store, grade);
+    report("bands, grade one exam:", runs, [&] {
+        return gradeView && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam}, gradeView->scores.table,
+                                          subjectList, fullMarksReal)
+                                .done;
+    });
+    report("  with the selection's load:", runs, [&] {
+        const auto view = loadSelectionView(store, grade);
+        return view && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam}, view->scores.table,
+                                     subjectList, fullMarksReal)
+                           .done;
+    });
+    report("bar chart, combined:", runs,
+           [&] { return runBarChart(store, true, QStringLiteral("综合"), exam, subjectList).done; });
     RankChartInput rank{student, cls, QStringLiteral("综合"), subjectList, store.rowCount(), int(lists.examList.size())};
-    std::printf("rank chart, combined:      %8.1f ms\n",
-                medianMs(runs, [&] { return runRankChart(store, true, rank).done; }));
+    report("rank chart, combined:", runs, [&] { return runRankChart(store, true, rank).done; });
     std::printf("peak memory: %ld kB\n", peakKb());
     return 0;
 }
