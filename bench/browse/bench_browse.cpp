@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include "data/gridops.h"
 #include "data/navigation.h"
 #include "data/scoreload.h"
+#include "ui/browsecontroller.h"
+#include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
 
 using namespace marqivo;
@@ -123,8 +126,23 @@ int main(int argc, char **argv)
     });
     std::printf("full load into the score grid (%d rows): median %.1f ms\n", grid.gridRowCount() - 1, load);
 
-    const double tree = medianMs(5, [&] { buildNavigationLists(store); });
-    std::printf("tree and selector lists: median %.1f ms\n", tree);
+    const double lists = medianMs(5, [&] { buildNavigationLists(store); });
+    std::printf("tree and selector lists (queries only): median %.1f ms\n", lists);
+    {
+        AppState state;
+        state.programDirectory = dir.path() + QLatin1Char('/');
+        state.databaseFileName = QStringLiteral("大年级.mdb");
+        state.databasePath = path;
+        state.role = UserRole::Administrator;
+        QElapsedTimer open;
+        open.start();
+        ui::MainWindow window(state);
+        std::printf("main window opened with its full load: %.0f ms\n", double(open.elapsed()));
+        const double rebuild = medianMs(5, [&] { window.browse().rebuild(); });
+        std::printf("tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",
+                    qlonglong(state.classList.size()), int(std::accumulate(state.classSizes.begin(), state.classSizes.end(), 0)),
+                    rebuild);
+    }
 
     const auto view = loadFullView(store);
     CellTable five(view->scores.table.header());
