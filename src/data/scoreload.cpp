@@ -2,6 +2,7 @@
 #include "data/scoreload.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 namespace marqivo {
 
@@ -49,12 +50,13 @@ std::optional<GridColumns> gridColumns(ScoreStore &store)
     return out;
 }
 
-std::optional<ScoreView> loadFullView(ScoreStore &store)
+namespace {
+std::optional<ScoreView> viewOf(ScoreStore &store, const std::function<std::optional<ScoreTable>()> &load)
 {
     const auto columns = gridColumns(store);
     if (!columns)
         return std::nullopt;
-    auto table = store.loadAll();
+    auto table = load();
     if (!table)
         return std::nullopt;
     ScoreView view;
@@ -64,21 +66,16 @@ std::optional<ScoreView> loadFullView(ScoreStore &store)
     cutColumns(view.scores, view.shownColumns);
     return view;
 }
+} // namespace
+
+std::optional<ScoreView> loadFullView(ScoreStore &store)
+{
+    return viewOf(store, [&] { return store.loadAll(); });
+}
 
 std::optional<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection)
 {
-    const auto columns = gridColumns(store);
-    if (!columns)
-        return std::nullopt;
-    auto table = store.loadSelection(selection);
-    if (!table)
-        return std::nullopt;
-    ScoreView view;
-    view.scores = std::move(*table);
-    view.shownColumns = int(columns->fields.size());
-    view.subjectList = columns->subjectList;
-    cutColumns(view.scores, view.shownColumns);
-    return view;
+    return viewOf(store, [&] { return store.loadSelection(selection); });
 }
 
 QString recordSummary(int examCount, int subjectCount, int recordCount)
