@@ -62,6 +62,8 @@ TEST_F(OutputCli, ExportWritesTheTableTheMatchingCommandPrints)
          {QStringLiteral("three-rate"), QStringLiteral("--exam"), exam}},
         {{QStringLiteral("--table"), QStringLiteral("averages"), QStringLiteral("--exam"), exam},
          {QStringLiteral("averages"), QStringLiteral("--exam"), exam}},
+        {{QStringLiteral("--table"), QStringLiteral("bands"), QStringLiteral("--exam"), exam},
+         {QStringLiteral("bands"), QStringLiteral("--exam"), exam}},
         {{QStringLiteral("--table"), QStringLiteral("extremes"), QStringLiteral("--exam"), exam},
          {QStringLiteral("extremes"), QStringLiteral("--exam"), exam}},
     };
