@@ -29,16 +29,15 @@ namespace {
 constexpr int classes = 20;
 constexpr int studentsPerClass = 500;
 constexpr int exams = 10;
-const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "政治", "历史", "地理", "生物", "体育", "总分", "主总"};
+const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "政治",
+                              "历史", "地理", "生物", "体育", "总分", "主总"};
 
 long peakKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
+    if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
     return 0;
 }
 
@@ -67,8 +66,7 @@ double medianMs(int runs, const std::function<bool()> &work, double *cpu = nullp
     }
     std::sort(times.begin(), times.end());
     std::sort(cpus.begin(), cpus.end());
-    if (cpu)
-        *cpu = cpus[cpus.size() / 2];
+    if (cpu) *cpu = cpus[cpus.size() / 2];
     return times[times.size() / 2];
 }
 
@@ -81,8 +79,7 @@ void report(const char *what, int runs, const std::function<bool()> &work)
 
 bool fill(ScoreStore &store)
 {
-    if (!store.addColumn(QStringLiteral("班名"), FieldType::Text))
-        return false;
+    if (!store.addColumn(QStringLiteral("班名"), FieldType::Text)) return false;
     for (const QString &s : subjects)
         if (!store.addColumn(s, FieldType::Double) || !store.addColumn(rankColumnName(s), FieldType::Long))
             return false;
@@ -94,13 +91,15 @@ bool fill(ScoreStore &store)
         marks << QStringLiteral("?");
     Transaction tx(store);
     QSqlQuery q(store.database());
-    if (!q.prepare(QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(','))))
+    if (!q.prepare(
+            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(','))))
         return false;
     QRandomGenerator random(42);
     for (int e = 0; e < exams; ++e) {
         for (int c = 0; c < classes; ++c) {
             for (int s = 0; s < studentsPerClass; ++s) {
-                const QString number = QStringLiteral("%1%2").arg(c, 2, 10, QLatin1Char('0')).arg(s, 3, 10, QLatin1Char('0'));
+                const QString number =
+                    QStringLiteral("%1%2").arg(c, 2, 10, QLatin1Char('0')).arg(s, 3, 10, QLatin1Char('0'));
                 q.addBindValue(QStringLiteral("第%1次考试").arg(e + 1));
                 q.addBindValue(QStringLiteral("初一.%1班").arg(c + 1));
                 q.addBindValue(number);
@@ -118,8 +117,7 @@ bool fill(ScoreStore &store)
                 q.addBindValue(random.bounded(1, 1001));
                 q.addBindValue(total * 0.3);
                 q.addBindValue(random.bounded(1, 1001));
-                if (!q.exec())
-                    return false;
+                if (!q.exec()) return false;
             }
         }
     }
@@ -166,7 +164,8 @@ int main(int argc, char **argv)
     }
     const int runs = 7;
 
-    ThreeRateInput rates{lists.classList, lists.classSizes, subjectList, fullMarks, int(lists.examList.size()), exam};
+    ThreeRateInput rates{lists.classList, lists.classSizes,           subjectList,
+                         fullMarks,       int(lists.examList.size()), exam};
     report("three rates, one exam:", runs, [&] { return runThreeRates(store, rates).done; });
     rates.exam.clear();
     report("three rates, all exams:", runs, [&] { return runThreeRates(store, rates).done; });
@@ -193,8 +192,8 @@ int main(int argc, char **argv)
     grade.exam = exam;
     const auto gradeView = loadSelectionView(store, grade);
     report("bands, grade one exam:", runs, [&] {
-        return gradeView && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam}, gradeView->scores.table,
-                                          subjectList, fullMarksReal)
+        return gradeView && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam},
+                                          gradeView->scores.table, subjectList, fullMarksReal)
                                 .done;
     });
     report("  with the selection's load:", runs, [&] {
@@ -205,7 +204,8 @@ int main(int argc, char **argv)
     });
     report("bar chart, combined:", runs,
            [&] { return runBarChart(store, true, QStringLiteral("综合"), exam, subjectList).done; });
-    RankChartInput rank{student, cls, QStringLiteral("综合"), subjectList, store.rowCount(), int(lists.examList.size())};
+    RankChartInput rank{
+        student, cls, QStringLiteral("综合"), subjectList, store.rowCount(), int(lists.examList.size())};
     report("rank chart, combined:", runs, [&] { return runRankChart(store, true, rank).done; });
     std::printf("peak memory: %ld kB\n", peakKb());
     return 0;

@@ -34,11 +34,11 @@ QString shortClassLabel(const QString &className);
 
 struct BarSeries
 {
-    QString title;    // exam + subject
+    QString title; // exam + subject
     QString subject;
     bool combined = false;
     BarAxis axis;
-    QColor colour;    // blue for the single chart, grey for the small ones
+    QColor colour; // blue for the single chart, grey for the small ones
     QStringList labels;
     QList<int> values;
 };
@@ -47,7 +47,8 @@ inline const QColor barTitleColour(255, 0, 0);
 inline const QColor barLabelColour(0, 0, 255);
 inline constexpr int maxBarCategories = 100;
 
-BarSeries barSeries(const QString &exam, const QString &subject, bool combined, const QList<ClassAverages> &averages);
+BarSeries barSeries(const QString &exam, const QString &subject, bool combined,
+                    const QList<ClassAverages> &averages);
 
 struct BarChartOutcome
 {

@@ -36,12 +36,10 @@ QStringList distinctLabels(const QStringList &labels)
 int labelInterval(const BarAxis &axis, int plotHeight)
 {
     const int steps = axis.step > 0 ? axis.maximum / axis.step : 0;
-    if (steps <= 0)
-        return axis.step;
+    if (steps <= 0) return axis.step;
     static const int multiples[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
     for (int m : multiples)
-        if (plotHeight * m >= 20 * steps)
-            return axis.step * m;
+        if (plotHeight * m >= 20 * steps) return axis.step * m;
     return axis.maximum;
 }
 
@@ -69,8 +67,7 @@ QChart *barChart(const BarSeries &s, bool small, int height)
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->legend()->hide();
-    if (small)
-        chart->setMargins(QMargins(2, 2, 6, 2));
+    if (small) chart->setMargins(QMargins(2, 2, 6, 2));
 
     auto *set = new QBarSet(QStringLiteral("分"));
     set->setColor(s.colour);
@@ -82,7 +79,8 @@ QChart *barChart(const BarSeries &s, bool small, int height)
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPosition(small ? QAbstractBarSeries::LabelsInsideEnd : QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPosition(small ? QAbstractBarSeries::LabelsInsideEnd
+                                    : QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(series);
 
     QFont labelFont;
@@ -170,8 +168,7 @@ void BarChartBoard::showSingle(const BarSeries &series)
 
 void BarChartBoard::showCombined(const QList<BarSeries> &charts)
 {
-    if (m_single)
-        m_single->hide();
+    if (m_single) m_single->hide();
     clearSlots();
     for (qsizetype j = 0; j < charts.size() && j < barSlotCount; ++j) {
         const QRect place = combinedBarRect(int(j) + 1, size()).value_or(QRect());
@@ -181,22 +178,19 @@ void BarChartBoard::showCombined(const QList<BarSeries> &charts)
     }
     placeSlots();
     for (QChartView *v : m_slots)
-        if (v)
-            v->show();
+        if (v) v->show();
 }
 
 void BarChartBoard::placeSlots()
 {
     for (int j = 1; j <= barSlotCount; ++j)
-        if (QChartView *v = m_slots[j - 1])
-            v->setGeometry(combinedBarRect(j, size()).value_or(QRect()));
+        if (QChartView *v = m_slots[j - 1]) v->setGeometry(combinedBarRect(j, size()).value_or(QRect()));
 }
 
 void BarChartBoard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_single)
-        m_single->setGeometry(rect());
+    if (m_single) m_single->setGeometry(rect());
     placeSlots();
 }
 
@@ -210,7 +204,10 @@ PieBoard::PieBoard(QWidget *parent) : QWidget(parent)
     setFixedSize(t.left() + 3 * (t.width() + 2), last.bottom() + 1);
 }
 
-QRect PieBoard::templateRect() { return QRect(141, 25, 221 * 3 / 2, 112 * 2); }
+QRect PieBoard::templateRect()
+{
+    return QRect(141, 25, 221 * 3 / 2, 112 * 2);
+}
 
 QChartView *PieBoard::slotView(int position) const
 {

@@ -18,7 +18,8 @@ const QColor singleLineColour(255, 0, 0);
 // Canvas texts are placed by their top-left corner.
 void writeText(QPainter &p, double x, double y, const QString &text)
 {
-    p.drawText(QRectF(std::trunc(x), std::trunc(y), 4000, 400), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    p.drawText(QRectF(std::trunc(x), std::trunc(y), 4000, 400),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void setFontSize(QPainter &p, int points)
@@ -47,15 +48,13 @@ Geometry geometryOf(const RankChartModel &m, const QSize &canvas)
     const qsizetype labels = m.labels.size();
     g.dx = labels > 0 ? (canvas.width() - g.x0 - 30) / int(labels) : 0;
     g.step = g.ticks.count > 0 ? g.ticks.step : 1000;
-    if (g.step == 0)
-        g.step = 1000;
+    if (g.step == 0) g.step = 1000;
     return g;
 }
 
 void drawAxes(QPainter &p, const RankChartModel &m, const QSize &canvas)
 {
-    if (m.labels.isEmpty())
-        return;
+    if (m.labels.isEmpty()) return;
     const int w = canvas.width();
     const int h = canvas.height();
     const Geometry g = geometryOf(m, canvas);
@@ -87,8 +86,7 @@ void drawAxes(QPainter &p, const RankChartModel &m, const QSize &canvas)
 
 void drawLine(QPainter &p, const RankChartModel &m, const QSize &canvas, const RankLine &line)
 {
-    if (line.values.isEmpty())
-        return;
+    if (line.values.isEmpty()) return;
     QList<QPoint> points;
     for (int k = 1; k <= int(line.values.size()); ++k) {
         const QPointF f = rankPoint(m, canvas, k, line.values[k - 1]);
@@ -115,14 +113,11 @@ RankTicks rankTicks(double maximum, double minimum)
     t.rangeText = numberText(t.range);
     QString digits;
     for (const QChar c : t.rangeText)
-        if (c.isDigit())
-            digits += c;
-    if (digits.isEmpty())
-        return t;
+        if (c.isDigit()) digits += c;
+    if (digits.isEmpty()) return t;
     const int first = digits[0].digitValue();
     int count = first >= 5 ? first : digits.left(2).toInt();
-    if (count > 25)
-        count /= 2;
+    if (count > 25) count /= 2;
     t.count = count;
     t.step = count > 0 ? int(std::trunc(t.range / count)) : 0;
     return t;
@@ -141,10 +136,12 @@ const QList<RankLegendRow> &rankLegend()
             const char16_t *subject;
             QColor colour;
         } table[] = {
-            {u"语文", QColor(128, 224, 0)}, {u"数学", QColor(128, 128, 128)}, {u"英语", QColor(255, 80, 128)},
-            {u"物理", QColor(0, 0, 255)},   {u"化学", QColor(255, 0, 0)},     {u"政治", QColor(0, 224, 128)},
-            {u"历史", QColor(0, 255, 0)},   {u"地理", QColor(144, 0, 255)},   {u"生物", QColor(128, 0, 0)},
-            {u"体育", QColor(128, 160, 128)}, {u"总分", QColor(128, 128, 255)}, {u"主总", QColor(192, 96, 0)},
+            {u"语文", QColor(128, 224, 0)},   {u"数学", QColor(128, 128, 128)},
+            {u"英语", QColor(255, 80, 128)},  {u"物理", QColor(0, 0, 255)},
+            {u"化学", QColor(255, 0, 0)},     {u"政治", QColor(0, 224, 128)},
+            {u"历史", QColor(0, 255, 0)},     {u"地理", QColor(144, 0, 255)},
+            {u"生物", QColor(128, 0, 0)},     {u"体育", QColor(128, 160, 128)},
+            {u"总分", QColor(128, 128, 255)}, {u"主总", QColor(192, 96, 0)},
             {u"班名", QColor(0, 136, 255)},
         };
         QList<RankLegendRow> out;
@@ -161,10 +158,8 @@ const QList<RankLegendRow> &rankLegend()
 
 QString rankColumnFor(const QString &subject, const QStringList &subjectList)
 {
-    if (subject == QStringLiteral("班名"))
-        return subject;
-    if (subjectList.contains(subject))
-        return rankColumnName(subject);
+    if (subject == QStringLiteral("班名")) return subject;
+    if (subjectList.contains(subject)) return rankColumnName(subject);
     return QString();
 }
 
@@ -190,11 +185,9 @@ RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankCha
         columns << QStringLiteral("班名");
     } else {
         const QString column = rankColumnFor(in.subject, in.subjectList);
-        if (column.isEmpty())
-            return out; // nothing to plot beyond the title
+        if (column.isEmpty()) return out; // nothing to plot beyond the title
         columns << column;
-        if (in.subject == QStringLiteral("班名"))
-            m.minimum = -80;
+        if (in.subject == QStringLiteral("班名")) m.minimum = -80;
     }
     const auto rows = studentRankRows(store, columns, in.student, in.className);
     if (!rows) {
@@ -214,9 +207,9 @@ RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankCha
     m.legend = true;
     // Every line takes the colour of its legend row, whatever its position in the grade.
     for (const RankLegendRow &row : rankLegend()) {
-        qsizetype k = row.subject == QStringLiteral("班名") ? in.subjectList.size() : in.subjectList.indexOf(row.subject);
-        if (k < 0)
-            continue;
+        qsizetype k = row.subject == QStringLiteral("班名") ? in.subjectList.size()
+                                                            : in.subjectList.indexOf(row.subject);
+        if (k < 0) continue;
         m.lines << RankLine{row.subject, series.value(k), row.colour};
     }
     return out;

@@ -49,11 +49,11 @@ const QList<RankLegendRow> &rankLegend();
 struct RankChartModel
 {
     QString title;
-    QStringList labels;   // exam names in storage order
+    QStringList labels; // exam names in storage order
     double maximum = 0;
     double minimum = 0;
     QList<RankLine> lines;
-    bool legend = false;  // the combined view
+    bool legend = false; // the combined view
     bool axes() const { return !labels.isEmpty(); }
 };
 

@@ -38,8 +38,7 @@ std::optional<GradeLists> gradeLists(Context &ctx, ScoreStore &store)
 int finish(Context &ctx, const Notices &notices, bool done, const CellTable &table)
 {
     ctx.printNotices(notices);
-    if (!done)
-        return Refused;
+    if (!done) return Refused;
     ctx.printTable(table);
     return Done;
 }
@@ -47,11 +46,9 @@ int finish(Context &ctx, const Notices &notices, bool done, const CellTable &tab
 int threeRate(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto lists = gradeLists(ctx, store);
-    if (!lists)
-        return Refused;
+    if (!lists) return Refused;
     ThreeRateInput in;
     in.classList = lists->navigation.classList;
     in.classSizes = lists->navigation.classSizes;
@@ -66,11 +63,9 @@ int threeRate(Context &ctx)
 int averages(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto lists = gradeLists(ctx, store);
-    if (!lists)
-        return Refused;
+    if (!lists) return Refused;
     AverageInput in;
     in.subjectList = lists->subjectList;
     in.exam = ctx.option(QStringLiteral("exam"));
@@ -83,11 +78,9 @@ int averages(Context &ctx)
 int bands(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto lists = gradeLists(ctx, store);
-    if (!lists)
-        return Refused;
+    if (!lists) return Refused;
     const Selection selection = ctx.selection();
     BandSelection node;
     node.exam = selection.exam;
@@ -126,11 +119,9 @@ int bands(Context &ctx)
 int extremes(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto lists = gradeLists(ctx, store);
-    if (!lists)
-        return Refused;
+    if (!lists) return Refused;
     const Selection selection = ctx.selection();
     ExtremeInput in;
     in.level = selection.level;
@@ -147,11 +138,13 @@ int extremes(Context &ctx)
 
 void registerStatsCommands()
 {
-    registerCommand({QStringLiteral("three-rate"), QStringLiteral("three-rate --db D [--exam E]"), threeRate});
-    registerCommand({QStringLiteral("averages"), QStringLiteral("averages --db D [--exam E]"), averages});
-    registerCommand({QStringLiteral("bands"), QStringLiteral("bands --db D [--exam E] [--class C [--student S]]"), bands});
     registerCommand(
-        {QStringLiteral("extremes"), QStringLiteral("extremes --db D [--exam E] [--class C [--student S]]"), extremes});
+        {QStringLiteral("three-rate"), QStringLiteral("three-rate --db D [--exam E]"), threeRate});
+    registerCommand({QStringLiteral("averages"), QStringLiteral("averages --db D [--exam E]"), averages});
+    registerCommand({QStringLiteral("bands"),
+                     QStringLiteral("bands --db D [--exam E] [--class C [--student S]]"), bands});
+    registerCommand({QStringLiteral("extremes"),
+                     QStringLiteral("extremes --db D [--exam E] [--class C [--student S]]"), extremes});
 }
 
 } // namespace marqivo::cli

@@ -27,12 +27,10 @@ bool run(ScoreStore &store, QSqlQuery &q, const QString &statement, const QVaria
 
 std::optional<double> realOf(const QVariant &v)
 {
-    if (v.isNull())
-        return std::nullopt;
+    if (v.isNull()) return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return d;
 }
 
@@ -63,8 +61,7 @@ std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &
     statement += QStringLiteral(" group by 班级");
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values))
-        return std::nullopt;
+    if (!run(store, q, statement, values)) return std::nullopt;
     RateCounts out;
     const int n = int(sums.size());
     while (q.next()) {
@@ -77,7 +74,8 @@ std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &
     return out;
 }
 
-std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects, const QString &exam)
+std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
+                                                  const QString &exam)
 {
     QString statement = QStringLiteral("select 班级");
     for (const QString &s : subjects)
@@ -91,8 +89,7 @@ std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStri
     statement += QStringLiteral(" group by 班级 order by min(ID)");
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values))
-        return std::nullopt;
+    if (!run(store, q, statement, values)) return std::nullopt;
     QList<ClassAverages> out;
     while (q.next()) {
         ClassAverages c{q.value(0).toString(), {}};
@@ -103,23 +100,23 @@ std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStri
     return out;
 }
 
-std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject, const QString &exam)
+std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
+                                                        const QString &exam)
 {
     const QString c = quoteIdentifier(subject);
-    const QString statement =
-        QStringLiteral("select 班级, avg(%1) as aa from gy_cj where 成绩名称=? group by 班级 order by avg(%1) desc, min(ID)")
-            .arg(c);
+    const QString statement = QStringLiteral("select 班级, avg(%1) as aa from gy_cj where 成绩名称=? group "
+                                             "by 班级 order by avg(%1) desc, min(ID)")
+                                  .arg(c);
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, {exam}))
-        return std::nullopt;
+    if (!run(store, q, statement, {exam})) return std::nullopt;
     QList<ClassAverages> out;
     while (q.next())
         out.append({q.value(0).toString(), {realOf(q.value(1))}});
     return out;
 }
 
-std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
-                                                                     const ExtremeFilter &filter)
+std::optional<QList<QList<std::optional<double>>>>
+extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
 {
     static const char *const functions[aggregateCount] = {"COUNT", "SUM", "avg", "MAX", "MIN"};
     QStringList columns;
@@ -127,8 +124,7 @@ std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore 
         for (const QString &s : subjects)
             columns << QStringLiteral("%1(%2)").arg(QLatin1String(f), quoteIdentifier(s));
     QList<QList<std::optional<double>>> out(aggregateCount);
-    if (subjects.isEmpty())
-        return out;
+    if (subjects.isEmpty()) return out;
 
     QStringList conditions;
     QVariantList values;
@@ -144,13 +140,13 @@ std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore 
         conditions << QStringLiteral("姓名=?");
         values << filter.student;
     }
-    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
+    QString statement =
+        QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
     if (!conditions.isEmpty())
         statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values))
-        return std::nullopt;
+    if (!run(store, q, statement, values)) return std::nullopt;
     const int n = int(subjects.size());
     const bool any = q.next();
     for (int a = 0; a < aggregateCount; ++a)
@@ -167,8 +163,7 @@ std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QS
         statement += QStringLiteral(", ") + quoteIdentifier(c);
     statement += QStringLiteral(" from gy_cj where 姓名=? and 班级=? order by ID");
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, {student, className}))
-        return std::nullopt;
+    if (!run(store, q, statement, {student, className})) return std::nullopt;
     QList<StudentRankRow> out;
     while (q.next()) {
         StudentRankRow row{q.value(0).toString(), {}};

@@ -32,10 +32,12 @@ struct ClassAverages
     QString className;
     QList<std::optional<double>> averages;
 };
-std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects, const QString &exam);
+std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
+                                                  const QString &exam);
 
 // The class averages of one subject in one exam, best first (ties in order of first row).
-std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject, const QString &exam);
+std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
+                                                        const QString &exam);
 
 // Which rows the extreme values cover.
 struct ExtremeFilter
@@ -47,8 +49,8 @@ struct ExtremeFilter
 enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4 };
 inline constexpr int aggregateCount = 5;
 // values[a][k]: aggregate a over subject k; nullopt where the database gives no value.
-std::optional<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
-                                                                     const ExtremeFilter &filter);
+std::optional<QList<QList<std::optional<double>>>>
+extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter);
 
 // A student's rows of one class in insertion order: the exam name and the values of `columns`.
 struct StudentRankRow

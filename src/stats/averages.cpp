@@ -38,8 +38,7 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
         }
     }
     for (const ClassAverages &g : groups)
-        if (!input.classList.contains(g.className))
-            ordered.append(&g);
+        if (!input.classList.contains(g.className)) ordered.append(&g);
 
     AverageReport report;
     const qsizetype n = input.subjectList.size();
@@ -47,8 +46,7 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
         AverageEntry e;
         e.className = g->className;
         const qsizetype at = input.classList.indexOf(g->className);
-        if (at >= 0)
-            e.classSize = at < input.classSizes.size() ? input.classSizes[at] : 0;
+        if (at >= 0) e.classSize = at < input.classSizes.size() ? input.classSizes[at] : 0;
         for (qsizetype k = 0; k < n; ++k) {
             const std::optional<double> avg = k < g->averages.size() ? g->averages[k] : std::nullopt;
             e.averages.append(avg ? std::optional<double>(roundTo(*avg, 2)) : std::nullopt);
@@ -69,8 +67,7 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
 std::optional<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input)
 {
     const auto groups = classAverages(store, input.subjectList, input.exam);
-    if (!groups)
-        return std::nullopt;
+    if (!groups) return std::nullopt;
     return averageReport(input, *groups);
 }
 
@@ -103,16 +100,14 @@ AverageOutcome runAverages(ScoreStore &store, const AverageInput &input)
         out.notices << Notice::timed(statstexts::noData);
         return out;
     }
-    if (input.exam.isEmpty())
-        out.notices << Notice::timed(statstexts::allExams);
+    if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
     const auto report = computeAverages(store, input);
     if (!report) {
         out.notices << readFailure(store.lastError());
         return out;
     }
     for (const AverageEntry &e : report->entries)
-        if (!e.classSize)
-            out.notices << Notice::timed(statstexts::unknownClass);
+        if (!e.classSize) out.notices << Notice::timed(statstexts::unknownClass);
     out.table = averageTable(input.subjectList, *report);
     out.done = true;
     return out;

@@ -21,9 +21,9 @@ struct AverageInput
 struct AverageEntry
 {
     QString className;
-    std::optional<int> classSize;                // none for a class missing from ClassList
-    QList<std::optional<double>> averages;       // two decimals; none where the class has no score
-    QList<int> ranks;                            // per subject, from 1
+    std::optional<int> classSize;          // none for a class missing from ClassList
+    QList<std::optional<double>> averages; // two decimals; none where the class has no score
+    QList<int> ranks;                      // per subject, from 1
 };
 
 struct AverageReport

@@ -5,17 +5,16 @@ namespace marqivo {
 
 const QStringList &extremeItems()
 {
-    static const QStringList items = {QStringLiteral("参考数"), QStringLiteral("总分"), QStringLiteral("平均分"),
-                                      QStringLiteral("最高分"), QStringLiteral("最低分")};
+    static const QStringList items = {QStringLiteral("参考数"), QStringLiteral("总分"),
+                                      QStringLiteral("平均分"), QStringLiteral("最高分"),
+                                      QStringLiteral("最低分")};
     return items;
 }
 
 QString extremeRemark(const ExtremeInput &input)
 {
-    if (input.level == NodeLevel::Student)
-        return QStringLiteral("历次考试");
-    if (input.exam.isEmpty())
-        return integerText(input.examCount) + QStringLiteral("次考试");
+    if (input.level == NodeLevel::Student) return QStringLiteral("历次考试");
+    if (input.exam.isEmpty()) return integerText(input.examCount) + QStringLiteral("次考试");
     return input.exam;
 }
 
@@ -32,7 +31,8 @@ ExtremeFilter extremeFilter(const ExtremeInput &input)
     return {input.exam, QString(), QString()};
 }
 
-ExtremeValueReport extremeReport(const ExtremeInput &input, const QList<QList<std::optional<double>>> &aggregates)
+ExtremeValueReport extremeReport(const ExtremeInput &input,
+                                 const QList<QList<std::optional<double>>> &aggregates)
 {
     ExtremeValueReport report;
     report.remark = extremeRemark(input);
@@ -52,8 +52,7 @@ ExtremeValueReport extremeReport(const ExtremeInput &input, const QList<QList<st
 std::optional<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input)
 {
     const auto aggregates = extremeAggregates(store, input.subjectList, extremeFilter(input));
-    if (!aggregates)
-        return std::nullopt;
+    if (!aggregates) return std::nullopt;
     return extremeReport(input, *aggregates);
 }
 

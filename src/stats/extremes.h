@@ -29,7 +29,8 @@ const QStringList &extremeItems();
 QString extremeRemark(const ExtremeInput &input);
 // The rows the figures cover; a student is the one of that class only.
 ExtremeFilter extremeFilter(const ExtremeInput &input);
-ExtremeValueReport extremeReport(const ExtremeInput &input, const QList<QList<std::optional<double>>> &aggregates);
+ExtremeValueReport extremeReport(const ExtremeInput &input,
+                                 const QList<QList<std::optional<double>>> &aggregates);
 std::optional<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input);
 
 // "项目", "备注", then the subjects' names.

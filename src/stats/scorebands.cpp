@@ -20,16 +20,11 @@ const std::array<BandInfo, bandCount> &scoreBands()
 int bandOf(double x, double k)
 {
     constexpr double e = 1e-7;
-    if (std::fabs(x - k) <= e)
-        return 0;
-    if (x - k < -e && x - 0.8 * k >= -e)
-        return 1;
-    if (x - 0.8 * k < -e && x - 0.6 * k >= -e)
-        return 2;
-    if (x - 0.6 * k < -e && x - 0.4 * k >= -e)
-        return 3;
-    if (x - 0.4 * k < -e)
-        return 4;
+    if (std::fabs(x - k) <= e) return 0;
+    if (x - k < -e && x - 0.8 * k >= -e) return 1;
+    if (x - 0.8 * k < -e && x - 0.6 * k >= -e) return 2;
+    if (x - 0.6 * k < -e && x - 0.4 * k >= -e) return 3;
+    if (x - 0.4 * k < -e) return 4;
     return -1;
 }
 
@@ -46,15 +41,15 @@ QList<QList<double>> bandScores(const CellTable &scoreGrid, int subjectCount)
     return out;
 }
 
-QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount, const QList<double> &fullMarks)
+QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount,
+                             const QList<double> &fullMarks)
 {
     QList<BandCounts> out(subjectCount, BandCounts{});
     for (int i = 0; i < subjectCount; ++i) {
         const double k = i < fullMarks.size() ? fullMarks[i] : 0.0;
         for (const QList<double> &record : records) {
             const int band = bandOf(i < record.size() ? record[i] : 0.0, k);
-            if (band >= 0)
-                ++out[i][band];
+            if (band >= 0) ++out[i][band];
         }
     }
     return out;
@@ -102,7 +97,8 @@ ScoreBandOutcome runScoreBands(bool haveClasses, const BandSelection &selection,
     out.report.itemText = selection.itemText;
     out.report.recordCount = scoreGrid.dataRowCount();
     out.report.subjects = subjects;
-    out.report.counts = countBands(bandScores(scoreGrid, int(subjects.size())), int(subjects.size()), fullMarks);
+    out.report.counts =
+        countBands(bandScores(scoreGrid, int(subjects.size())), int(subjects.size()), fullMarks);
     out.done = true;
     return out;
 }
@@ -114,25 +110,20 @@ QString pieTitle(const QString &itemText, int recordCount, const QString &subjec
 
 std::optional<QPoint> pieSlot(int i)
 {
-    if (i < 1 || i > pieSlotCount)
-        return std::nullopt;
-    if (i <= 2)
-        return QPoint(i, 0);
-    if (i <= 4)
-        return QPoint(i - 2, 1);
-    if (i <= 6)
-        return QPoint(i - 4, 2);
-    if (i <= 9)
-        return QPoint(i - 7, 3);
+    if (i < 1 || i > pieSlotCount) return std::nullopt;
+    if (i <= 2) return QPoint(i, 0);
+    if (i <= 4) return QPoint(i - 2, 1);
+    if (i <= 6) return QPoint(i - 4, 2);
+    if (i <= 9) return QPoint(i - 7, 3);
     return QPoint(i - 10, 4);
 }
 
 std::optional<QRect> pieSlotRect(int position, const QRect &t)
 {
     const auto slot = pieSlot(position);
-    if (!slot)
-        return std::nullopt;
-    return QRect(t.left() + slot->x() * (t.width() + 2), t.top() + slot->y() * (t.height() + 2), t.width(), t.height());
+    if (!slot) return std::nullopt;
+    return QRect(t.left() + slot->x() * (t.width() + 2), t.top() + slot->y() * (t.height() + 2), t.width(),
+                 t.height());
 }
 
 } // namespace marqivo

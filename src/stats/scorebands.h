@@ -31,7 +31,8 @@ int bandOf(double x, double k);
 // column is 6 + 2(i - 1), i from 1); empty or non-numeric cells count as 0.
 QList<QList<double>> bandScores(const CellTable &scoreGrid, int subjectCount);
 // n × 5 counts; a missing full mark counts as 0.
-QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount, const QList<double> &fullMarks);
+QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount,
+                             const QList<double> &fullMarks);
 
 struct ScoreBandReport
 {

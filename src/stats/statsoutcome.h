@@ -22,8 +22,7 @@ inline const QString readFailed = QStringLiteral("读取成绩数据失败:%1");
 // text of its current item.
 inline QString chosenExam(const QString &selectorText, const QString &currentItemText)
 {
-    if (selectorText.isEmpty() || selectorText == statstexts::noExamChosen)
-        return QString();
+    if (selectorText.isEmpty() || selectorText == statstexts::noExamChosen) return QString();
     return currentItemText;
 }
 

@@ -12,7 +12,10 @@ constexpr double lowFactor = 0.4;
 
 // The comparison value is the threshold as written (117 × 0.8 is written 93.6, so a score of
 // exactly 93.6 is excellent).
-double asWritten(double value) { return textToNumber(numberText(value)); }
+double asWritten(double value)
+{
+    return textToNumber(numberText(value));
+}
 } // namespace
 
 RateThresholds rateThresholds(int fullMark)
@@ -23,15 +26,13 @@ RateThresholds rateThresholds(int fullMark)
 
 int perExamCount(int count, int examCount)
 {
-    if (examCount <= 0)
-        return count;
+    if (examCount <= 0) return count;
     return int(std::floor(double(count) / double(examCount)));
 }
 
 double rateOf(int count, int classSize)
 {
-    if (classSize == 0)
-        return 0;
+    if (classSize == 0) return 0;
     return roundTo(double(count) / double(classSize), 2);
 }
 
@@ -52,8 +53,7 @@ ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &c
         const QList<int> found = counts.value(row.className);
         for (qsizetype c = 0; c < cellsPerRow; ++c) {
             int count = c < found.size() ? found[c] : 0;
-            if (allExams)
-                count = perExamCount(count, input.examCount);
+            if (allExams) count = perExamCount(count, input.examCount);
             row.cells.append({count, rateOf(count, row.classSize)});
         }
         report.rows.append(std::move(row));
@@ -67,8 +67,7 @@ std::optional<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeR
     for (qsizetype k = 0; k < input.subjectList.size(); ++k)
         thresholds.append(rateThresholds(k < input.fullMarks.size() ? input.fullMarks[k] : 0));
     const auto counts = threeRateCounts(store, input.subjectList, thresholds, input.exam);
-    if (!counts)
-        return std::nullopt;
+    if (!counts) return std::nullopt;
     return threeRateReport(input, *counts);
 }
 
@@ -104,8 +103,7 @@ ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input)
         out.notices << Notice::timed(statstexts::noData);
         return out;
     }
-    if (input.exam.isEmpty())
-        out.notices << Notice::timed(statstexts::allExams);
+    if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
     const auto report = computeThreeRates(store, input);
     if (!report) {
         out.notices << readFailure(store.lastError());

@@ -2,8 +2,8 @@
 #include "ui/statscontroller.h"
 
 #include <QComboBox>
-#include <QLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -31,8 +31,7 @@ struct NodeTexts
 NodeTexts nodeTexts(const QTreeWidget *tree)
 {
     const QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
-    if (!item)
-        return {};
+    if (!item) return {};
     return {item->text(0), item->parent() ? item->parent()->text(0) : QString()};
 }
 
@@ -98,8 +97,7 @@ void StatsController::threeRates()
                                                   int(in.subjectList.size()));
     const ThreeRateOutcome out = runThreeRates(m_window.store(), in);
     m_window.notify(out.notices);
-    if (out.done)
-        grid->setTable(out.table);
+    if (out.done) grid->setTable(out.table);
 }
 
 void StatsController::averages()
@@ -114,8 +112,7 @@ void StatsController::averages()
     in.classSizes = state.classSizes;
     const AverageOutcome out = runAverages(m_window.store(), in);
     m_window.notify(out.notices);
-    if (out.done)
-        grid->setTable(out.table);
+    if (out.done) grid->setTable(out.table);
 }
 
 void StatsController::afterRefresh()
@@ -139,23 +136,23 @@ void StatsController::scoreBands()
     const BandSelection selection{node.item, node.parent, m_window.currentExam()};
     QList<double> fullMarks;
     if (!state.classList.isEmpty())
-        fullMarks = loadFullMarkTable(state.programDirectory, state.databaseFileName, int(state.subjectList.size()));
-    const ScoreBandOutcome out = runScoreBands(!state.classList.isEmpty(), selection, m_window.scoreGrid()->table(),
-                                               state.subjectList, fullMarks);
+        fullMarks =
+            loadFullMarkTable(state.programDirectory, state.databaseFileName, int(state.subjectList.size()));
+    const ScoreBandOutcome out = runScoreBands(!state.classList.isEmpty(), selection,
+                                               m_window.scoreGrid()->table(), state.subjectList, fullMarks);
     m_window.notify(out.notices);
-    if (!out.done)
-        return;
+    if (!out.done) return;
     ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
     grid->setTable(scoreBandTable(out.report));
-    if (PieBoard *pies = pieBoard())
-        pies->showPies(out.report);
+    if (PieBoard *pies = pieBoard()) pies->showPies(out.report);
     // The pies share the page with the grid; when they have no room yet the grid keeps the
     // height of its rows and the pies get the rest.
     if (auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget())) {
         const QList<int> sizes = split->sizes();
         if (sizes.size() == 2 && sizes[1] < 60) {
             const int total = sizes[0] + sizes[1];
-            const int rows = grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
+            const int rows =
+                grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
             const int gridHeight = std::min(rows, total / 2);
             split->setSizes({gridHeight, total - gridHeight});
         }
@@ -175,26 +172,23 @@ void StatsController::extremeValues()
     in.subjectList = state.subjectList;
     const ExtremeOutcome out = runExtremes(m_window.store(), !state.classList.isEmpty(), in);
     m_window.notify(out.notices);
-    if (out.done)
-        m_window.grid(MainWindow::ExtremePage)->setTable(out.table);
+    if (out.done) m_window.grid(MainWindow::ExtremePage)->setTable(out.table);
 }
 
 void StatsController::subjectChosen(int index)
 {
-    if (m_window.currentPage() != MainWindow::BarChartPage || index < 0)
-        return;
+    if (m_window.currentPage() != MainWindow::BarChartPage || index < 0) return;
     barChart(m_window.subjectSelector()->itemText(index));
 }
 
 void StatsController::barChart(const QString &item)
 {
     const AppState &state = m_window.state();
-    const BarChartOutcome out =
-        runBarChart(m_window.store(), !state.classList.isEmpty(), item, m_window.currentExam(), state.subjectList);
+    const BarChartOutcome out = runBarChart(m_window.store(), !state.classList.isEmpty(), item,
+                                            m_window.currentExam(), state.subjectList);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();
-    if (!out.done || !board)
-        return;
+    if (!out.done || !board) return;
     if (out.combined)
         board->showCombined(out.charts);
     else if (!out.charts.isEmpty())
@@ -203,8 +197,7 @@ void StatsController::barChart(const QString &item)
 
 void StatsController::nodeSelected()
 {
-    if (m_window.currentPage() == MainWindow::RankLinePage)
-        rankChart();
+    if (m_window.currentPage() == MainWindow::RankLinePage) rankChart();
 }
 
 void StatsController::rankChart()
@@ -222,8 +215,7 @@ void StatsController::rankChart()
     const RankChartOutcome out = runRankChart(m_window.store(), !state.classList.isEmpty(), in);
     m_window.notify(out.notices);
     if (out.done)
-        if (RankCanvas *canvas = rankCanvas())
-            canvas->setChart(out.model);
+        if (RankCanvas *canvas = rankCanvas()) canvas->setChart(out.model);
 }
 
 void StatsController::pageShown(int page)

@@ -20,9 +20,9 @@ TEST(BarChart, AxisBySubjectAndView)
         const char *subject;
         bool combined;
         int maximum, step;
-    } cases[] = {{"总分", false, 1000, 50}, {"总分", true, 800, 10}, {"主总", false, 650, 50}, {"主总", true, 650, 10},
-                 {"语文", false, 150, 10},  {"数学", true, 150, 10}, {"英语", false, 150, 10}, {"物理", false, 100, 10},
-                 {"科学", true, 100, 10}};
+    } cases[] = {{"总分", false, 1000, 50}, {"总分", true, 800, 10},  {"主总", false, 650, 50},
+                 {"主总", true, 650, 10},   {"语文", false, 150, 10}, {"数学", true, 150, 10},
+                 {"英语", false, 150, 10},  {"物理", false, 100, 10}, {"科学", true, 100, 10}};
     for (const auto &c : cases) {
         const BarAxis a = barAxis(QString::fromUtf8(c.subject), c.combined);
         EXPECT_EQ(a.maximum, c.maximum) << c.subject << c.combined;
@@ -36,7 +36,8 @@ TEST(BarChart, BarValues)
     {
         double average;
         int single, combined;
-    } cases[] = {{85.67, 85, 86}, {85.996, 86, 86}, {85.5, 85, 86}, {85.49, 85, 85}, {92.4, 92, 92}, {0, 0, 0}};
+    } cases[] = {{85.67, 85, 86}, {85.996, 86, 86}, {85.5, 85, 86},
+                 {85.49, 85, 85}, {92.4, 92, 92},   {0, 0, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(singleBarValue(c.average), c.single) << c.average;
         EXPECT_EQ(combinedBarValue(c.average), c.combined) << c.average;
@@ -48,8 +49,8 @@ TEST(BarChart, ShortLabels)
     const struct
     {
         const char *name, *label;
-    } cases[] = {{"初一.3班", "3"},  {"高二.10班", "10"}, {"初一.12班", "12"}, {"5班", ""},
-                 {"实验班", ""},     {"初一.3", ""},      {"初一.3.1班", "3.1"}, {"班.2班", "2"}};
+    } cases[] = {{"初一.3班", "3"}, {"高二.10班", "10"}, {"初一.12班", "12"},   {"5班", ""},
+                 {"实验班", ""},    {"初一.3", ""},      {"初一.3.1班", "3.1"}, {"班.2班", "2"}};
     for (const auto &c : cases)
         EXPECT_EQ(shortClassLabel(QString::fromUtf8(c.name)), QString::fromUtf8(c.label)) << c.name;
 }
@@ -60,7 +61,8 @@ TEST(BarChart, CombinedSlots)
     const struct
     {
         int j, u, v;
-    } cases[] = {{1, 0, 0}, {3, 2, 0}, {4, 0, 1}, {6, 2, 1}, {7, 0, 2}, {9, 2, 2}, {10, 0, 3}, {11, 1, 3}, {12, 2, 3}};
+    } cases[] = {{1, 0, 0}, {3, 2, 0},  {4, 0, 1},  {6, 2, 1}, {7, 0, 2},
+                 {9, 2, 2}, {10, 0, 3}, {11, 1, 3}, {12, 2, 3}};
     for (const auto &c : cases) {
         const auto r = combinedBarRect(c.j, page);
         ASSERT_TRUE(r) << c.j;
@@ -97,7 +99,8 @@ protected:
 
 TEST_F(BarGrade, SingleSubjectBestClassFirst)
 {
-    const BarChartOutcome out = runBarChart(g.store, true, QStringLiteral("语文"), QStringLiteral("期'中"), g.subjectList());
+    const BarChartOutcome out =
+        runBarChart(g.store, true, QStringLiteral("语文"), QStringLiteral("期'中"), g.subjectList());
     ASSERT_TRUE(out.done);
     ASSERT_FALSE(out.combined);
     ASSERT_EQ(out.charts.size(), 1);
@@ -112,7 +115,8 @@ TEST_F(BarGrade, SingleSubjectBestClassFirst)
 
 TEST_F(BarGrade, CombinedViewOneSmallChartPerSubject)
 {
-    const BarChartOutcome out = runBarChart(g.store, true, QStringLiteral("综合"), QStringLiteral("期'中"), g.subjectList());
+    const BarChartOutcome out =
+        runBarChart(g.store, true, QStringLiteral("综合"), QStringLiteral("期'中"), g.subjectList());
     ASSERT_TRUE(out.done);
     ASSERT_TRUE(out.combined);
     ASSERT_EQ(out.charts.size(), 2);
@@ -126,7 +130,8 @@ TEST_F(BarGrade, CombinedViewOneSmallChartPerSubject)
 
 TEST_F(BarGrade, RefusalsAndEmptyExam)
 {
-    BarChartOutcome out = runBarChart(g.store, true, QStringLiteral("班名"), QStringLiteral("期'中"), g.subjectList());
+    BarChartOutcome out =
+        runBarChart(g.store, true, QStringLiteral("班名"), QStringLiteral("期'中"), g.subjectList());
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("该项目无法按班名比较,请重新选择科目."));
@@ -150,8 +155,9 @@ TEST(RankChart, Ticks)
     {
         double range;
         int count, step, axisLeft;
-    } cases[] = {{45, 22, 2, 34}, {50, 5, 10, 34}, {120, 12, 10, 51}, {80, 8, 10, 34}, {3, 3, 1, 17},
-                 {1000, 10, 100, 68}, {1500, 15, 100, 48}, {0, 0, 0, 17}, {260, 13, 20, 51}, {99, 9, 11, 34}};
+    } cases[] = {{45, 22, 2, 34},   {50, 5, 10, 34},     {120, 12, 10, 51},   {80, 8, 10, 34},
+                 {3, 3, 1, 17},     {1000, 10, 100, 68}, {1500, 15, 100, 48}, {0, 0, 0, 17},
+                 {260, 13, 20, 51}, {99, 9, 11, 34}};
     for (const auto &c : cases) {
         const RankTicks t = rankTicks(0, -c.range);
         EXPECT_EQ(t.count, c.count) << c.range;
@@ -296,10 +302,12 @@ TEST(RankChart, PaintedGeometryAndColours)
     // R = 50: five ticks of 10; dy = 560 / 5 = 112; the axis sits at 34.
     const int h = size.height();
     const int x0 = 34;
-    EXPECT_EQ(image.pixelColor(x0, 300), QColor(0, 0, 0));               // vertical axis
-    EXPECT_EQ(image.pixelColor(400, h - 30), QColor(0, 0, 0));           // horizontal axis
-    EXPECT_GT(pixelsInRow(image, h - (5 * 112 + 30), x0 + 1, 790, QColor(96, 96, 96)), 100); // value 0, dashed grey
-    EXPECT_GT(pixelsInRow(image, h - (1 * 112 + 30), x0 + 1, 790, QColor(192, 192, 192)), 50); // dotted silver
+    EXPECT_EQ(image.pixelColor(x0, 300), QColor(0, 0, 0));     // vertical axis
+    EXPECT_EQ(image.pixelColor(400, h - 30), QColor(0, 0, 0)); // horizontal axis
+    EXPECT_GT(pixelsInRow(image, h - (5 * 112 + 30), x0 + 1, 790, QColor(96, 96, 96)),
+              100); // value 0, dashed grey
+    EXPECT_GT(pixelsInRow(image, h - (1 * 112 + 30), x0 + 1, 790, QColor(192, 192, 192)),
+              50); // dotted silver
     // Points: dx = (800 − 34 − 30) / 3 = 245; y = h − ((v + 50) / 10 × 112 + 30).
     const QPointF p1 = rankPoint(m, size, 1, -3);
     EXPECT_DOUBLE_EQ(p1.x(), 279);

@@ -14,7 +14,10 @@
 #include "data/scorestore.h"
 
 // Test failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace marqivo::testing {
 
@@ -26,7 +29,8 @@ public:
         programDir = dir.path() + QLatin1Char('/');
         path = programDir + databaseName;
         QString error;
-        ok = dir.isValid() && ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error) && store.open(path);
+        ok = dir.isValid() && ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error) &&
+             store.open(path);
     }
 
     // 班名, then each subject with its rank column, as the first import adds them.
@@ -34,7 +38,8 @@ public:
     {
         bool good = store.addColumn(QStringLiteral("班名"), FieldType::Text);
         for (const QString &s : subjects)
-            good = good && store.addColumn(s, FieldType::Double) && store.addColumn(rankColumnName(s), FieldType::Long);
+            good = good && store.addColumn(s, FieldType::Double) &&
+                   store.addColumn(rankColumnName(s), FieldType::Long);
         return good;
     }
 
@@ -52,8 +57,9 @@ public:
         QStringList marks;
         for (qsizetype i = 0; i < values.size(); ++i)
             marks << QStringLiteral("?");
-        return store.exec(QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(',')),
-                          values);
+        return store.exec(
+            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(',')),
+            values);
     }
 
     // Full marks by subject position (1-based keys), as the full-mark window saves them.

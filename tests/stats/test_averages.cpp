@@ -75,7 +75,8 @@ protected:
     }
     void add(const QString &exam, const QString &cls, const QString &name, QVariant chinese, QVariant maths)
     {
-        ASSERT_TRUE(g.addRow(exam, cls, name, name, {{QStringLiteral("语文"), chinese}, {QStringLiteral("数学"), maths}}));
+        ASSERT_TRUE(g.addRow(exam, cls, name, name,
+                             {{QStringLiteral("语文"), chinese}, {QStringLiteral("数学"), maths}}));
     }
     Grade g;
 };
@@ -93,7 +94,7 @@ TEST_F(AverageGrade, ClassPairsInClassListOrderWithRanks)
     EXPECT_EQ(out.table.header(), QStringList({"班/名", "人/次", "语文", "数学"}));
     ASSERT_EQ(out.table.rowCount(), 7);
     const QStringList expected[] = {
-        {"5班", "1", "90", "60"}, {"", "", "1", "3"},  {"1班", "2", "75", "75"},
+        {"5班", "1", "90", "60"}, {"", "", "1", "3"},          {"1班", "2", "75", "75"},
         {"", "", "3", "1"},       {"3班", "1", "85.13", "70"}, {"", "", "2", "2"},
     };
     for (int r = 0; r < 6; ++r)
@@ -117,7 +118,8 @@ TEST_F(AverageGrade, ClassMissingFromClassListIsShownWithANotice)
 {
     add(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("甲"), 90, 90);
     AverageInput in = input(QStringLiteral("期中"));
-    add(QStringLiteral("期中"), QStringLiteral("9班"), QStringLiteral("乙"), 80, 80); // after the lists were read
+    add(QStringLiteral("期中"), QStringLiteral("9班"), QStringLiteral("乙"), 80,
+        80); // after the lists were read
     const AverageOutcome out = runAverages(g.store, in);
     ASSERT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);

@@ -17,10 +17,10 @@ TEST(ScoreBands, BandOfAScore)
         double x, k;
         int band;
     } cases[] = {
-        {100, 100, 0},   {99.5, 100, 1},  {80, 100, 1},   {79.9, 100, 2}, {60, 100, 2},
-        {59, 100, 3},    {40, 100, 3},    {39.99, 100, 4}, {0, 100, 4},   {100.5, 100, -1},
-        {120, 150, 1},   {119.99, 150, 2}, {150 + 5e-8, 150, 0},
-        {0, 0, 0},       {-1, 0, 4},      {5, 0, -1}, // no full mark
+        {100, 100, 0},        {99.5, 100, 1},   {80, 100, 1},  {79.9, 100, 2},
+        {60, 100, 2},         {59, 100, 3},     {40, 100, 3},  {39.99, 100, 4},
+        {0, 100, 4},          {100.5, 100, -1}, {120, 150, 1}, {119.99, 150, 2},
+        {150 + 5e-8, 150, 0}, {0, 0, 0},        {-1, 0, 4},    {5, 0, -1}, // no full mark
     };
     for (const auto &c : cases)
         EXPECT_EQ(bandOf(c.x, c.k), c.band) << c.x << " of " << c.k;
@@ -52,7 +52,8 @@ TEST(ScoreBands, PieSlots)
     }
     EXPECT_FALSE(pieSlotRect(13, t));
     EXPECT_FALSE(pieSlotRect(0, t));
-    EXPECT_EQ(pieTitle(QStringLiteral("年级显示"), 120, QStringLiteral("语文")), QStringLiteral("年级显示120人/次语文饼形图"));
+    EXPECT_EQ(pieTitle(QStringLiteral("年级显示"), 120, QStringLiteral("语文")),
+              QStringLiteral("年级显示120人/次语文饼形图"));
 }
 
 TEST(ScoreBands, NoticesBeforeAnyCounting)
@@ -64,14 +65,21 @@ TEST(ScoreBands, NoticesBeforeAnyCounting)
         BandSelection node;
         const char *notice; // empty: computes
     } cases[] = {
-        {false, {QStringLiteral("年级显示"), QString(), QStringLiteral("期中")}, "尚无成绩数据,无法计算;请先导入成绩."},
-        {true, {QStringLiteral("年级显示"), QString(), QString()}, "左侧的考试内容尚未选择,没有需要计算的数据."},
-        {true, {QStringLiteral("3班"), QStringLiteral("年级显示"), QString()}, "左侧的考试内容尚未选择,没有需要计算的数据."},
+        {false,
+         {QStringLiteral("年级显示"), QString(), QStringLiteral("期中")},
+         "尚无成绩数据,无法计算;请先导入成绩."},
+        {true,
+         {QStringLiteral("年级显示"), QString(), QString()},
+         "左侧的考试内容尚未选择,没有需要计算的数据."},
+        {true,
+         {QStringLiteral("3班"), QStringLiteral("年级显示"), QString()},
+         "左侧的考试内容尚未选择,没有需要计算的数据."},
         {true, {QStringLiteral("张三"), QStringLiteral("3班"), QString()}, ""},
         {true, {QStringLiteral("3班"), QStringLiteral("年级显示"), QStringLiteral("期中")}, ""},
     };
     for (const auto &c : cases) {
-        const ScoreBandOutcome out = runScoreBands(c.haveClasses, c.node, none, {QStringLiteral("语文")}, {100});
+        const ScoreBandOutcome out =
+            runScoreBands(c.haveClasses, c.node, none, {QStringLiteral("语文")}, {100});
         const QString expected = QString::fromUtf8(c.notice);
         EXPECT_EQ(out.done, expected.isEmpty()) << c.node.itemText.toStdString();
         if (!expected.isEmpty()) {
@@ -95,7 +103,7 @@ TEST(ScoreBands, StudentOverAllExamsFromTheLoadedRows)
     ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("3班"), 150, 100));
     ASSERT_TRUE(row(QStringLiteral("二"), QStringLiteral("3班"), 120, 100.5));
     ASSERT_TRUE(row(QStringLiteral("三"), QStringLiteral("3班"), 119.99, QVariant())); // empty counts as 0
-    ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("4班"), 10, 10));              // a namesake elsewhere
+    ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("4班"), 10, 10));             // a namesake elsewhere
 
     Selection s;
     s.level = NodeLevel::Student;

@@ -35,22 +35,25 @@ protected:
             const char *exam, *cls, *number, *name;
             double chinese, maths;
         } rows[] = {
-            {"期'中", "1班", "01", "O'Neil", 85, 59},  {"期'中", "1班", "02", "李四", 40, 100},
-            {"期'中", "2班", "01", "O'Neil", 72.5, 61}, {"期末", "1班", "01", "O'Neil", 95, 80},
+            {"期'中", "1班", "01", "O'Neil", 85, 59},
+            {"期'中", "1班", "02", "李四", 40, 100},
+            {"期'中", "2班", "01", "O'Neil", 72.5, 61},
+            {"期末", "1班", "01", "O'Neil", 95, 80},
         };
         for (const auto &r : rows)
-            ASSERT_TRUE(g.addRow(QString::fromUtf8(r.exam), QString::fromUtf8(r.cls), QString::fromUtf8(r.number),
-                                 QString::fromUtf8(r.name),
+            ASSERT_TRUE(g.addRow(QString::fromUtf8(r.exam), QString::fromUtf8(r.cls),
+                                 QString::fromUtf8(r.number), QString::fromUtf8(r.name),
                                  {{QStringLiteral("语文"), r.chinese}, {QStringLiteral("数学"), r.maths}}));
     }
 
     CliRun cli(const QStringList &args)
     {
         QProcess p;
-        p.start(QStringLiteral(MARQIVO_CLI),
-                QStringList{QStringLiteral("--dir"), g.programDir} + args + QStringList{QStringLiteral("--db"), g.databaseName});
+        p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), g.programDir} + args +
+                                                 QStringList{QStringLiteral("--db"), g.databaseName});
         EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     Grade g;
@@ -73,17 +76,20 @@ TEST_F(StatsCli, ThreeRatePrintsTheGridOfTheWindow)
 
 TEST_F(StatsCli, AveragesAndExtremesAsTheirTables)
 {
-    const CliRun averages = cli({QStringLiteral("averages"), QStringLiteral("--exam"), QStringLiteral("期'中")});
+    const CliRun averages =
+        cli({QStringLiteral("averages"), QStringLiteral("--exam"), QStringLiteral("期'中")});
     EXPECT_EQ(averages.exit, 0);
-    EXPECT_EQ(averages.out, QStringLiteral("班/名,人/次,语文,数学\n1班,2,62.5,79.5\n,,2,1\n2班,1,72.5,61\n,,1,2\n"));
+    EXPECT_EQ(averages.out,
+              QStringLiteral("班/名,人/次,语文,数学\n1班,2,62.5,79.5\n,,2,1\n2班,1,72.5,61\n,,1,2\n"));
 
     // The student of 2班 only, over every exam, whatever exam is given.
     const CliRun student = cli({QStringLiteral("extremes"), QStringLiteral("--exam"), QStringLiteral("期末"),
-                             QStringLiteral("--class"), QStringLiteral("2班"), QStringLiteral("--student"),
-                             QStringLiteral("O'Neil")});
+                                QStringLiteral("--class"), QStringLiteral("2班"), QStringLiteral("--student"),
+                                QStringLiteral("O'Neil")});
     EXPECT_EQ(student.exit, 0);
-    EXPECT_EQ(student.out, QStringLiteral("项目,备注,语文,数学\n参考数,历次考试,1,1\n总分,历次考试,72.5,61\n"
-                                          "平均分,历次考试,72.5,61\n最高分,历次考试,72.5,61\n最低分,历次考试,72.5,61\n"));
+    EXPECT_EQ(student.out,
+              QStringLiteral("项目,备注,语文,数学\n参考数,历次考试,1,1\n总分,历次考试,72.5,61\n"
+                             "平均分,历次考试,72.5,61\n最高分,历次考试,72.5,61\n最低分,历次考试,72.5,61\n"));
 }
 
 TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
@@ -94,7 +100,7 @@ TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
     EXPECT_EQ(stopped.err, QStringLiteral("左侧的考试内容尚未选择,没有需要计算的数据.\n"));
 
     const CliRun cls = cli({QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期'中"),
-                         QStringLiteral("--class"), QStringLiteral("1班")});
+                            QStringLiteral("--class"), QStringLiteral("1班")});
     EXPECT_EQ(cls.exit, 0);
     EXPECT_EQ(cls.out, QStringLiteral("1班2,100%段,80-99%段,60-79%段,40-59%段,40%下段\n"
                                       "语文,0,1,0,1,0\n数学,1,0,0,1,0\n"));

@@ -4,8 +4,8 @@
 // selector of the bar chart and the tree on the trend page. Each chart view is also saved as a
 // PNG in the build directory for a person to look at.
 #include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -37,7 +37,10 @@ class StatsWindowTest : public QObject
 
     QTreeWidgetItem *root() const { return m_main->tree()->topLevelItem(0); }
     QTreeWidgetItem *classNode(int i) const { return root()->child(i); }
-    void chooseExam(const QString &exam) { m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam)); }
+    void chooseExam(const QString &exam)
+    {
+        m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam));
+    }
     void chooseSubject(const QString &item)
     {
         QComboBox *s = m_main->subjectSelector();
@@ -66,22 +69,23 @@ class StatsWindowTest : public QObject
         QVERIFY(m_grade->ok);
         QVERIFY(m_grade->addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分"),
                                       QStringLiteral("主总")}));
-        QVERIFY(m_grade->setFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("300"),
-                                       QStringLiteral("300")}));
-        if (!withRows)
-            return;
-        const QStringList classes = {QStringLiteral("初一.1班"), QStringLiteral("初一.2班"), QStringLiteral("初一.3'班")};
+        QVERIFY(m_grade->setFullMarks(
+            {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("300"), QStringLiteral("300")}));
+        if (!withRows) return;
+        const QStringList classes = {QStringLiteral("初一.1班"), QStringLiteral("初一.2班"),
+                                     QStringLiteral("初一.3'班")};
         const QStringList exams = {QStringLiteral("期中"), QStringLiteral("期末")};
         int number = 0;
         for (int e = 0; e < exams.size(); ++e) {
             for (int c = 0; c < classes.size(); ++c) {
                 for (int s = 0; s < 4; ++s) {
                     ++number;
-                    const QString name = s == 0 ? QStringLiteral("张'三") : QStringLiteral("生%1%2").arg(c).arg(s);
+                    const QString name =
+                        s == 0 ? QStringLiteral("张'三") : QStringLiteral("生%1%2").arg(c).arg(s);
                     const double chinese = 150 - 10 * s - 7 * c - 3 * e;
                     const double maths = 60 + 20 * s + 5 * c + e;
-                    QVERIFY(m_grade->addRow(exams[e], classes[c], QStringLiteral("%1").arg(s + 1, 2, 10, QLatin1Char('0')),
-                                            name,
+                    QVERIFY(m_grade->addRow(exams[e], classes[c],
+                                            QStringLiteral("%1").arg(s + 1, 2, 10, QLatin1Char('0')), name,
                                             {{QStringLiteral("语文"), chinese},
                                              {QStringLiteral("语名"), 1 + s + 4 * c},
                                              {QStringLiteral("数学"), maths},
@@ -132,12 +136,14 @@ private slots:
         QCOMPARE(grid(MainWindow::ThreeRatePage)->table().header().mid(0, 6),
                  (QStringList{"班/名", "人/次", "名次", "语优", "语及", "语差"}));
         QCOMPARE(grid(MainWindow::ThreeRatePage)->gridColumnCount(), 3 * 4 + 3);
-        QCOMPARE(grid(MainWindow::AveragePage)->table().header(), (QStringList{"班/名", "人/次", "语文", "数学", "总分", "主总"}));
+        QCOMPARE(grid(MainWindow::AveragePage)->table().header(),
+                 (QStringList{"班/名", "人/次", "语文", "数学", "总分", "主总"}));
         QCOMPARE(grid(MainWindow::BandPage)->table().header(),
                  (QStringList{"学科", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段"}));
         QCOMPARE(grid(MainWindow::BandPage)->gridRowCount(), 5);
         QCOMPARE(grid(MainWindow::BandPage)->getCell(4, 0), QStringLiteral("主总"));
-        QCOMPARE(grid(MainWindow::ExtremePage)->table().header(), (QStringList{"项目", "备注", "语文", "数学", "总分", "主总"}));
+        QCOMPARE(grid(MainWindow::ExtremePage)->table().header(),
+                 (QStringList{"项目", "备注", "语文", "数学", "总分", "主总"}));
     }
 
     void threeRatesFromTheToolbar()
@@ -145,7 +151,8 @@ private slots:
         m_main->selectPage(MainWindow::ThreeRatePage);
         QCOMPARE(m_main->toolbarAction(4)->text(), QStringLiteral("一键三率"));
         m_main->toolbarAction(4)->trigger();
-        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩.")});
+        QCOMPARE(m_notices->texts(),
+                 QStringList{QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩.")});
         QCOMPARE(m_notices->seen.first().notice.timeoutMs, 1000);
         ScoreGrid *g = grid(MainWindow::ThreeRatePage);
         QCOMPARE(g->gridRowCount(), 4);
@@ -202,7 +209,8 @@ private slots:
         QCOMPARE(series->slices()[0]->color(), QColor(255, 80, 128));
         const QRect t = PieBoard::templateRect();
         QCOMPARE(pies->slotView(1)->geometry().topLeft(), QPoint(t.left() + (t.width() + 2), t.top()));
-        QCOMPARE(pies->slotView(3)->geometry().topLeft(), QPoint(t.left() + (t.width() + 2), t.top() + (t.height() + 2)));
+        QCOMPARE(pies->slotView(3)->geometry().topLeft(),
+                 QPoint(t.left() + (t.width() + 2), t.top() + (t.height() + 2)));
         savePng(pies, QStringLiteral("stats-pies"));
         savePng(m_main->grid(MainWindow::BandPage)->parentWidget(), QStringLiteral("stats-band-page"));
 
@@ -266,7 +274,8 @@ private slots:
         QCOMPARE(totalAxis->tickInterval() / (totalAxis->minorTickCount() + 1), 10.0);
         QCOMPARE(qobject_cast<QBarCategoryAxis *>(total->axes(Qt::Horizontal).first())->categories(),
                  (QStringList{"1", "2", "3'"}));
-        QCOMPARE(qobject_cast<QBarSeries *>(total->series().first())->barSets().first()->color(), QColor(96, 96, 96));
+        QCOMPARE(qobject_cast<QBarSeries *>(total->series().first())->barSets().first()->color(),
+                 QColor(96, 96, 96));
         const QSize page = board->size();
         QCOMPARE(board->slotView(4)->geometry(), combinedBarRect(4, page).value());
         savePng(m_main->barChartArea(), QStringLiteral("stats-bar-combined"));

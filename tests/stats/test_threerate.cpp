@@ -61,9 +61,10 @@ TEST(ThreeRate, ThresholdsAreTheWrittenValues)
 
 TEST(ThreeRate, HeaderUsesTheFirstCharacterOfEachSubject)
 {
-    EXPECT_EQ(threeRateHeader({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("总分"), QStringLiteral("主总")}),
-              QStringList({"班/名", "人/次", "名次", "语优", "语及", "语差", "英优", "英及", "英差", "总优", "总及",
-                           "总差", "主优", "主及", "主差"}));
+    EXPECT_EQ(threeRateHeader({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("总分"),
+                               QStringLiteral("主总")}),
+              QStringList({"班/名", "人/次", "名次", "语优", "语及", "语差", "英优", "英及", "英差", "总优",
+                           "总及", "总差", "主优", "主及", "主差"}));
 }
 
 class ThreeRateGrade : public ::testing::Test
@@ -154,7 +155,8 @@ TEST_F(ThreeRateGrade, MissingFullMarkCountsEveryNonNegativeScore)
 {
     add(QStringLiteral("期中"), QStringLiteral("1班"), 1, 70);
     add(QStringLiteral("期中"), QStringLiteral("1班"), 2, 0);
-    ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("3"), QStringLiteral("缺考"),
+    ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("3"),
+                         QStringLiteral("缺考"),
                          {{QStringLiteral("数学"), 50}})); // no 语文 score: counted nowhere
     const ThreeRateOutcome out = runThreeRates(g.store, input(QStringLiteral("期中")));
     ASSERT_TRUE(out.done);
