@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -94,6 +96,31 @@ qint64 readAlone(const QString &path)
     return r.table.rowCount;
 }
 
+// Runs a program and waits for it; its own peak memory (max RSS, KB) in *peak.
+int runChild(const QString &program, const QStringList &arguments, long *peak)
+{
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (peak)
+        *peak = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 long peakKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -142,9 +169,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("scores.xlsx"));
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
-    writeXlsx(xlsx, rows);
-    QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)});
+    // Written by a child process, so that the writer's memory does not count here.
+    runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)}, nullptr);
+    runChild(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls,
+                                                  QString::number(xlsRows)}, nullptr);
     const long cells = long(rows) * 14;
     std::printf("workbook: %d rows x 9 subjects (%ld cells), %.1f MB .xlsx\n", rows, cells,
                 QFileInfo(xlsx).size() / 1e6);
@@ -174,37 +202,56 @@ int main(int argc, char **argv)
         ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error);
         return path;
     };
-    const double inProcess = timeIt(repeats, [&] {
+    // New grade databases are made before the clock starts (making one hashes the password).
+    std::vector<double> inProcessTimes;
+    for (int i = 0; i < repeats; ++i) {
         const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
         ScoreStore store;
         store.open(db);
         ImportRequest request{xlsx, QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
                               dir.path() + QLatin1Char('/'), QFileInfo(db).fileName()};
+        QElapsedTimer timer;
+        timer.start();
         const ImportReport report = runImport(store, request);
+        inProcessTimes.push_back(timer.nsecsElapsed() / 1e9);
         if (!report.ok)
             std::printf("import failed: %s\n", qPrintable(report.messages.join(QLatin1Char(' '))));
-    });
+    }
+    const double inProcess = median(inProcessTimes);
     const long inProcessPeak = peakKb();
 
     const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
+    long cliPeak = 0;
     auto cliImport = [&](const QString &workbook) {
-        return timeIt(repeats, [&] {
+        std::vector<double> times;
+        for (int i = 0; i < repeats; ++i) {
             const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
-            QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-            p.start(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook, QStringLiteral("--db"),
-                          QFileInfo(db).fileName(), QStringLiteral("--user"), QStringLiteral("admin"),
-                          QStringLiteral("--password"), QStringLiteral("60917"), QStringLiteral("--full-marks"),
-                          QStringLiteral("100,100,100,100,100,100,100,100,100"), QStringLiteral("--main-subjects"),
-                          QStringLiteral("1,2,3")});
-            p.waitForFinished(-1);
-            if (p.exitCode() != 0)
-                std::printf("marqivo-cli import failed: %s\n", p.readAllStandardError().constData());
-        });
+            long peak = 0;
+            QElapsedTimer timer;
+            timer.start();
+            const int rc = runChild(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
+                                          QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
+                                          QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
+                                          QStringLiteral("--full-marks"), QStringLiteral("100,100,100,100,100,100,100,100,100"),
+                                          QStringLiteral("--main-subjects"), QStringLiteral("1,2,3")},
+                                    &peak);
+            times.push_back(timer.nsecsElapsed() / 1e9);
+            cliPeak = std::max(cliPeak, peak);
+            if (rc != 0)
+                std::printf("marqivo-cli import failed (%d)\n", rc);
+        }
+        return median(times);
     };
+    // The command's own start and account check, for comparison.
+    const double cliLogin = timeIt(repeats, [&] {
+        runChild(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("login"), QStringLiteral("--db"),
+                       QStringLiteral("p0.mdb"), QStringLiteral("--user"), QStringLiteral("admin"),
+                       QStringLiteral("--password"), QStringLiteral("60917")},
+                 nullptr);
+    });
     const double cliXlsx = cliImport(xlsx);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    const long cliXlsxPeak = cliPeak;
+    cliPeak = 0;
     const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
     const double cliXls = cliImport(xls);
 
@@ -213,13 +260,17 @@ int main(int argc, char **argv)
     std::printf(".xlsx read alone:                  %.3f s  (%.2f million cells/s, %.1fx floor)\n", read,
                 cells / read / 1e6, read / floor);
     std::printf("totals and ranks (12 ranked columns): %.3f s\n", ranks);
-    std::printf(".xlsx whole import in process:     %.3f s  (%.1fx floor)\n", inProcess, inProcess / floor);
-    std::printf(".xlsx whole import, marqivo-cli:   %.3f s  (%.1fx floor, %.1fx faster than 11 s)\n", cliXlsx,
-                cliXlsx / floor, 11.0 / cliXlsx);
-    std::printf("marqivo-cli peak memory (max RSS):  %.1f MB\n", usage.ru_maxrss / 1024.0);
-    std::printf("in-process peak after reading: %.1f MB, after imports: %.1f MB\n", readPeak / 1024.0,
-                inProcessPeak / 1024.0);
-    std::printf(".xls %d rows read alone:          %.3f s\n", xlsRows, xlsRead);
+    std::printf(".xlsx whole import in process:     %.3f s  (%.1fx floor, %.1fx faster than 11 s)\n", inProcess,
+                inProcess / floor, 11.0 / inProcess);
+    std::printf(".xlsx whole import, marqivo-cli:   %.3f s  (%.1fx floor, %.1fx faster than 11 s; of which "
+                "start and account check %.3f s)\n",
+                cliXlsx, cliXlsx / floor, 11.0 / cliXlsx, cliLogin);
+    std::printf("marqivo-cli peak memory (max RSS):  %.1f MB (.xlsx), %.1f MB (.xls)\n", cliXlsxPeak / 1024.0,
+                cliPeak / 1024.0);
+    std::printf("this process's peak after reading: %.1f MB, after the in-process imports: %.1f MB\n",
+                readPeak / 1024.0, inProcessPeak / 1024.0);
+    std::printf(".xls %d rows read alone:          %.3f s  (%.2f million cells/s)\n", xlsRows, xlsRead,
+                xlsRows * 14.0 / xlsRead / 1e6);
     std::printf(".xls %d rows whole import, marqivo-cli: %.3f s\n", xlsRows, cliXls);
     return 0;
 }

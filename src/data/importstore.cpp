@@ -17,6 +17,8 @@ namespace marqivo {
 namespace sql {
 const QString storedKeys = QStringLiteral("select 考号, 姓名 from gy_cj where 成绩名称=?");
 const QString insertRow = QStringLiteral("insert into gy_cj (成绩名称,班级,学号,考号,姓名%1) values (?,?,?,?,?%2)");
+const QString cacheSize = QStringLiteral("PRAGMA cache_size");
+const QString setCacheSize = QStringLiteral("PRAGMA cache_size = %1");
 const QString classesInOrder = QStringLiteral("select 班级 from gy_cj group by 班级 order by min(ID)");
 } // namespace sql
 
@@ -103,6 +105,27 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
             seen.insert(name.toLower());
         }
     }
+
+    // A large import touches the table and both its indexes all over: with the default page
+    // cache SQLite would write pages out and read them back many times inside the transaction.
+    // The cache grows for the store (at most 32 MB) and goes back afterwards.
+    struct CacheSize
+    {
+        ScoreStore &store;
+        QVariant before;
+        explicit CacheSize(ScoreStore &s) : store(s)
+        {
+            QSqlQuery q(store.database());
+            if (q.exec(sql::cacheSize) && q.next())
+                before = q.value(0);
+            store.exec(sql::setCacheSize.arg(-32768));
+        }
+        ~CacheSize()
+        {
+            if (before.isValid())
+                store.exec(sql::setCacheSize.arg(before.toLongLong()));
+        }
+    } cache(store);
 
     Transaction transaction(store);
     if (!transaction.active()) {

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <expat.h>
@@ -195,25 +199,83 @@ bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgre
     ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
     if (!f.file)
         return false;
+
+    // Inflating runs on a second thread a few chunks ahead of the parser: on a machine with two
+    // cores the two halves of the work overlap. The queue holds at most `ahead` chunks, so
+    // memory stays small whatever the size of the sheet.
+    constexpr size_t ahead = 4;
+    struct Chunk
+    {
+        std::vector<char> data;
+        zip_int64_t size = 0; // < 0: read error; 0: end
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Chunk> queue;
+    std::vector<std::vector<char>> spare;
+    bool quit = false;
+    std::thread inflater([&] {
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return quit || queue.size() < ahead; });
+                if (quit)
+                    return;
+                if (!spare.empty()) {
+                    chunk.data = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            chunk.data.resize(chunkSize);
+            chunk.size = zip_fread(f.file, chunk.data.data(), chunkSize);
+            const bool last = chunk.size <= 0;
+            {
+                std::lock_guard lock(mutex);
+                queue.push_back(std::move(chunk));
+            }
+            changed.notify_all();
+            if (last)
+                return;
+        }
+    });
+    bool ok = true;
     qint64 done = 0;
     for (;;) {
-        void *buffer = XML_GetBuffer(parser, int(chunkSize));
-        if (!buffer)
-            return false;
-        const zip_int64_t n = zip_fread(f.file, buffer, chunkSize);
-        if (n < 0)
-            return false;
-        const XML_Status status = XML_ParseBuffer(parser, int(n), n == 0);
+        Chunk chunk;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !queue.empty(); });
+            chunk = std::move(queue.front());
+            queue.pop_front();
+        }
+        changed.notify_all();
+        if (chunk.size < 0) {
+            ok = false;
+            break;
+        }
+        const XML_Status status = XML_Parse(parser, chunk.data.data(), int(chunk.size), chunk.size == 0);
         if (stopped && *stopped)
-            return true;
-        if (status != XML_STATUS_OK)
-            return false;
-        done += n;
+            break;
+        if (status != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        done += chunk.size;
         if (progress)
             progress(done, total);
-        if (n == 0)
-            return true;
+        if (chunk.size == 0)
+            break;
+        std::lock_guard lock(mutex);
+        spare.push_back(std::move(chunk.data));
     }
+    {
+        std::lock_guard lock(mutex);
+        quit = true;
+    }
+    changed.notify_all();
+    inflater.join();
+    return ok;
 }
 
 // ---- workbook part and relationships ----------------------------------------------------------
