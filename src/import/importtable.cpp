@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <thread>
 
 namespace marqivo {
 
@@ -273,14 +274,24 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
             v[S + 1] = main;
         }
     }
+    // One sort per ranked column; the columns are independent, so two threads share them.
     out.ranks.resize(size_t(R * K));
-    std::vector<double> column(static_cast<size_t>(R));
-    for (int k = 0; k < K; ++k) {
-        for (qsizetype r = 0; r < R; ++r)
-            column[size_t(r)] = out.values[size_t(r * K + k)];
-        const std::vector<int> ranks = competitionRanks(column);
-        for (qsizetype r = 0; r < R; ++r)
-            out.ranks[size_t(r * K + k)] = ranks[size_t(r)];
+    auto rankColumns = [&out, R, K](int first, int step) {
+        std::vector<double> column(static_cast<size_t>(R));
+        for (int k = first; k < K; k += step) {
+            for (qsizetype r = 0; r < R; ++r)
+                column[size_t(r)] = out.values[size_t(r * K + k)];
+            const std::vector<int> ranks = competitionRanks(column);
+            for (qsizetype r = 0; r < R; ++r)
+                out.ranks[size_t(r * K + k)] = ranks[size_t(r)];
+        }
+    };
+    if (R >= 10000 && K > 1) {
+        std::thread other(rankColumns, 1, 2);
+        rankColumns(0, 2);
+        other.join();
+    } else {
+        rankColumns(0, 1);
     }
     out.identifiers = std::move(table.identifiers);
     table.rowCount = 0;

@@ -221,6 +221,30 @@ TEST(Ranks, LayoutTotalsAndCompetitionRanks)
     }
 }
 
+// Large imports rank their columns on two threads: the same ranks as one sort per column.
+TEST(Ranks, LargeImportMatchesCompetitionRanks)
+{
+    QList<QList<double>> scores;
+    quint32 seed = 7;
+    for (int r = 0; r < 12000; ++r) {
+        QList<double> row;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            row.append((seed >> 16) % 301 / 2.0);
+        }
+        scores.append(row);
+    }
+    const RankedImport r = computeTotalsAndRanks(tableOf({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}, scores), {2});
+    for (int k = 0; k < r.rankedCount(); ++k) {
+        std::vector<double> column;
+        for (qsizetype row = 0; row < r.rowCount; ++row)
+            column.push_back(r.value(row, k));
+        const std::vector<int> expected = competitionRanks(column);
+        for (qsizetype row = 0; row < r.rowCount; ++row)
+            ASSERT_EQ(r.rank(row, k), expected[size_t(row)]) << k << " " << row;
+    }
+}
+
 TEST(Consistency, SubjectAndClassWarningsArePositional)
 {
     RankedImport r = computeTotalsAndRanks(tableOf({QStringLiteral("语文")}, {{1}, {2}}), {});
