@@ -5,6 +5,7 @@
 #include "data/scorestore.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -218,6 +219,8 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     const QString insertSql = sql::insertRow.arg(columns, marks);
     sqlite3 *handle = sqliteHandle(store);
     std::optional<Statement> direct;
+    std::optional<Statement> batch; // several rows per statement: less work per row for SQLite
+    int batchRows = 1;
     QSqlQuery insert(store.database());
     if (handle) {
         direct.emplace(handle, insertSql);
@@ -225,10 +228,53 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
             result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
             return result;
         }
+        const int perRow = int(marks.count(QLatin1Char('?'))) + 5;
+        batchRows = std::clamp(30000 / perRow, 1, 64);
+        if (batchRows > 1 && rows.rowCount >= batchRows) {
+            const QString group = QStringLiteral(",(?,?,?,?,?%1)").arg(marks);
+            batch.emplace(handle, insertSql + group.repeated(batchRows - 1));
+            if (!batch->valid())
+                batch.reset();
+        }
     } else if (!insert.prepare(insertSql)) {
         result.error = storetexts::failed.arg(insert.lastError().text());
         return result;
     }
+    // Binds row r from parameter i on.
+    auto bindRow = [&](Statement &st, int i, qsizetype r) {
+        for (int c = 0; c < 5; ++c)
+            st.text(i++, rows.identifier(r, c));
+        if (hasClassRank)
+            st.text(i++, QString());
+        for (const Target &t : targets) {
+            st.real(i++, rows.value(r, t.k));
+            if (t.withRank)
+                st.integer(i++, rows.rank(r, t.k));
+        }
+        return i;
+    };
+    std::vector<qsizetype> pending;
+    auto flushPending = [&]() {
+        bool ok = true;
+        if (batch && qsizetype(pending.size()) == batchRows) {
+            int i = 1;
+            for (qsizetype r : pending)
+                i = bindRow(*batch, i, r);
+            ok = batch->step();
+        } else {
+            for (qsizetype r : pending) {
+                bindRow(*direct, 1, r);
+                if (!(ok = direct->step()))
+                    break;
+            }
+        }
+        if (!ok)
+            result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
+        else
+            result.stored += qsizetype(pending.size());
+        pending.clear();
+        return ok;
+    };
     const QVariant emptyText(QStringLiteral(""));
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
         const QString &exam = rows.identifier(r, 0);
@@ -238,21 +284,10 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
             result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
         } else {
             set.insert(key);
-            bool ok = false;
             if (direct) {
-                int i = 1;
-                for (int c = 0; c < 5; ++c)
-                    direct->text(i++, rows.identifier(r, c));
-                if (hasClassRank)
-                    direct->text(i++, QString());
-                for (const Target &t : targets) {
-                    direct->real(i++, rows.value(r, t.k));
-                    if (t.withRank)
-                        direct->integer(i++, rows.rank(r, t.k));
-                }
-                ok = direct->step();
-                if (!ok)
-                    result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
+                pending.push_back(r);
+                if (qsizetype(pending.size()) == batchRows && !flushPending())
+                    return result;
             } else {
                 int i = 0;
                 for (int c = 0; c < 5; ++c)
@@ -264,18 +299,20 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
                     if (t.withRank)
                         insert.bindValue(i++, rows.rank(r, t.k));
                 }
-                ok = insert.exec();
-                if (!ok)
+                if (!insert.exec()) {
                     result.error = storetexts::failed.arg(insert.lastError().text());
+                    return result;
+                }
+                ++result.stored;
             }
-            if (!ok)
-                return result;
-            ++result.stored;
         }
         if (progress && ((r & 511) == 0 || r + 1 == rows.rowCount))
             progress(r + 1, rows.rowCount);
     }
+    if (direct && !pending.empty() && !flushPending())
+        return result;
     insert.finish();
+    batch.reset();
     direct.reset();
     if (!transaction.commit()) {
         result.error = storetexts::failed.arg(store.lastError());

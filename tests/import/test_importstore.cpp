@@ -119,6 +119,23 @@ TEST_F(StoreTest, LaterImportWritesSubjectsByName)
     EXPECT_EQ(fieldNames().size(), 7 + 2 * 3);
 }
 
+// Many rows go in several to a statement; duplicates among them and the last partial group too.
+TEST_F(StoreTest, LargeImportStoresEveryRowOnce)
+{
+    QList<Student> students;
+    for (int i = 0; i < 1000; ++i)
+        students.append({QStringLiteral("期中"), QStringLiteral("%1班").arg(i % 7), QString::number(i % 990),
+                         QStringLiteral("生%1").arg(i % 990), {double(i), double(1000 - i)}});
+    const StoreResult r = storeImport(store, ranked(subjects, students));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.stored, 990);
+    EXPECT_EQ(r.duplicates.size(), 10);
+    EXPECT_EQ(count(), 990);
+    EXPECT_EQ(valueOf(QStringLiteral("生989"), QStringLiteral("语文")).toDouble(), 989);
+    EXPECT_EQ(valueOf(QStringLiteral("生989"), QStringLiteral("数名")).toInt(), 990);
+    EXPECT_EQ(valueOf(QStringLiteral("生0"), QStringLiteral("总分")).toDouble(), 1000);
+}
+
 // A row the database refuses half-way: nothing of the import stays, not even its columns.
 TEST_F(StoreTest, FailurePartWayStoresNothing)
 {
