@@ -137,13 +137,12 @@ ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, 
 
         auto flushRow = [&]() {
             if (hasContent) {
+                // Moving leaves each text empty for the next row.
                 for (QString &id : ids)
                     table.identifiers.push_back(std::move(id));
                 table.scores.insert(table.scores.end(), scores.begin(), scores.end());
                 ++table.rowCount;
             }
-            for (QString &id : ids)
-                id = QString();
             std::fill(scores.begin(), scores.end(), 0.0);
             hasContent = false;
         };
