@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing and keeping the data: show, class-rank, delete, clear, backup.
-#include "cli/cli.h"
+#include "cli/pagetables.h"
 
 #include "data/gridops.h"
 #include "data/maintenance.h"
@@ -10,20 +10,7 @@ namespace marqivo::cli {
 
 namespace {
 
-int show(Context &ctx)
-{
-    ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
-    const bool selected = ctx.has(QStringLiteral("exam")) || ctx.has(QStringLiteral("class"));
-    const auto view = selected ? loadSelectionView(store, ctx.selection()) : loadFullView(store);
-    if (!view) {
-        ctx.printError(store.lastError());
-        return Refused;
-    }
-    ctx.printTable(view->scores.table);
-    return Done;
-}
+int show(Context &ctx) { return printPageTable(ctx, QStringLiteral("scores")); }
 
 int classRank(Context &ctx)
 {
