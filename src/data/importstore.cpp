@@ -206,6 +206,8 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
             if (keys.contains(exam))
                 continue;
             QSet<QString> &set = keys[exam];
+            if (keys.size() == 1)
+                set.reserve(rows.rowCount); // most imports hold one exam
             q.bindValue(0, textValue(exam));
             if (!q.exec()) {
                 result.error = storetexts::failed.arg(q.lastError().text());
