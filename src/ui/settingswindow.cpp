@@ -51,7 +51,10 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     }
     accountLayout->addLayout(buttons);
     layout->addWidget(accounts);
-    layout->addWidget(new FullMarkGroup(window, this), 1);
+    auto *fullMarks = new FullMarkGroup(window, this);
+    layout->addWidget(fullMarks, 1);
+    // A full-mark save that went through closes the window.
+    connect(fullMarks, &FullMarkGroup::saved, this, &QDialog::close);
 
     connect(m_add, &QPushButton::clicked, this, &SettingsWindow::onAdd);
     connect(m_change, &QPushButton::clicked, this, &SettingsWindow::onChange);
