@@ -151,6 +151,14 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
         fields = store.fields();
     }
 
+    // Into an empty table the rows go faster without the indexes, built once at the end (still
+    // inside the transaction).
+    const bool rebuildIndexes = store.rowCount() == 0;
+    if (rebuildIndexes && !store.dropScoreIndexes()) {
+        result.error = storetexts::failed.arg(store.lastError());
+        return result;
+    }
+
     // Where each ranked column goes: the Double column of the same name and the Long column
     // laid down right after it.
     QHash<QString, int> position;
@@ -316,6 +324,12 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     insert.finish();
     batch.reset();
     direct.reset();
+    if (rebuildIndexes && !store.createScoreIndexes()) {
+        result.error = storetexts::failed.arg(store.lastError());
+        result.stored = 0;
+        result.duplicates.clear();
+        return result;
+    }
     if (!transaction.commit()) {
         result.error = storetexts::failed.arg(store.lastError());
         result.stored = 0;

@@ -43,8 +43,11 @@ QString hashPassword(const QString &password)
         return QString();
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    // Argon2id with 19 MiB and two passes, the commonly recommended setting for logins: slow
+    // enough against guessing, quick enough for a command-line tool that checks every call.
+    constexpr unsigned long long passes = 2;
+    constexpr size_t memory = 19u * 1024u * 1024u;
+    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), passes, memory) != 0)
         return QString();
     return QString::fromLatin1(out);
 }

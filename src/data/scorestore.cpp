@@ -19,8 +19,10 @@ namespace sql {
 const QString createScores = QStringLiteral(
     "CREATE TABLE gy_cj (ID INTEGER PRIMARY KEY AUTOINCREMENT, 成绩名称 VARCHAR(50), 班级 VARCHAR(50), "
     "学号 VARCHAR(50), 考号 VARCHAR(50), 姓名 VARCHAR(50))");
-const QString createScoreKey = QStringLiteral("CREATE INDEX gy_cj_key ON gy_cj (成绩名称, 考号, 姓名)");
-const QString createScoreClass = QStringLiteral("CREATE INDEX gy_cj_class ON gy_cj (班级, 姓名)");
+const QString createScoreKey = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_key ON gy_cj (成绩名称, 考号, 姓名)");
+const QString createScoreClass = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名)");
+const QString dropScoreKey = QStringLiteral("DROP INDEX IF EXISTS gy_cj_key");
+const QString dropScoreClass = QStringLiteral("DROP INDEX IF EXISTS gy_cj_class");
 const QString createManager = QStringLiteral(
     "CREATE TABLE manager (编号 INTEGER PRIMARY KEY AUTOINCREMENT, 用户名 VARCHAR(50), 密码 VARCHAR(50), "
     "权限 LONG DEFAULT 0)");
@@ -399,6 +401,9 @@ bool ScoreStore::addColumn(const QString &name, FieldType type)
         return true;
     return exec(sql::addColumn.arg(quoteIdentifier(name), typeName(type)));
 }
+
+bool ScoreStore::dropScoreIndexes() { return exec(sql::dropScoreKey) && exec(sql::dropScoreClass); }
+bool ScoreStore::createScoreIndexes() { return exec(sql::createScoreKey) && exec(sql::createScoreClass); }
 
 bool ScoreStore::dropColumn(const QString &name) { return exec(sql::dropColumn.arg(quoteIdentifier(name))); }
 

@@ -104,6 +104,10 @@ public:
     QList<Field> fields(); // in table order, ID included
     bool addColumn(const QString &name, FieldType type); // an existing column counts as success
     bool dropColumn(const QString &name);
+    // The indexes of gy_cj (duplicate key; class and name). A bulk load into an empty table is
+    // faster with the indexes built once afterwards.
+    bool dropScoreIndexes();
+    bool createScoreIndexes();
 
     // --- reads ---
     // (成绩名称, 班级) of every row in insertion order.
