@@ -145,12 +145,12 @@ void StatsController::scoreBands()
     ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
     grid->setTable(scoreBandTable(out.report));
     if (PieBoard *pies = pieBoard()) pies->showPies(out.report);
-    // The pies share the page with the grid; when they have no room yet the grid keeps the
-    // height of its rows and the pies get the rest.
+    // The pies share the page with the grid; when they have less than a third of it the grid
+    // keeps the height of its rows (at most half) and the pies get the rest.
     if (auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget())) {
         const QList<int> sizes = split->sizes();
-        if (sizes.size() == 2 && sizes[1] < 60) {
-            const int total = sizes[0] + sizes[1];
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+        if (sizes.size() == 2 && sizes[1] < total / 3) {
             const int rows =
                 grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
             const int gridHeight = std::min(rows, total / 2);
