@@ -4,12 +4,14 @@
 #include <QStyleFactory>
 
 #include "data/appstate.h"
+#include "data/platform.h"
 #include "data/notice.h"
 #include "ui/appicon.h"
 #include "ui/loginwindow.h"
 
 int main(int argc, char **argv)
 {
+    marqivo::platform::useLargePagesForHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZemviaMarqivo"));
     QApplication::setApplicationDisplayName(marqivo::texts::caption);

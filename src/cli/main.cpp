@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "data/login.h"
+#include "data/platform.h"
 
 using namespace marqivo;
 using namespace marqivo::cli;
@@ -55,6 +56,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 
 int main(int argc, char **argv)
 {
+    platform::useLargePagesForHeap(argv);
     qInstallMessageHandler(quietMessages);
     // Painting a report to PDF (print) needs fonts and so a GUI application; it never opens a
     // display. Every other command keeps the plain core application.
