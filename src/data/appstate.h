@@ -49,6 +49,12 @@ struct AppState
     QList<int> mainSubjectList; // 1-based positions in importSubjectList
 
     bool isAdministrator() const { return role == UserRole::Administrator; }
+    // The grade database of this run, by its file name in the program directory.
+    void chooseDatabase(const QString &fileName)
+    {
+        databaseFileName = fileName;
+        databasePath = programDirectory + fileName;
+    }
 };
 
 } // namespace marqivo

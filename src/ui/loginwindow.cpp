@@ -84,8 +84,7 @@ LoginWindow::LoginWindow(AppState &state, const QString &programDirectory) : m_s
     m_databases->setPlaceholderText(logintexts::placeholder);
     m_databases->setCurrentIndex(-1);
     m_databases->setFocus();
-    m_state.databaseFileName = logintexts::placeholder;
-    m_state.databasePath = m_state.programDirectory + logintexts::placeholder;
+    m_state.chooseDatabase(logintexts::placeholder);
 
     // 5. Tips.
     const QString password = loadSystemSettings(m_state.programDirectory).defaultAdminPassword;
@@ -165,8 +164,7 @@ void LoginWindow::chooseDatabase(const QString &fileName)
 
 void LoginWindow::onDatabaseChosen()
 {
-    m_state.databaseFileName = m_databases->currentText();
-    m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
+    m_state.chooseDatabase(m_databases->currentText());
     if (!QFileInfo::exists(m_state.databasePath)) {
         showNotice(this, Notice::info(logintexts::missingDatabase, promptTitle));
         m_login->setEnabled(false);
@@ -209,8 +207,7 @@ void LoginWindow::onUserChosen()
 bool LoginWindow::databaseMissing()
 {
     if (m_databases->currentIndex() >= 0) {
-        m_state.databaseFileName = m_databases->currentText();
-        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
+        m_state.chooseDatabase(m_databases->currentText());
         return false;
     }
     showNotice(this, Notice::info(logintexts::noDatabase, promptTitle));

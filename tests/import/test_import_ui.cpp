@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../common/session.h"
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
@@ -86,12 +87,7 @@ private slots:
         QString error;
         QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")), QStringLiteral("60917"), &error));
         m_notices = new NoticeRecorder;
-        m_state = AppState();
-        m_state.programDirectory = m_dir->path() + QLatin1Char('/');
-        m_state.databaseFileName = QStringLiteral("一年级.mdb");
-        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
-        m_state.role = UserRole::Administrator;
-        m_state.loginUserName = QStringLiteral("admin");
+        m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
         m_main = new MainWindow(m_state);
         m_main->show();
         m_notices->clear();

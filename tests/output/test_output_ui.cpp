@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../common/session.h"
 #include "../ui/gradebuilder.h"
 #include "data/inifile.h"
 #include "output/freeprint.h"
@@ -82,11 +83,7 @@ private slots:
     {
         QFile::remove(settingsPath());
         m_notices = new NoticeRecorder;
-        m_state = AppState();
-        m_state.programDirectory = m_dir.path() + QLatin1Char('/');
-        m_state.databaseFileName = QStringLiteral("一年级.mdb");
-        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
-        m_state.role = UserRole::Guest;
+        m_state = testing::sessionState(m_dir.path(), UserRole::Guest);
         m_main = new MainWindow(m_state);
         m_main->show();
         m_notices->clear();

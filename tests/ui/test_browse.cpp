@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../common/session.h"
 #include "data/scoreload.h"
 #include "gradebuilder.h"
 #include "ui/browsecontroller.h"
@@ -70,12 +71,7 @@ private slots:
         m_dir = new QTemporaryDir;
         QVERIFY(testing::buildGrade(m_dir->path() + QStringLiteral("/一年级.mdb")));
         m_notices = new NoticeRecorder;
-        m_state = AppState();
-        m_state.programDirectory = m_dir->path() + QLatin1Char('/');
-        m_state.databaseFileName = QStringLiteral("一年级.mdb");
-        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
-        m_state.role = UserRole::Administrator;
-        m_state.loginUserName = QStringLiteral("admin");
+        m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
         m_main = new MainWindow(m_state);
         m_main->show();
     }

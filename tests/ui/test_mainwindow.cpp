@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../common/session.h"
 #include "data/login.h"
 
 #include "gradebuilder.h"
@@ -32,12 +33,7 @@ class MainWindowTest : public QObject
 
     void open(UserRole role)
     {
-        m_state = AppState();
-        m_state.programDirectory = m_dir.path() + QLatin1Char('/');
-        m_state.databaseFileName = QStringLiteral("一年级.mdb");
-        m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
-        m_state.role = role;
-        m_state.loginUserName = role == UserRole::Administrator ? QStringLiteral("admin") : QString();
+        m_state = testing::sessionState(m_dir.path(), role);
         m_main = new MainWindow(m_state);
         m_main->show();
     }

@@ -2,6 +2,7 @@
 // The help, about and update commands of the main window, driven through the window's own
 // actions and the controllers it calls. Answers and messages go through the notice recorder;
 // the announcement page comes from a server on 127.0.0.1.
+#include "../common/session.h"
 #include "localserver.h"
 
 #include "data/appstate.h"
@@ -115,12 +116,7 @@ void HelpUpdateWindowTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_state = AppState();
-    m_state.programDirectory = m_dir->path() + QLatin1Char('/');
-    m_state.databaseFileName = QStringLiteral("一年级.mdb");
-    m_state.databasePath = m_state.programDirectory + m_state.databaseFileName;
-    m_state.role = UserRole::Administrator;
-    m_state.loginUserName = QStringLiteral("admin");
+    m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
     QString error;
     QVERIFY2(ScoreStore::createGradeDatabase(m_state.databasePath, QStringLiteral("60917"), &error), qPrintable(error));
     m_server = std::make_unique<LocalHttpServer>();
