@@ -19,6 +19,7 @@
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
+#include "data/scorelayout.h"
 
 using namespace marqivo;
 
@@ -50,8 +51,7 @@ double medianMs(int runs, const std::function<void()> &work)
 
 bool buildGrade(const QString &path, int rows, const QStringList &subjects)
 {
-    QString error;
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error))
+    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
         return false;
     ScoreStore store;
     store.open(path);
@@ -60,8 +60,8 @@ bool buildGrade(const QString &path, int rows, const QStringList &subjects)
                            QStringLiteral("姓名")};
     for (const QString &s : subjects) {
         store.addColumn(s, FieldType::Double);
-        store.addColumn(rankColumnName(s), FieldType::Long);
-        columns << s << rankColumnName(s);
+        store.addColumn(layout::rankColumnName(s), FieldType::Long);
+        columns << s << layout::rankColumnName(s);
     }
     QStringList quoted, marks;
     for (const QString &c : columns) {
@@ -90,7 +90,7 @@ bool buildGrade(const QString &path, int rows, const QStringList &subjects)
         if (!q.exec())
             return false;
     }
-    return tx.commit();
+    return tx.commit().ok();
 }
 
 } // namespace
@@ -126,13 +126,12 @@ int main(int argc, char **argv)
     });
     std::printf("full load into the score grid (%d rows): median %.1f ms\n", grid.gridRowCount() - 1, load);
 
-    const double lists = medianMs(5, [&] { buildNavigationLists(store); });
+    const double lists = medianMs(5, [&] { (void)loadGradeLists(store); });
     std::printf("tree and selector lists (queries only): median %.1f ms\n", lists);
     {
-        AppState state;
+        Session state;
         state.programDirectory = dir.path() + QLatin1Char('/');
-        state.databaseFileName = QStringLiteral("大年级.mdb");
-        state.databasePath = path;
+        state.chooseDatabase(QStringLiteral("大年级.mdb"));
         state.role = UserRole::Administrator;
         QElapsedTimer open;
         open.start();
@@ -140,7 +139,7 @@ int main(int argc, char **argv)
         std::printf("main window opened with its full load: %.0f ms\n", double(open.elapsed()));
         const double rebuild = medianMs(5, [&] { window.browse().rebuild(); });
         std::printf("tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",
-                    qlonglong(state.classList.size()), int(std::accumulate(state.classSizes.begin(), state.classSizes.end(), 0)),
+                    qlonglong(window.browse().lists().classList.size()), int(std::accumulate(window.browse().lists().classSizes.begin(), window.browse().lists().classSizes.end(), 0)),
                     rebuild);
     }
 

@@ -147,8 +147,7 @@ int main(int argc, char **argv)
         // Profiling aid: one whole import into a new database beside the workbook.
         const QString db = args[2] + QStringLiteral(".mdb");
         QFile::remove(db);
-        QString error;
-        ScoreStore::createGradeDatabase(db, QStringLiteral("60917"), &error);
+        (void)ScoreStore::createGradeDatabase(db, QStringLiteral("60917"));
         ScoreStore store;
         store.open(db);
         ImportRequest request{args[2], QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
@@ -198,8 +197,7 @@ int main(int argc, char **argv)
     auto freshDatabase = [&](const QString &name) {
         const QString path = dir.filePath(name);
         QFile::remove(path);
-        QString error;
-        ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error);
+        (void)ScoreStore::createGradeDatabase(path, QStringLiteral("60917"));
         return path;
     };
     // New grade databases are made before the clock starts (making one hashes the password).

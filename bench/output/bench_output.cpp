@@ -6,6 +6,7 @@
 #include "output/exporter.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
+#include "data/scorelayout.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ CellTable grid(int rows)
                                   QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
                                   QStringLiteral("总分"), QStringLiteral("主总")};
     for (const QString &s : subjects)
-        header << s << rankColumnName(s);
+        header << s << layout::rankColumnName(s);
     CellTable t(header);
     std::mt19937 rnd(7);
     const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许");

@@ -21,6 +21,7 @@
 #include "stats/extremes.h"
 #include "stats/scorebands.h"
 #include "stats/threerate.h"
+#include "data/scorelayout.h"
 
 using namespace marqivo;
 
@@ -81,15 +82,16 @@ bool fill(ScoreStore &store)
 {
     if (!store.addColumn(QStringLiteral("班名"), FieldType::Text)) return false;
     for (const QString &s : subjects)
-        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(rankColumnName(s), FieldType::Long))
+        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
             return false;
     QStringList names = {"成绩名称", "班级", "学号", "考号", "姓名", "班名"};
     for (const QString &s : subjects)
-        names << quoteIdentifier(s) << quoteIdentifier(rankColumnName(s));
+        names << quoteIdentifier(s) << quoteIdentifier(layout::rankColumnName(s));
     QStringList marks;
     for (qsizetype i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
     Transaction tx(store);
+    if (!tx.begun()) return false;
     QSqlQuery q(store.database());
     if (!q.prepare(
             QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(','))))
@@ -121,7 +123,7 @@ bool fill(ScoreStore &store)
             }
         }
     }
-    return tx.commit();
+    return tx.commit().ok();
 }
 
 } // namespace
@@ -131,27 +133,31 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/一年级.mdb");
-    QString error;
     ScoreStore store;
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error) || !store.open(path)) {
-        std::fprintf(stderr, "cannot create the grade: %s\n", qPrintable(error + store.lastError()));
+    Status made = ScoreStore::createGradeDatabase(path, QStringLiteral("60917"));
+    if (made)
+        made = store.open(path);
+    if (!made) {
+        std::fprintf(stderr, "cannot create the grade: %s\n", qPrintable(made.error()));
         return 1;
     }
     QElapsedTimer t;
     t.start();
     if (!fill(store)) {
-        std::fprintf(stderr, "cannot fill the grade: %s\n", qPrintable(store.lastError()));
+        std::fprintf(stderr, "cannot fill the grade\n");
         return 1;
     }
     std::printf("grade: %lld rows, %d classes, %d subjects, %d exams, written in %.0f ms\n",
-                static_cast<long long>(store.rowCount()), classes, int(subjects.size()), exams,
+                static_cast<long long>(store.rowCount().valueOr(0)), classes, int(subjects.size()), exams,
                 double(t.elapsed()));
 
-    if (argc > 1 && !store.backupTo(QString::fromLocal8Bit(argv[1])))
-        std::fprintf(stderr, "cannot keep a copy: %s\n", qPrintable(store.lastError()));
+    if (argc > 1) {
+        if (const Status kept = store.backupTo(QString::fromLocal8Bit(argv[1])); !kept)
+            std::fprintf(stderr, "cannot keep a copy: %s\n", qPrintable(kept.error()));
+    }
 
-    const NavigationLists lists = buildNavigationLists(store).value();
-    const QStringList subjectList = gridColumns(store)->subjectList;
+    const GradeLists lists = loadGradeLists(store).value();
+    const QStringList subjectList = lists.subjectList;
     const QString exam = lists.examList.value(4);
     const QString cls = lists.classList.value(7);
     const QString student = lists.tree.value(7).students.value(3);
@@ -205,7 +211,7 @@ int main(int argc, char **argv)
     report("bar chart, combined:", runs,
            [&] { return runBarChart(store, true, QStringLiteral("综合"), exam, subjectList).done; });
     RankChartInput rank{
-        student, cls, QStringLiteral("综合"), subjectList, store.rowCount(), int(lists.examList.size())};
+        student, cls, QStringLiteral("综合"), subjectList, store.rowCount().valueOr(0), int(lists.examList.size())};
     report("rank chart, combined:", runs, [&] { return runRankChart(store, true, rank).done; });
     std::printf("peak memory: %ld kB\n", peakKb());
     return 0;

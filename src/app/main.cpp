@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "data/appstate.h"
+#include "data/session.h"
 #include "data/platform.h"
 #include "data/notice.h"
 #include "ui/appicon.h"
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     // The state lives for the whole run and goes last, whichever way the program ends.
-    marqivo::AppState state;
+    marqivo::Session state;
     auto *login = new marqivo::ui::LoginWindow(state, QCoreApplication::applicationDirPath());
     login->show();
     const int code = app.exec();

@@ -75,7 +75,7 @@ BarChartOutcome runBarChart(ScoreStore &store, bool haveClasses, const QString &
     for (const QString &subject : wanted) {
         const auto averages = classAveragesRanked(store, subject, exam);
         if (!averages) {
-            out.notices << readFailure(store.lastError());
+            out.notices << readFailure(averages.error());
             return out;
         }
         out.charts << barSeries(exam, subject, out.combined, *averages);

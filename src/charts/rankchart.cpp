@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "charts/rankchart.h"
+#include "data/scorelayout.h"
 
 #include <QFont>
 #include <QPainter>
@@ -159,7 +160,7 @@ const QList<RankLegendRow> &rankLegend()
 QString rankColumnFor(const QString &subject, const QStringList &subjectList)
 {
     if (subject == QStringLiteral("班名")) return subject;
-    if (subjectList.contains(subject)) return rankColumnName(subject);
+    if (subjectList.contains(subject)) return layout::rankColumnName(subject);
     return QString();
 }
 
@@ -181,7 +182,7 @@ RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankCha
     QStringList columns;
     if (combined) {
         for (const QString &s : in.subjectList)
-            columns << rankColumnName(s);
+            columns << layout::rankColumnName(s);
         columns << QStringLiteral("班名");
     } else {
         const QString column = rankColumnFor(in.subject, in.subjectList);
@@ -191,7 +192,7 @@ RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankCha
     }
     const auto rows = studentRankRows(store, columns, in.student, in.className);
     if (!rows) {
-        out.notices << readFailure(store.lastError());
+        out.notices << readFailure(rows.error());
         return out;
     }
     QList<QList<int>> series(columns.size());

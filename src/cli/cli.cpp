@@ -42,8 +42,8 @@ bool Context::openDatabase(ScoreStore &store)
         printError(QStringLiteral("年级数据库请用程序目录中的文件名指定."));
         return false;
     }
-    if (!store.open(programDirectory + name)) {
-        printError(store.lastError());
+    if (Status opened = store.open(programDirectory + name); !opened) {
+        printError(opened.error());
         return false;
     }
     return true;
@@ -53,8 +53,13 @@ bool Context::checkAccount(ScoreStore &store)
 {
     const QString user = option(QStringLiteral("user"));
     const QString password = option(QStringLiteral("password"));
-    if (user.isEmpty() || !options.contains(QStringLiteral("password")) || !checkLogin(store, user, password)) {
+    if (user.isEmpty() || !options.contains(QStringLiteral("password"))) {
         printError(logintexts::wrongPassword);
+        return false;
+    }
+    const auto checked = checkLogin(store, user, password);
+    if (!checked.ok() || !*checked) {
+        printError(checked.ok() ? logintexts::wrongPassword : checked.error());
         return false;
     }
     return true;

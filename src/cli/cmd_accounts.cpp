@@ -48,7 +48,7 @@ int accounts(Context &ctx)
     if (verb == QLatin1String("list") && args.isEmpty()) {
         const auto list = store.accounts();
         if (!list) {
-            ctx.printError(store.lastError());
+            ctx.printError(list.error());
             return Refused;
         }
         for (const Account &a : *list)

@@ -23,10 +23,10 @@ int classRank(Context &ctx)
     const Selection selection = ctx.selection();
     auto view = loadSelectionView(store, selection);
     if (!view) {
-        ctx.printError(store.lastError());
+        ctx.printError(view.error());
         return Refused;
     }
-    CellTable &table = view->scores.table;
+    const CellTable &table = view->scores.table;
     const int column = int(table.header().indexOf(ctx.option(QStringLiteral("by"))));
     if (column < 0) {
         ctx.printError(QStringLiteral("表头中没有“%1”这一列.").arg(ctx.option(QStringLiteral("by"))));
@@ -37,12 +37,6 @@ int classRank(Context &ctx)
     bool descending = nextSortDescending(sort, column);
     if (ctx.has(QStringLiteral("ascending")))
         descending = nextSortDescending(sort, column);
-    const ClassRankCheck check = checkClassRank(selection.exam, table.dataRowCount(), selection.level, column);
-    if (check.stop) {
-        if (!check.notice.text.isEmpty())
-            ctx.printNotice(check.notice);
-        return Refused;
-    }
     const QList<int> order = sortedRowOrder(table, column, descending);
     CellTable sorted = table;
     QList<qint64> ids;
@@ -50,64 +44,29 @@ int classRank(Context &ctx)
         sorted.rows[i + 1] = table.rows[order[i] + 1];
         ids.append(view->scores.ids[order[i]]);
     }
-    const QList<int> ranks = classRanks(sorted, column);
-    for (int i = 0; i < ranks.size(); ++i)
-        sorted.setCell(i + 1, 5, QString::number(ranks[i]));
-    const Notice refusal = checkSave(true, selection.exam, sorted.rowCount());
-    if (!refusal.text.isEmpty()) {
-        ctx.printNotice(refusal);
+    const ClassRankOutcome out = rankClassAndSave(store, sorted, ids, view->scores.fields,
+                                                  int(view->subjectList.size()), selection, column);
+    if (!out.ranked) {
+        if (!out.refusal.text.isEmpty())
+            ctx.printNotice(out.refusal);
         return Refused;
     }
-    const SaveOutcome outcome = saveGridRows(store, sorted, ids, view->scores.fields, int(view->subjectList.size()));
-    ctx.printNotice(outcome.notice);
-    if (!outcome.ok)
+    ctx.printNotice(out.saved.notice);
+    if (!out.saved.ok)
         return Refused;
     ctx.printTable(sorted);
     return Done;
 }
 
-int deleteScores(Context &ctx)
+int deleteCommand(Context &ctx)
 {
     ScoreStore store;
     if (!ctx.openDatabase(store) || !ctx.checkAccount(store))
         return Refused;
-    const Selection s = ctx.selection();
-    bool ok = false;
-    if (ctx.has(QStringLiteral("all-exams"))) {
-        switch (s.level) {
-        case NodeLevel::Grade:
-            ok = store.clearAllScores();
-            ctx.printNotice(Notice::timed(ok ? QStringLiteral("成绩信息清空成功.") : QStringLiteral("清空数据库失败.")));
-            return ok ? Done : Refused;
-        case NodeLevel::Class:
-            ok = store.deleteClass(s.className);
-            break;
-        case NodeLevel::Student:
-            ok = store.deleteStudent(s.className, s.student);
-            break;
-        }
-    } else {
-        if (s.exam.isEmpty()) {
-            ctx.printNotice(Notice::timed(QStringLiteral("没有选择考试名称.")));
-            return Refused;
-        }
-        switch (s.level) {
-        case NodeLevel::Grade:
-            ok = store.deleteExam(s.exam);
-            break;
-        case NodeLevel::Class:
-            ok = store.deleteExamClass(s.exam, s.className);
-            break;
-        case NodeLevel::Student:
-            ok = store.deleteExamStudent(s.exam, s.className, s.student);
-            break;
-        }
-    }
-    if (!ok) {
-        ctx.printNotice(Notice::timed(QStringLiteral("删除失败.")));
-        return Refused;
-    }
-    return Done;
+    const DeletionOutcome out = deleteScores(store, ctx.selection(), ctx.has(QStringLiteral("all-exams")));
+    if (!out.notice.text.isEmpty())
+        ctx.printNotice(out.notice);
+    return out.ok ? Done : Refused;
 }
 
 int clear(Context &ctx)
@@ -115,9 +74,9 @@ int clear(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store) || !ctx.checkAccount(store))
         return Refused;
-    const bool ok = store.clearAllScores();
-    ctx.printNotice(Notice::timed(ok ? QStringLiteral("成绩信息清空成功.") : QStringLiteral("清空数据库失败.")));
-    return ok ? Done : Refused;
+    const DeletionOutcome out = clearScores(store);
+    ctx.printNotice(out.notice);
+    return out.ok ? Done : Refused;
 }
 
 int backup(Context &ctx)
@@ -143,7 +102,7 @@ void registerBrowseCommands()
                      classRank});
     registerCommand({QStringLiteral("delete"), QStringLiteral("delete --db D ") + selection +
                                                    QStringLiteral(" [--all-exams] --user U --password P"),
-                     deleteScores});
+                     deleteCommand});
     registerCommand({QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
     registerCommand({QStringLiteral("backup"), QStringLiteral("backup --db D"), backup});
 }

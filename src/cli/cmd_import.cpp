@@ -78,8 +78,12 @@ int fullMarks(Context &ctx)
     }
     if (!ctx.checkAccount(store))
         return Refused;
-    const SettingsFullMarks group =
-        loadSettingsFullMarks(ctx.programDirectory, ctx.db(), gradeSubjectList(store));
+    const auto subjectList = gradeSubjectList(store);
+    if (!subjectList) {
+        ctx.printError(subjectList.error());
+        return Refused;
+    }
+    const SettingsFullMarks group = loadSettingsFullMarks(ctx.programDirectory, ctx.db(), *subjectList);
     const QStringList values = splitList(ctx.option(QStringLiteral("set")));
     const int n = int(group.subjects.size());
     if (n > 0 && values.size() != n) {

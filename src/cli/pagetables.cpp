@@ -13,21 +13,14 @@ namespace marqivo::cli {
 
 namespace {
 
-struct Lists
+std::optional<GradeLists> gradeLists(Context &ctx, ScoreStore &store)
 {
-    NavigationLists navigation;
-    QStringList subjectList;
-};
-
-std::optional<Lists> gradeLists(Context &ctx, ScoreStore &store)
-{
-    auto navigation = buildNavigationLists(store);
-    const auto columns = navigation ? gridColumns(store) : std::nullopt;
-    if (!navigation || !columns) {
-        ctx.printNotice(readFailure(store.lastError()));
+    auto lists = loadGradeLists(store);
+    if (!lists) {
+        ctx.printNotice(readFailure(lists.error()));
         return std::nullopt;
     }
-    return Lists{std::move(*navigation), columns->subjectList};
+    return std::move(*lists);
 }
 
 } // namespace
@@ -39,7 +32,7 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
         const bool selected = ctx.has(QStringLiteral("exam")) || ctx.has(QStringLiteral("class"));
         const auto view = selected ? loadSelectionView(store, selection) : loadFullView(store);
         if (!view) {
-            ctx.printNotice(readFailure(store.lastError()));
+            ctx.printNotice(readFailure(view.error()));
             return std::nullopt;
         }
         return view->scores.table;
@@ -47,7 +40,7 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
     const auto lists = gradeLists(ctx, store);
     if (!lists)
         return std::nullopt;
-    const bool haveClasses = !lists->navigation.classList.isEmpty();
+    const bool haveClasses = !lists->classList.isEmpty();
     auto finish = [&](const Notices &notices, bool done, const CellTable &table) -> std::optional<CellTable> {
         ctx.printNotices(notices);
         if (!done)
@@ -56,10 +49,10 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
     };
     if (kind == QLatin1String("three-rate")) {
         ThreeRateInput in;
-        in.classList = lists->navigation.classList;
-        in.classSizes = lists->navigation.classSizes;
+        in.classList = lists->classList;
+        in.classSizes = lists->classSizes;
         in.subjectList = lists->subjectList;
-        in.examCount = int(lists->navigation.examList.size());
+        in.examCount = int(lists->examList.size());
         in.exam = selection.exam;
         in.fullMarks = loadFullMarkTableTruncated(ctx.programDirectory, ctx.db(), int(in.subjectList.size()));
         const ThreeRateOutcome out = runThreeRates(store, in);
@@ -69,8 +62,8 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
         AverageInput in;
         in.subjectList = lists->subjectList;
         in.exam = selection.exam;
-        in.classList = lists->navigation.classList;
-        in.classSizes = lists->navigation.classSizes;
+        in.classList = lists->classList;
+        in.classSizes = lists->classSizes;
         const AverageOutcome out = runAverages(store, in);
         return finish(out.notices, out.done, out.table);
     }
@@ -94,7 +87,7 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
         if (haveClasses && !(selection.level != NodeLevel::Student && selection.exam.isEmpty())) {
             const auto view = loadSelectionView(store, selection);
             if (!view) {
-                ctx.printNotice(readFailure(store.lastError()));
+                ctx.printNotice(readFailure(view.error()));
                 return std::nullopt;
             }
             rows = view->scores.table;
@@ -109,7 +102,7 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, const QStrin
     in.className = selection.className;
     in.student = selection.student;
     in.exam = selection.exam;
-    in.examCount = int(lists->navigation.examList.size());
+    in.examCount = int(lists->examList.size());
     in.subjectList = lists->subjectList;
     const ExtremeOutcome out = runExtremes(store, haveClasses, in);
     return finish(out.notices, out.done, out.table);

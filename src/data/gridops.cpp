@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/gridops.h"
 
+#include "data/scorelayout.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -150,8 +152,8 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
     const QString insertSql = QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 
     Transaction tx(store);
-    if (!tx.active()) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + store.lastError(), failTitle);
+    if (!tx.begun()) {
+        out.notice = Notice::info(QStringLiteral("保存失败:") + tx.begun().error(), failTitle);
         return out;
     }
     QSqlQuery update(store.database()), insert(store.database());
@@ -185,12 +187,30 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
         if (progress)
             progress(r + 1);
     }
-    if (!tx.commit()) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + store.lastError(), failTitle);
+    if (Status committed = tx.commit(); !committed) {
+        out.notice = Notice::info(QStringLiteral("保存失败:") + committed.error(), failTitle);
         return out;
     }
     out.ok = true;
     out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written), QStringLiteral("数据修改成功!"));
+    return out;
+}
+
+ClassRankOutcome rankClassAndSave(ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
+                                  const QList<Field> &fields, int subjectCount, const Selection &selection,
+                                  int column, const std::function<void(int row)> &progress)
+{
+    ClassRankOutcome out;
+    const ClassRankCheck check = checkClassRank(selection.exam, grid.dataRowCount(), selection.level, column);
+    if (check.stop) {
+        out.refusal = check.notice;
+        return out;
+    }
+    const QList<int> ranks = classRanks(grid, column);
+    for (int i = 0; i < ranks.size(); ++i)
+        grid.setCell(i + 1, layout::ClassRankAt, QString::number(ranks[i]));
+    out.ranked = true;
+    out.saved = saveGridRows(store, grid, ids, fields, subjectCount, progress);
     return out;
 }
 

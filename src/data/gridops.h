@@ -3,11 +3,17 @@
 // rows back to gy_cj.
 #pragma once
 
-#include "data/appstate.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
 
 namespace marqivo {
+
+// Which column a grid was last sorted by, and the direction of the next click on it.
+struct SortState
+{
+    int column = 0;
+    bool toggle = false;
+};
 
 // The direction of a header click: the first click on a column sorts descending, the next
 // ascending, and so on; one SortState serves every sortable grid.
@@ -47,5 +53,17 @@ Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRow
 // number or nothing; otherwise nothing is written and the notice names the cell.
 SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
                          int subjectCount, const std::function<void(int row)> &progress = {});
+
+// "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
+// the save of every row. `grid` keeps the ranks even when the save fails.
+struct ClassRankOutcome
+{
+    bool ranked = false;  // the checks passed and 班名 was filled
+    Notice refusal;       // why it stopped (may be empty for a student node)
+    SaveOutcome saved;    // the save's outcome when ranked
+};
+ClassRankOutcome rankClassAndSave(ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
+                                  const QList<Field> &fields, int subjectCount, const Selection &selection,
+                                  int column, const std::function<void(int row)> &progress = {});
 
 } // namespace marqivo

@@ -2,7 +2,9 @@
 #include "data/importstore.h"
 
 #include "data/rules.h"
+#include "data/scorelayout.h"
 #include "data/scorestore.h"
+#include "data/scorelayout.h"
 
 #include <QHash>
 #include <algorithm>
@@ -71,13 +73,13 @@ private:
 
 } // namespace
 
-QStringList storedClassList(ScoreStore &store)
+Result<QStringList> storedClassList(ScoreStore &store)
 {
     QStringList out;
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     if (!q.exec(sql::classesInOrder))
-        return out;
+        return fail(describeSqlError(q.lastError()));
     while (q.next())
         out.append(q.value(0).toString());
     return out;
@@ -91,7 +93,7 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     // Every column name comes from a workbook header: checked, unique, and quoted when used.
     QStringList columnNames{QStringLiteral("班名")};
     for (const QString &name : rows.rankedNames)
-        columnNames << name << rankColumnName(name);
+        columnNames << name << layout::rankColumnName(name);
     {
         QSet<QString> seen{QStringLiteral("id"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
                            QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
@@ -128,35 +130,42 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
         }
     } cache(store);
 
+    auto failed = [&](const QString &why) {
+        result.error = storetexts::failed.arg(why);
+        return result;
+    };
     Transaction transaction(store);
-    if (!transaction.active()) {
-        result.error = storetexts::failed.arg(store.lastError());
-        return result;
-    }
-    QList<Field> fields = store.fields();
-    if (fields.isEmpty()) {
-        result.error = storetexts::failed.arg(store.lastError());
-        return result;
-    }
-    if (fields.size() == 6) {
+    if (!transaction.begun())
+        return failed(transaction.begun().error());
+    auto read = store.fields();
+    if (!read)
+        return failed(read.error());
+    QList<Field> fields = *read;
+    if (fields.size() == layout::baseFieldCount) {
         // First import: 班名, then a Double value and a Long rank column per ranked column.
-        bool ok = store.addColumn(columnNames[0], FieldType::Text);
-        for (int k = 0; ok && k < K; ++k)
-            ok = store.addColumn(columnNames[1 + 2 * k], FieldType::Double) &&
-                 store.addColumn(columnNames[2 + 2 * k], FieldType::Long);
-        if (!ok) {
-            result.error = storetexts::failed.arg(store.lastError());
-            return result;
+        Status s = store.addColumn(columnNames[0], FieldType::Text);
+        for (int k = 0; s && k < K; ++k) {
+            s = store.addColumn(columnNames[1 + 2 * k], FieldType::Double);
+            if (s)
+                s = store.addColumn(columnNames[2 + 2 * k], FieldType::Long);
         }
-        fields = store.fields();
+        if (!s)
+            return failed(s.error());
+        read = store.fields();
+        if (!read)
+            return failed(read.error());
+        fields = *read;
     }
 
     // Into an empty table the rows go faster without the indexes, built once at the end (still
     // inside the transaction).
-    const bool rebuildIndexes = store.rowCount() == 0;
-    if (rebuildIndexes && !store.dropScoreIndexes()) {
-        result.error = storetexts::failed.arg(store.lastError());
-        return result;
+    const auto stored = store.rowCount();
+    if (!stored)
+        return failed(stored.error());
+    const bool rebuildIndexes = *stored == 0;
+    if (rebuildIndexes) {
+        if (Status s = store.dropScoreIndexes(); !s)
+            return failed(s.error());
     }
 
     // Where each ranked column goes: the Double column of the same name and the Long column
@@ -324,17 +333,13 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     insert.finish();
     batch.reset();
     direct.reset();
-    if (rebuildIndexes && !store.createScoreIndexes()) {
-        result.error = storetexts::failed.arg(store.lastError());
+    Status finished = rebuildIndexes ? store.createScoreIndexes() : Status();
+    if (finished)
+        finished = transaction.commit();
+    if (!finished) {
         result.stored = 0;
         result.duplicates.clear();
-        return result;
-    }
-    if (!transaction.commit()) {
-        result.error = storetexts::failed.arg(store.lastError());
-        result.stored = 0;
-        result.duplicates.clear();
-        return result;
+        return failed(finished.error());
     }
     result.ok = true;
     return result;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/notice.h"
+#include "data/result.h"
 
 #include <QStringList>
 #include <functional>
@@ -63,6 +64,6 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
                         bool warnSubjects = true);
 
 // The grade's classes in order of first appearance (ClassList as the tree builds it).
-QStringList storedClassList(ScoreStore &store);
+Result<QStringList> storedClassList(ScoreStore &store);
 
 } // namespace marqivo

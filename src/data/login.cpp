@@ -30,19 +30,21 @@ QString withTrailingSlash(const QString &directory)
 bool hasPassword(ScoreStore &store, const QString &user, const QString &password)
 {
     const auto stored = store.storedPassword(user);
-    return stored && verifyPassword(*stored, password);
+    return stored && stored->has_value() && verifyPassword(**stored, password);
 }
 
-bool checkLogin(ScoreStore &store, const QString &user, const QString &password)
+Result<bool> checkLogin(ScoreStore &store, const QString &user, const QString &password)
 {
     const QString trimmed = password.trimmed();
     const auto stored = store.storedPassword(user);
-    if (!stored || !verifyPassword(*stored, trimmed))
+    if (!stored)
+        return stored.failure();
+    if (!stored->has_value() || !verifyPassword(**stored, trimmed))
         return false;
-    if (isLegacyDigest(*stored)) {
+    if (isLegacyDigest(**stored)) {
         const QString upgraded = hashPassword(trimmed);
         if (!upgraded.isEmpty())
-            store.setStoredPassword(user, upgraded); // a failed upgrade keeps the old digest working
+            (void)store.setStoredPassword(user, upgraded); // a failed upgrade keeps the old digest working
     }
     return true;
 }

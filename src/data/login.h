@@ -2,6 +2,8 @@
 // The login rules shared by the login window and the command-line tool.
 #pragma once
 
+#include "data/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +27,9 @@ QStringList listGradeDatabases(const QString &programDirectory);
 QString withTrailingSlash(const QString &directory);
 
 // Checks a user and password against table manager (blanks around the password are removed).
-// A legacy MD5 digest that matches is replaced by the slow hash.
-bool checkLogin(ScoreStore &store, const QString &user, const QString &password);
+// A legacy MD5 digest that matches is replaced by the slow hash. A failed read is a failure, not
+// a wrong password.
+Result<bool> checkLogin(ScoreStore &store, const QString &user, const QString &password);
 
 // True when `user` still has `defaultPassword` (the login window then fills it in).
 bool hasPassword(ScoreStore &store, const QString &user, const QString &password);

@@ -37,10 +37,10 @@ NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QSt
         r.notice = Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(r.fileName), resultTitle);
         return r;
     }
-    QString error;
-    r.ok = ScoreStore::createGradeDatabase(path, adminPassword, &error);
+    const Status created = ScoreStore::createGradeDatabase(path, adminPassword);
+    r.ok = created.ok();
     r.notice = Notice::info(r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
-                                 : QStringLiteral("新建数据库失败. "),
+                                 : QStringLiteral("新建数据库失败. ") + created.error(),
                             resultTitle);
     return r;
 }
@@ -65,12 +65,45 @@ BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, 
     BackupResult r;
     const QString timeText = backupTimeText(when);
     r.fileName = timeText + databaseFileName;
-    r.ok = store.backupTo(programDirectory + r.fileName);
+    const Status copied = store.backupTo(programDirectory + r.fileName);
+    r.ok = copied.ok();
     r.notice = r.ok ? Notice::info(QStringLiteral("备份成功,备份文件保存在本软件同目录下,以") + timeText +
                                        QStringLiteral("命名的数据库. "),
                                    resultTitle)
-                    : Notice::info(QStringLiteral("备份失败:") + store.lastError(), resultTitle);
+                    : Notice::info(QStringLiteral("备份失败:") + copied.error(), resultTitle);
     return r;
+}
+
+DeletionOutcome clearScores(ScoreStore &store)
+{
+    const Status s = store.clearAllScores();
+    if (!s)
+        return {false, false, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
+    return {true, true, Notice::timed(QStringLiteral("成绩信息清空成功."))};
+}
+
+DeletionOutcome deleteScores(ScoreStore &store, const Selection &s, bool allExams)
+{
+    if (allExams && s.level == NodeLevel::Grade)
+        return clearScores(store);
+    if (!allExams && s.exam.isEmpty())
+        return {false, false, Notice::timed(QStringLiteral("没有选择考试名称."))};
+    Status done;
+    switch (s.level) {
+    case NodeLevel::Grade:
+        done = store.deleteExam(s.exam);
+        break;
+    case NodeLevel::Class:
+        done = allExams ? store.deleteClass(s.className) : store.deleteExamClass(s.exam, s.className);
+        break;
+    case NodeLevel::Student:
+        done = allExams ? store.deleteStudent(s.className, s.student)
+                        : store.deleteExamStudent(s.exam, s.className, s.student);
+        break;
+    }
+    if (!done)
+        return {false, false, Notice::timed(QStringLiteral("删除失败.") + done.error())};
+    return {true, false, {}};
 }
 
 AccountOutcome addAccountChecked(ScoreStore &store, const QString &name, const QString &password)
@@ -79,11 +112,16 @@ AccountOutcome addAccountChecked(ScoreStore &store, const QString &name, const Q
         return {false, Notice::warning(QStringLiteral("名称不能为空!"), QStringLiteral("提示信息!"))};
     if (password.isEmpty())
         return {false, Notice::warning(QStringLiteral("密码不能为空!"), QStringLiteral("提示信息!"))};
-    if (store.userExists(name))
+    const auto exists = store.userExists(name);
+    if (!exists.ok())
+        return {false, Notice::info(QStringLiteral("添加失败:") + exists.error(), resultTitle)};
+    if (*exists)
         return {false, Notice::warning(QStringLiteral("用户名不能重复!"), QStringLiteral("操作错误!"))};
     const QString hash = hashPassword(password);
-    if (hash.isEmpty() || !store.addAccount(name, hash))
+    if (hash.isEmpty())
         return {false, Notice::info(QStringLiteral("添加失败."), resultTitle)};
+    if (Status added = store.addAccount(name, hash); !added)
+        return {false, Notice::info(QStringLiteral("添加失败:") + added.error(), resultTitle)};
     return {true, {}};
 }
 
@@ -95,8 +133,13 @@ AccountOutcome changePasswordChecked(ScoreStore &store, const QString &name, con
     if (password.isEmpty())
         return {false, Notice::warning(QStringLiteral("密码不能为空."), QStringLiteral("操作错误!"))};
     const QString hash = hashPassword(password);
-    if (hash.isEmpty() || !store.userExists(name) || !store.setStoredPassword(name, hash))
+    const auto exists = store.userExists(name);
+    if (!exists.ok())
+        return {false, Notice::info(QStringLiteral("修改失败:") + exists.error(), resultTitle)};
+    if (hash.isEmpty() || !*exists)
         return {false, Notice::info(QStringLiteral("修改失败."), resultTitle)};
+    if (Status changed = store.setStoredPassword(name, hash); !changed)
+        return {false, Notice::info(QStringLiteral("修改失败:") + changed.error(), resultTitle)};
     return {true, {}};
 }
 
@@ -104,15 +147,17 @@ AccountOutcome deleteAccountChecked(ScoreStore &store, const QString &name, cons
 {
     const auto list = store.accounts();
     if (!list)
-        return {false, Notice::info(QStringLiteral("删除失败."), resultTitle)};
+        return {false, Notice::info(QStringLiteral("删除失败:") + list.error(), resultTitle)};
     if (!name.isEmpty() && name == loggedInUser)
         return {false, Notice::warning(QStringLiteral("不能删除当前登录的用户."), QStringLiteral("操作错误!"))};
     const bool exists = std::any_of(list->begin(), list->end(), [&](const Account &a) { return a.name == name; });
     if (exists && list->size() == 1)
         return {false, Notice::warning(QStringLiteral("不能删除最后一个用户,否则将无法再管理此年级数据库."),
                                        QStringLiteral("操作错误!"))};
-    if (!exists || !store.deleteAccount(name))
+    if (!exists)
         return {false, Notice::info(QStringLiteral("删除失败."), resultTitle)};
+    if (Status deleted = store.deleteAccount(name); !deleted)
+        return {false, Notice::info(QStringLiteral("删除失败:") + deleted.error(), resultTitle)};
     return {true, {}};
 }
 

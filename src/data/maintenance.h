@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/notice.h"
+#include "data/selection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -42,6 +43,19 @@ struct AccountOutcome
     bool ok = false;
     Notice notice; // empty text when there is nothing to say
 };
+
+// "删除当前考试成绩" (the selection's exam: the grade, a class or a student in it) or, with
+// `allExams`, "删除历次考试成绩" (a class or a student over every exam; on the grade root every
+// score and the added columns go, as "清空成绩" does).
+struct DeletionOutcome
+{
+    bool ok = false;
+    bool cleared = false; // the whole grade was cleared
+    Notice notice;        // the refusal or failure; on success empty except after a clearing
+};
+DeletionOutcome deleteScores(ScoreStore &store, const Selection &selection, bool allExams);
+// "清空成绩": every row and every column after 姓名, in one transaction.
+DeletionOutcome clearScores(ScoreStore &store);
 
 AccountOutcome addAccountChecked(ScoreStore &store, const QString &name, const QString &password);
 // `name` is the account chosen in the list.

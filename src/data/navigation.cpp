@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/navigation.h"
 
-#include <QSet>
+#include "data/scoreload.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -11,35 +12,42 @@ namespace sql {
 const QString examsInOrder = QStringLiteral("select 成绩名称, min(ID) as first from gy_cj group by 成绩名称 order by first");
 }
 
-QStringList distinctInOrder(const QStringList &values)
+namespace {
+
+Result<QStringList> examsInOrder(ScoreStore &store)
 {
+    QSqlQuery q(store.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql::examsInOrder))
+        return fail(describeSqlError(q.lastError()));
     QStringList out;
-    QSet<QString> seen;
-    for (const QString &v : values) {
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out.append(v);
-        }
-    }
+    while (q.next())
+        out.append(q.value(0).toString());
     return out;
 }
 
-std::optional<NavigationLists> buildNavigationLists(ScoreStore &store)
+} // namespace
+
+Result<GradeLists> loadGradeLists(ScoreStore &store)
 {
-    NavigationLists out;
-    QSqlQuery q(store.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql::examsInOrder)) {
-        store.setError(describeSqlError(q.lastError()));
-        return std::nullopt;
-    }
-    while (q.next())
-        out.examList.append(q.value(0).toString());
+    auto exams = examsInOrder(store);
+    if (!exams)
+        return exams.failure();
     const auto classes = store.classStudents();
     if (!classes)
-        return std::nullopt;
-    for (const ClassStudents &c : *classes)
+        return classes.failure();
+    const auto columns = gridColumns(store);
+    if (!columns)
+        return columns.failure();
+    GradeLists out;
+    out.examList = std::move(*exams);
+    out.subjectList = columns->subjectList;
+    // Sizes count every distinct student of a class, so the rates always divide by the students
+    // the counts come from, even where the tree stops at an empty name.
+    for (const ClassStudents &c : *classes) {
         out.classList.append(c.className);
+        out.classSizes.append(int(c.students.size()));
+    }
     for (const ClassStudents &c : *classes) {
         if (c.className.isEmpty()) {
             out.stopped = true;
@@ -56,7 +64,6 @@ std::optional<NavigationLists> buildNavigationLists(ScoreStore &store)
         out.tree.append(node);
         if (out.stopped)
             break;
-        out.classSizes.append(int(node.students.size()));
     }
     return out;
 }

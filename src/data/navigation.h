@@ -1,29 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lists behind the exam selector and the grade–class–student tree.
+// The grade's lists as the database holds them: the exams, the classes with their students (the
+// tree), the number of students per class and the subjects the grid shows. The window builds
+// its exam selector and tree from them; every statistic reads them; both front ends load them
+// the same way.
 #pragma once
 
 #include "data/notice.h"
+#include "data/result.h"
 #include "data/scorestore.h"
-
-#include <optional>
 
 namespace marqivo {
 
-// The first occurrence of each value, in input order (exact, case-sensitive equality).
-QStringList distinctInOrder(const QStringList &values);
-
-struct NavigationLists
+struct GradeLists
 {
     QStringList examList;      // distinct exams in order of first appearance
     QStringList classList;     // distinct classes in order of first appearance
-    QList<int> classSizes;     // students per class, for the classes completed before a stop
+    QList<int> classSizes;     // distinct students per class, one per entry of classList
     QList<ClassStudents> tree; // class nodes with their student nodes, as the tree holds them
-    bool stopped = false;      // an empty class or student name stopped the rebuild
+    bool stopped = false;      // an empty class or student name stopped the tree there
+    QStringList subjectList;   // the subject score columns shown, in table order (总分 and 主总 included)
+
+    bool haveClasses() const { return !classList.isEmpty(); }
 };
 
 inline const QString addFailedText = QStringLiteral("加入失败.");
+// What the window says when the tree stopped at an empty class or student name.
+inline Notice addFailedNotice() { return Notice::info(addFailedText, QStringLiteral("操作提示!")); }
 
-// Reads the exams and every class's students with two grouped queries.
-std::optional<NavigationLists> buildNavigationLists(ScoreStore &store);
+// The exams and every class's students from two grouped queries, and the shown subjects.
+Result<GradeLists> loadGradeLists(ScoreStore &store);
 
 } // namespace marqivo

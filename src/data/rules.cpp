@@ -149,20 +149,6 @@ std::vector<int> competitionRanks(const std::vector<double> &values)
     return ranks;
 }
 
-QString firstCharacter(const QString &name)
-{
-    if (name.isEmpty())
-        return QString();
-    const QChar c = name.at(0);
-    if (c.unicode() < 0x80)
-        return name.left(2);
-    if (c.isHighSurrogate())
-        return name.left(2);
-    return name.left(1);
-}
-
-QString rankColumnName(const QString &subject) { return firstCharacter(subject) + QStringLiteral("名"); }
-
 QString cellText(const Cell &cell)
 {
     switch (cell.typeId()) {

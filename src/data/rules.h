@@ -29,11 +29,6 @@ inline bool realEqual(double a, double b) { return (a > b ? a - b : b - a) <= 1e
 // Competition ranks: 1 + the number of values greater by more than 1e-7 (98, 95, 95, 90 -> 1, 2, 2, 4).
 std::vector<int> competitionRanks(const std::vector<double> &values);
 
-// The first character of a name as rank headers use it: one CJK character, or two ASCII ones.
-QString firstCharacter(const QString &name);
-// The rank column that follows a subject: its first character followed by "名".
-QString rankColumnName(const QString &subject);
-
 // A grid or report cell: empty, text, integer or real.
 using Cell = QVariant;
 // The text a cell shows: integers as "%d", reals as numberText, texts unchanged.

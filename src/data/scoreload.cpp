@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/scoreload.h"
 
+#include "data/scorelayout.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
 
@@ -11,12 +14,12 @@ namespace {
 // True when the column holds at least one score other than 0. A subject column that nobody has
 // a score in yet (and every column after it) is not shown; columns with real scores always are,
 // whatever their first rows hold.
-bool columnHasScores(ScoreStore &store, const QString &column)
+Result<bool> columnHasScores(ScoreStore &store, const QString &column)
 {
     QSqlQuery q(store.database());
     const QString c = quoteIdentifier(column);
     if (!q.exec(QStringLiteral("select 1 from gy_cj where %1 is not null and %1 <> 0 limit 1").arg(c)))
-        return false;
+        return fail(describeSqlError(q.lastError()));
     return q.next();
 }
 
@@ -32,16 +35,19 @@ void cutColumns(ScoreTable &t, int shown)
 
 } // namespace
 
-std::optional<GridColumns> gridColumns(ScoreStore &store)
+Result<GridColumns> gridColumns(ScoreStore &store)
 {
-    const QList<Field> all = store.fields();
-    if (all.isEmpty())
-        return std::nullopt;
+    const auto all = store.fields();
+    if (!all)
+        return all.failure();
     GridColumns out;
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        const Field &f = all[i];
-        if (f.type == FieldType::Double && i > 6) {
-            if (!columnHasScores(store, f.name))
+    for (int i = 1; i < all->size(); ++i) {
+        const Field &f = all->at(i);
+        if (f.type == FieldType::Double && layout::isScoreArea(i - 1)) {
+            const auto has = columnHasScores(store, f.name);
+            if (!has.ok())
+                return has.failure();
+            if (!*has)
                 break;
             out.subjectList.append(f.name);
         }
@@ -51,14 +57,14 @@ std::optional<GridColumns> gridColumns(ScoreStore &store)
 }
 
 namespace {
-std::optional<ScoreView> viewOf(ScoreStore &store, const std::function<std::optional<ScoreTable>()> &load)
+Result<ScoreView> viewOf(ScoreStore &store, const std::function<Result<ScoreTable>()> &load)
 {
     const auto columns = gridColumns(store);
     if (!columns)
-        return std::nullopt;
+        return columns.failure();
     auto table = load();
     if (!table)
-        return std::nullopt;
+        return table.failure();
     ScoreView view;
     view.scores = std::move(*table);
     view.shownColumns = int(columns->fields.size());
@@ -68,12 +74,12 @@ std::optional<ScoreView> viewOf(ScoreStore &store, const std::function<std::opti
 }
 } // namespace
 
-std::optional<ScoreView> loadFullView(ScoreStore &store)
+Result<ScoreView> loadFullView(ScoreStore &store)
 {
     return viewOf(store, [&] { return store.loadAll(); });
 }
 
-std::optional<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection)
+Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection)
 {
     return viewOf(store, [&] { return store.loadSelection(selection); });
 }

@@ -3,9 +3,8 @@
 // status summary) and the load of one selection of the tree and the exam selector.
 #pragma once
 
+#include "data/result.h"
 #include "data/scorestore.h"
-
-#include <optional>
 
 namespace marqivo {
 
@@ -23,12 +22,12 @@ struct GridColumns
     QList<Field> fields; // without ID
     QStringList subjectList;
 };
-std::optional<GridColumns> gridColumns(ScoreStore &store);
+Result<GridColumns> gridColumns(ScoreStore &store);
 
 // Full load: every row of gy_cj.
-std::optional<ScoreView> loadFullView(ScoreStore &store);
+Result<ScoreView> loadFullView(ScoreStore &store);
 // Load selection: the rows of the selection, in the columns of the full load.
-std::optional<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection);
+Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection);
 
 // "当前列表共有" + exams + "次考试&" + subjects + "个学科&" + records + "人(次)成绩."
 QString recordSummary(int examCount, int subjectCount, int recordCount);

@@ -11,6 +11,9 @@
 #include <atomic>
 
 #include "data/passwords.h"
+#include "data/scorelayout.h"
+
+#include <sqlite3.h>
 
 namespace marqivo {
 
@@ -33,7 +36,6 @@ const QString changePassword = QStringLiteral("update manager  set   密码=?  w
 const QString deleteAccount = QStringLiteral("delete from manager  where 用户名=?");
 const QString tables = QStringLiteral("select name from sqlite_master where type='table' and name in ('gy_cj','manager')");
 const QString columns = QStringLiteral("PRAGMA table_info(gy_cj)");
-const QString examsAndClasses = QStringLiteral("select  成绩名称,班级  from gy_cj  order by ID asc");
 const QString studentsByClass = QStringLiteral(
     "select 班级, 姓名, min(学号), min(ID) from gy_cj group by 班级, 姓名");
 const QString allRows = QStringLiteral("select * from gy_cj  order by ID asc");
@@ -50,6 +52,7 @@ const QString deleteAll = QStringLiteral("delete from  gy_cj  ");
 const QString addColumn = QStringLiteral("ALTER TABLE gy_cj ADD COLUMN %1 %2");
 const QString dropColumn = QStringLiteral("ALTER TABLE gy_cj DROP COLUMN %1");
 const QString backup = QStringLiteral("VACUUM INTO ?");
+const QString engineVersion = QStringLiteral("select sqlite_version()");
 } // namespace sql
 
 QString describeSqlError(const QSqlError &error)
@@ -91,10 +94,7 @@ bool isValidColumnName(const QString &name, QString *why)
         if (c.category() == QChar::Other_Control || c.isSpace() || forbidden.contains(c))
             return fail(QStringLiteral("科目名称含有不能用作列名的字符"));
     }
-    static const QStringList reserved = {QStringLiteral("ID"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
-                                         QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名"),
-                                         QStringLiteral("班名")};
-    if (reserved.contains(name, Qt::CaseInsensitive))
+    if (layout::isReservedName(name))
         return fail(QStringLiteral("科目名称与表格固有列重名"));
     return true;
 }
@@ -102,6 +102,8 @@ bool isValidColumnName(const QString &name, QString *why)
 namespace {
 
 std::atomic<int> connectionCounter{0};
+
+Failure sqlFailure(const QSqlError &error) { return fail(describeSqlError(error)); }
 
 FieldType fieldTypeOf(const QString &declared)
 {
@@ -178,57 +180,63 @@ bool ScoreStore::isOpen() const
     return QSqlDatabase::contains(m_connection) && database().isOpen();
 }
 
-bool ScoreStore::open(const QString &path)
+Status ScoreStore::open(const QString &path)
 {
     close();
-    m_lastError.clear();
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        m_lastError = QStringLiteral("数据库不存在.请重新下载或建立数据库.");
-        return false;
-    }
-    if (!looksLikeSqlite(path)) {
-        m_lastError = QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(info.fileName());
-        return false;
-    }
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("数据库不存在.请重新下载或建立数据库."));
+    if (!looksLikeSqlite(path))
+        return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(info.fileName()));
+    QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-        if (!db.open()) {
-            m_lastError = QStringLiteral("无法打开数据库%1:%2").arg(info.fileName(), db.lastError().text());
-        }
+        if (!db.open())
+            failure = QStringLiteral("无法打开数据库%1:%2").arg(info.fileName(), describeSqlError(db.lastError()));
     }
-    if (!m_lastError.isEmpty()) {
+    if (!failure.isEmpty()) {
         QSqlDatabase::removeDatabase(m_connection);
-        return false;
+        return fail(failure);
     }
     m_path = path;
-    if (!verifySchema()) {
-        const QString why = m_lastError;
+    Status checked = verifyEngine();
+    if (checked)
+        checked = verifySchema();
+    if (!checked)
         close();
-        m_lastError = why;
-        return false;
-    }
-    return true;
+    return checked;
 }
 
-bool ScoreStore::verifySchema()
+// The import writes through the connection's own SQLite handle, with the SQLite library this
+// program links; both must be one and the same library version, or the handle cannot be trusted.
+Status ScoreStore::verifyEngine()
 {
     QSqlQuery q(database());
-    if (!q.exec(sql::tables)) {
-        m_lastError = QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
-                          .arg(QFileInfo(m_path).fileName(), q.lastError().text());
-        return false;
-    }
+    if (!q.exec(sql::engineVersion) || !q.next())
+        return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
+                        .arg(QFileInfo(m_path).fileName(), describeSqlError(q.lastError())));
+    const QString driver = q.value(0).toString();
+    const QString linked = QString::fromLatin1(sqlite3_libversion());
+    if (driver != linked)
+        return fail(QStringLiteral("数据库引擎版本不一致(Qt数据库驱动为SQLite %1,本程序为SQLite %2),请重新安装本软件.")
+                        .arg(driver, linked));
+    return {};
+}
+
+Status ScoreStore::verifySchema()
+{
+    QSqlQuery q(database());
+    if (!q.exec(sql::tables))
+        return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
+                        .arg(QFileInfo(m_path).fileName(), describeSqlError(q.lastError())));
     int found = 0;
     while (q.next())
         ++found;
-    if (found != 2) {
-        m_lastError = QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(QFileInfo(m_path).fileName());
-        return false;
-    }
-    return true;
+    if (found != 2)
+        return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(QFileInfo(m_path).fileName()));
+    return {};
 }
 
 void ScoreStore::close()
@@ -244,13 +252,8 @@ void ScoreStore::close()
     m_path.clear();
 }
 
-bool ScoreStore::createGradeDatabase(const QString &path, const QString &adminPassword, QString *error)
+Status ScoreStore::createGradeDatabase(const QString &path, const QString &adminPassword)
 {
-    auto fail = [&](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
     if (QFileInfo::exists(path))
         return fail(QStringLiteral("数据库%1已经存在,不能覆盖.").arg(QFileInfo(path).fileName()));
     // Build the database under a temporary name and rename it into place, so that a failure
@@ -262,7 +265,7 @@ bool ScoreStore::createGradeDatabase(const QString &path, const QString &adminPa
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(temp);
         if (!db.open()) {
-            failure = db.lastError().text();
+            failure = describeSqlError(db.lastError());
         } else {
             QSqlQuery q(db);
             const QString hash = hashPassword(adminPassword);
@@ -275,7 +278,7 @@ bool ScoreStore::createGradeDatabase(const QString &path, const QString &adminPa
             }
             ok = ok && db.commit();
             if (!ok)
-                failure = q.lastError().text().isEmpty() ? db.lastError().text() : q.lastError().text();
+                failure = describeSqlError(q.lastError().type() != QSqlError::NoError ? q.lastError() : db.lastError());
             q.finish();
             db.close();
         }
@@ -288,149 +291,135 @@ bool ScoreStore::createGradeDatabase(const QString &path, const QString &adminPa
         QFile::remove(temp + QStringLiteral("-journal"));
         return fail(failure);
     }
-    return true;
+    return {};
 }
 
-bool ScoreStore::exec(const QString &statement, const QVariantList &values)
+Status ScoreStore::exec(const QString &statement, const QVariantList &values)
 {
     QSqlQuery q(database());
-    if (!q.prepare(statement)) {
-        m_lastError = describeSqlError(q.lastError());
-        return false;
-    }
+    if (!q.prepare(statement))
+        return sqlFailure(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
-        m_lastError = describeSqlError(q.lastError());
-        return false;
-    }
-    return true;
+    if (!q.exec())
+        return sqlFailure(q.lastError());
+    return {};
 }
 
-bool ScoreStore::beginTransaction()
+Status ScoreStore::beginTransaction()
 {
     QSqlDatabase db = database();
-    if (!db.isOpen() || !db.transaction()) {
-        m_lastError = describeSqlError(db.lastError());
-        return false;
-    }
-    return true;
+    if (!db.isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    if (!db.transaction())
+        return sqlFailure(db.lastError());
+    return {};
 }
 
-bool ScoreStore::commit()
+Status ScoreStore::commit()
 {
     QSqlDatabase db = database();
     if (!db.commit()) {
-        m_lastError = describeSqlError(db.lastError());
+        const Failure why = sqlFailure(db.lastError());
         db.rollback();
-        return false;
+        return why;
     }
-    return true;
+    return {};
 }
 
 void ScoreStore::rollback() { database().rollback(); }
 
 // ---- accounts --------------------------------------------------------------------------------
 
-std::optional<QList<Account>> ScoreStore::accounts()
+Result<QList<Account>> ScoreStore::accounts()
 {
     QSqlQuery q(database());
-    if (!q.exec(sql::listAccounts)) {
-        m_lastError = describeSqlError(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.exec(sql::listAccounts))
+        return sqlFailure(q.lastError());
     QList<Account> out;
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
 }
 
-std::optional<QString> ScoreStore::storedPassword(const QString &user)
+Result<std::optional<QString>> ScoreStore::storedPassword(const QString &user)
 {
     QSqlQuery q(database());
-    q.prepare(sql::accountPassword);
+    if (!q.prepare(sql::accountPassword))
+        return sqlFailure(q.lastError());
     q.addBindValue(user);
-    if (!q.exec()) {
-        m_lastError = describeSqlError(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.exec())
+        return sqlFailure(q.lastError());
     if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString();
+        return std::optional<QString>();
+    return std::optional<QString>(q.value(0).toString());
 }
 
-bool ScoreStore::userExists(const QString &user)
+Result<bool> ScoreStore::userExists(const QString &user)
 {
-    const auto list = accounts();
-    if (!list)
-        return false;
-    return std::any_of(list->begin(), list->end(), [&](const Account &a) { return a.name == user; });
+    const auto stored = storedPassword(user);
+    if (!stored)
+        return stored.failure();
+    return stored->has_value();
 }
 
-bool ScoreStore::addAccount(const QString &user, const QString &stored)
-{
-    return exec(sql::insertAccount, {user, stored});
-}
+Status ScoreStore::addAccount(const QString &user, const QString &stored) { return exec(sql::insertAccount, {user, stored}); }
 
-bool ScoreStore::setStoredPassword(const QString &user, const QString &stored)
+Status ScoreStore::setStoredPassword(const QString &user, const QString &stored)
 {
     return exec(sql::changePassword, {stored, user});
 }
 
-bool ScoreStore::deleteAccount(const QString &user) { return exec(sql::deleteAccount, {user}); }
+Status ScoreStore::deleteAccount(const QString &user) { return exec(sql::deleteAccount, {user}); }
 
 // ---- schema ----------------------------------------------------------------------------------
 
-QList<Field> ScoreStore::fields()
+Result<QList<Field>> ScoreStore::fields()
 {
-    QList<Field> out;
     QSqlQuery q(database());
-    if (!q.exec(sql::columns)) {
-        m_lastError = describeSqlError(q.lastError());
-        return out;
-    }
+    if (!q.exec(sql::columns))
+        return sqlFailure(q.lastError());
+    QList<Field> out;
     while (q.next())
         out.append({q.value(1).toString(), fieldTypeOf(q.value(2).toString())});
+    if (out.isEmpty())
+        return fail(QStringLiteral("数据库中没有成绩表gy_cj."));
     return out;
 }
 
-bool ScoreStore::addColumn(const QString &name, FieldType type)
+Status ScoreStore::addColumn(const QString &name, FieldType type)
 {
-    const QList<Field> existing = fields();
-    if (std::any_of(existing.begin(), existing.end(), [&](const Field &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; }))
-        return true;
+    const auto existing = fields();
+    if (!existing)
+        return existing.failure();
+    if (std::any_of(existing->begin(), existing->end(),
+                    [&](const Field &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; }))
+        return {};
     return exec(sql::addColumn.arg(quoteIdentifier(name), typeName(type)));
 }
 
-bool ScoreStore::dropScoreIndexes() { return exec(sql::dropScoreKey) && exec(sql::dropScoreClass); }
-bool ScoreStore::createScoreIndexes() { return exec(sql::createScoreKey) && exec(sql::createScoreClass); }
+Status ScoreStore::dropScoreIndexes()
+{
+    Status s = exec(sql::dropScoreKey);
+    return s ? exec(sql::dropScoreClass) : s;
+}
 
-bool ScoreStore::dropColumn(const QString &name) { return exec(sql::dropColumn.arg(quoteIdentifier(name))); }
+Status ScoreStore::createScoreIndexes()
+{
+    Status s = exec(sql::createScoreKey);
+    return s ? exec(sql::createScoreClass) : s;
+}
+
+Status ScoreStore::dropColumn(const QString &name) { return exec(sql::dropColumn.arg(quoteIdentifier(name))); }
 
 // ---- reads -----------------------------------------------------------------------------------
 
-QList<std::pair<QString, QString>> ScoreStore::examClassPairs()
-{
-    QList<std::pair<QString, QString>> out;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql::examsAndClasses)) {
-        m_lastError = describeSqlError(q.lastError());
-        return out;
-    }
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString()});
-    return out;
-}
-
-std::optional<QList<ClassStudents>> ScoreStore::classStudents()
+Result<QList<ClassStudents>> ScoreStore::classStudents()
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::studentsByClass)) {
-        m_lastError = describeSqlError(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.exec(sql::studentsByClass))
+        return sqlFailure(q.lastError());
     struct Entry
     {
         QString student;
@@ -475,28 +464,21 @@ std::optional<QList<ClassStudents>> ScoreStore::classStudents()
     return out;
 }
 
-std::optional<ScoreTable> ScoreStore::loadRows(const QString &statement, const QVariantList &values)
+Result<ScoreTable> ScoreStore::loadRows(const QString &statement, const QVariantList &values)
 {
-    const QList<Field> all = fields();
-    if (all.isEmpty()) {
-        if (m_lastError.isEmpty())
-            m_lastError = QStringLiteral("成绩表不存在");
-        return std::nullopt;
-    }
+    const auto all = fields();
+    if (!all)
+        return all.failure();
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(statement)) {
-        m_lastError = describeSqlError(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.prepare(statement))
+        return sqlFailure(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
-        m_lastError = describeSqlError(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.exec())
+        return sqlFailure(q.lastError());
     ScoreTable out;
-    out.fields = all.mid(1);
+    out.fields = all->mid(1);
     QStringList header;
     for (const Field &f : out.fields)
         header.append(f.name);
@@ -510,12 +492,14 @@ std::optional<ScoreTable> ScoreStore::loadRows(const QString &statement, const Q
         out.ids.append(q.value(0).toLongLong());
         out.table.rows.append(std::move(row));
     }
+    if (q.lastError().type() != QSqlError::NoError)
+        return sqlFailure(q.lastError());
     return out;
 }
 
-std::optional<ScoreTable> ScoreStore::loadAll() { return loadRows(sql::allRows, {}); }
+Result<ScoreTable> ScoreStore::loadAll() { return loadRows(sql::allRows, {}); }
 
-std::optional<ScoreTable> ScoreStore::loadSelection(const Selection &s)
+Result<ScoreTable> ScoreStore::loadSelection(const Selection &s)
 {
     switch (s.level) {
     case NodeLevel::Grade:
@@ -525,53 +509,52 @@ std::optional<ScoreTable> ScoreStore::loadSelection(const Selection &s)
     case NodeLevel::Student:
         return loadRows(sql::studentRows, {s.className, s.student});
     }
-    return std::nullopt;
+    return fail(QStringLiteral("无效的选择."));
 }
 
-qint64 ScoreStore::rowCount()
+Result<qint64> ScoreStore::rowCount()
 {
     QSqlQuery q(database());
     if (!q.exec(sql::countRows) || !q.next())
-        return 0;
+        return sqlFailure(q.lastError());
     return q.value(0).toLongLong();
 }
 
 // ---- deletions -------------------------------------------------------------------------------
 
-bool ScoreStore::deleteExam(const QString &exam) { return exec(sql::deleteExam, {exam}); }
-bool ScoreStore::deleteExamClass(const QString &exam, const QString &c) { return exec(sql::deleteExamClass, {exam, c}); }
-bool ScoreStore::deleteExamStudent(const QString &exam, const QString &c, const QString &s)
+Status ScoreStore::deleteExam(const QString &exam) { return exec(sql::deleteExam, {exam}); }
+Status ScoreStore::deleteExamClass(const QString &exam, const QString &c) { return exec(sql::deleteExamClass, {exam, c}); }
+Status ScoreStore::deleteExamStudent(const QString &exam, const QString &c, const QString &s)
 {
     return exec(sql::deleteExamStudent, {exam, c, s});
 }
-bool ScoreStore::deleteClass(const QString &c) { return exec(sql::deleteClass, {c}); }
-bool ScoreStore::deleteStudent(const QString &c, const QString &s) { return exec(sql::deleteStudent, {c, s}); }
+Status ScoreStore::deleteClass(const QString &c) { return exec(sql::deleteClass, {c}); }
+Status ScoreStore::deleteStudent(const QString &c, const QString &s) { return exec(sql::deleteStudent, {c, s}); }
 
-bool ScoreStore::clearAllScores()
+Status ScoreStore::clearAllScores()
 {
-    const QList<Field> all = fields();
-    if (all.isEmpty())
-        return false;
+    const auto all = fields();
+    if (!all)
+        return all.failure();
     Transaction tx(*this);
-    if (!tx.active() || !exec(sql::deleteAll))
-        return false;
-    for (qsizetype i = baseColumns.size(); i < all.size(); ++i)
-        if (!dropColumn(all[i].name))
-            return false;
+    if (!tx.begun())
+        return tx.begun();
+    if (Status s = exec(sql::deleteAll); !s)
+        return s;
+    for (qsizetype i = layout::baseFieldCount; i < all->size(); ++i)
+        if (Status s = dropColumn(all->at(i).name); !s)
+            return s;
     return tx.commit();
 }
 
-bool ScoreStore::backupTo(const QString &targetPath)
+Status ScoreStore::backupTo(const QString &targetPath)
 {
-    if (QFileInfo::exists(targetPath)) {
-        m_lastError = QStringLiteral("备份文件%1已经存在").arg(targetPath);
-        return false;
-    }
-    if (!exec(sql::backup, {targetPath})) {
+    if (QFileInfo::exists(targetPath))
+        return fail(QStringLiteral("备份文件%1已经存在").arg(targetPath));
+    Status s = exec(sql::backup, {targetPath});
+    if (!s)
         QFile::remove(targetPath);
-        return false;
-    }
-    return true;
+    return s;
 }
 
 } // namespace marqivo

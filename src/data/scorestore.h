@@ -3,10 +3,12 @@
 // Table gy_cj holds one row per student per exam, table manager the login accounts. Every
 // statement text of the program lives in data/; values always go in as bound parameters and
 // column names taken from workbooks are validated and quoted. Nothing here throws or shows a
-// message: a failing operation returns false and leaves its reason in lastError().
+// message: reads give a Result, writes a Status, each carrying the reason in the user's words.
 #pragma once
 
 #include "data/celltable.h"
+#include "data/result.h"
+#include "data/selection.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -30,17 +32,6 @@ struct Account
     QString stored; // the stored password hash (or a legacy MD5 digest)
 };
 
-enum class NodeLevel { Grade = 1, Class = 2, Student = 3 };
-
-// What the tree and the exam selector select.
-struct Selection
-{
-    NodeLevel level = NodeLevel::Grade;
-    QString exam;      // empty when no exam is chosen
-    QString className; // class node, or the parent class of a student node
-    QString student;
-};
-
 // Rows of gy_cj as a grid shows them: every field after ID, header row first, plus the ID of
 // each data row (ids[i] belongs to table row i + 1).
 struct ScoreTable
@@ -55,9 +46,6 @@ struct ClassStudents
     QString className;
     QStringList students; // distinct, ordered by the smallest 学号 under which each occurs
 };
-
-inline const QStringList baseColumns = {QStringLiteral("ID"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
-                                        QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
 
 // A database error in the user's words: a locked, read-only, full or damaged file is named as
 // such; anything else keeps the engine's text after a short Chinese lead.
@@ -77,102 +65,99 @@ public:
     ScoreStore(const ScoreStore &) = delete;
     ScoreStore &operator=(const ScoreStore &) = delete;
 
-    // Opens an existing grade database; refuses a missing file, a file that is not a database
-    // and a database without the two tables. The error is a sentence for the user.
-    bool open(const QString &path);
+    // Opens an existing grade database; refuses a missing file, a file that is not a database,
+    // a database without the two tables and an engine other than the one the program links.
+    Status open(const QString &path);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
-    QString lastError() const { return m_lastError; }
     QSqlDatabase database() const;
     QString connectionName() const { return m_connection; }
 
     // Writes a new grade database: empty gy_cj with its six columns, manager with "admin".
     // Refuses to replace an existing file.
-    static bool createGradeDatabase(const QString &path, const QString &adminPassword, QString *error);
+    static Status createGradeDatabase(const QString &path, const QString &adminPassword);
 
     // --- accounts (table manager) ---
-    std::optional<QList<Account>> accounts();
-    // The stored hash of a user; nullopt when the user does not exist or the read failed.
-    std::optional<QString> storedPassword(const QString &user);
-    bool userExists(const QString &user);
-    bool addAccount(const QString &user, const QString &stored);
-    bool setStoredPassword(const QString &user, const QString &stored);
-    bool deleteAccount(const QString &user);
+    Result<QList<Account>> accounts();
+    // The stored hash of a user; an empty optional when there is no such user.
+    Result<std::optional<QString>> storedPassword(const QString &user);
+    Result<bool> userExists(const QString &user);
+    Status addAccount(const QString &user, const QString &stored);
+    Status setStoredPassword(const QString &user, const QString &stored);
+    Status deleteAccount(const QString &user);
 
     // --- schema of gy_cj ---
-    QList<Field> fields(); // in table order, ID included
-    bool addColumn(const QString &name, FieldType type); // an existing column counts as success
-    bool dropColumn(const QString &name);
+    Result<QList<Field>> fields(); // in table order, ID included
+    Status addColumn(const QString &name, FieldType type); // an existing column counts as success
+    Status dropColumn(const QString &name);
     // The indexes of gy_cj (duplicate key; class and name). A bulk load into an empty table is
     // faster with the indexes built once afterwards.
-    bool dropScoreIndexes();
-    bool createScoreIndexes();
+    Status dropScoreIndexes();
+    Status createScoreIndexes();
 
     // --- reads ---
-    // (成绩名称, 班级) of every row in insertion order.
-    QList<std::pair<QString, QString>> examClassPairs();
     // Classes in order of first appearance with their distinct students, from one grouped query.
-    std::optional<QList<ClassStudents>> classStudents();
+    Result<QList<ClassStudents>> classStudents();
     // The whole table, or the rows of a selection (grade: the exam; class: the exam and class;
     // student: the class and name over all exams), in insertion order.
-    std::optional<ScoreTable> loadAll();
-    std::optional<ScoreTable> loadSelection(const Selection &selection);
-    qint64 rowCount();
+    Result<ScoreTable> loadAll();
+    Result<ScoreTable> loadSelection(const Selection &selection);
+    Result<qint64> rowCount();
 
     // --- deletions ---
-    bool deleteExam(const QString &exam);                                   // grade root
-    bool deleteExamClass(const QString &exam, const QString &className);    // class node
-    bool deleteExamStudent(const QString &exam, const QString &className, const QString &student);
-    bool deleteClass(const QString &className);                             // all exams
-    bool deleteStudent(const QString &className, const QString &student);   // all exams
+    Status deleteExam(const QString &exam);                                   // grade root
+    Status deleteExamClass(const QString &exam, const QString &className);    // class node
+    Status deleteExamStudent(const QString &exam, const QString &className, const QString &student);
+    Status deleteClass(const QString &className);                             // all exams
+    Status deleteStudent(const QString &className, const QString &student);   // all exams
     // Deletes every row and drops every column after 姓名, in one transaction.
-    bool clearAllScores();
+    Status clearAllScores();
 
     // A consistent copy of the open database (even with other connections open); refuses to
     // replace an existing file.
-    bool backupTo(const QString &targetPath);
+    Status backupTo(const QString &targetPath);
 
-    // Runs `sql` with `values` bound in order; false (and lastError) on failure. For the
-    // statement builders of data/ only.
-    bool exec(const QString &sql, const QVariantList &values = {});
-    bool beginTransaction();
-    bool commit();
+    // Runs `sql` with `values` bound in order. For the statement builders of data/ only.
+    Status exec(const QString &sql, const QVariantList &values = {});
+    Status beginTransaction();
+    Status commit();
     void rollback();
 
-    void setError(const QString &text) { m_lastError = text; }
-
 private:
-    bool verifySchema();
-    std::optional<ScoreTable> loadRows(const QString &sql, const QVariantList &values);
+    Status verifySchema();
+    Status verifyEngine();
+    Result<ScoreTable> loadRows(const QString &sql, const QVariantList &values);
 
     QString m_connection;
     QString m_path;
-    QString m_lastError;
 };
 
 // Commits on commit(), rolls back when it goes out of scope otherwise.
 class Transaction
 {
 public:
-    explicit Transaction(ScoreStore &store) : m_store(store), m_active(store.beginTransaction()) {}
+    explicit Transaction(ScoreStore &store) : m_store(store), m_begun(store.beginTransaction()) {}
     ~Transaction()
     {
-        if (m_active)
+        if (pending())
             m_store.rollback();
     }
-    bool active() const { return m_active; }
-    bool commit()
+    // Whether the transaction started, with the reason when it did not.
+    const Status &begun() const { return m_begun; }
+    Status commit()
     {
-        if (!m_active)
-            return false;
-        m_active = false;
+        if (!pending())
+            return m_begun.ok() ? Status(fail(QStringLiteral("事务已经结束."))) : m_begun;
+        m_done = true;
         return m_store.commit();
     }
 
 private:
+    bool pending() const { return m_begun.ok() && !m_done; }
     ScoreStore &m_store;
-    bool m_active;
+    Status m_begun;
+    bool m_done = false;
 };
 
 } // namespace marqivo

@@ -8,21 +8,17 @@ namespace marqivo {
 
 namespace {
 
-// Runs a prepared read; false (with the store's error set) when it fails.
-bool run(ScoreStore &store, QSqlQuery &q, const QString &statement, const QVariantList &values)
+// Runs a prepared read; the reason in the user's words when it fails.
+Status run(QSqlQuery &q, const QString &statement, const QVariantList &values)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(statement)) {
-        store.setError(q.lastError().text());
-        return false;
-    }
+    if (!q.prepare(statement))
+        return fail(describeSqlError(q.lastError()));
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
-        store.setError(q.lastError().text());
-        return false;
-    }
-    return true;
+    if (!q.exec())
+        return fail(describeSqlError(q.lastError()));
+    return {};
 }
 
 std::optional<double> realOf(const QVariant &v)
@@ -36,7 +32,7 @@ std::optional<double> realOf(const QVariant &v)
 
 } // namespace
 
-std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
+Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
                                           const QList<RateThresholds> &thresholds, const QString &exam)
 {
     // One pass over the rows: three conditional counts per subject, grouped by class.
@@ -61,7 +57,7 @@ std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &
     statement += QStringLiteral(" group by 班级");
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values)) return std::nullopt;
+    if (Status s = run(q, statement, values); !s) return s.failure();
     RateCounts out;
     const int n = int(sums.size());
     while (q.next()) {
@@ -74,7 +70,7 @@ std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &
     return out;
 }
 
-std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
+Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
                                                   const QString &exam)
 {
     QString statement = QStringLiteral("select 班级");
@@ -89,7 +85,7 @@ std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStri
     statement += QStringLiteral(" group by 班级 order by min(ID)");
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values)) return std::nullopt;
+    if (Status s = run(q, statement, values); !s) return s.failure();
     QList<ClassAverages> out;
     while (q.next()) {
         ClassAverages c{q.value(0).toString(), {}};
@@ -100,7 +96,7 @@ std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStri
     return out;
 }
 
-std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
+Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
                                                         const QString &exam)
 {
     const QString c = quoteIdentifier(subject);
@@ -108,14 +104,14 @@ std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const
                                              "by 班级 order by avg(%1) desc, min(ID)")
                                   .arg(c);
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, {exam})) return std::nullopt;
+    if (Status s = run(q, statement, {exam}); !s) return s.failure();
     QList<ClassAverages> out;
     while (q.next())
         out.append({q.value(0).toString(), {realOf(q.value(1))}});
     return out;
 }
 
-std::optional<QList<QList<std::optional<double>>>>
+Result<QList<QList<std::optional<double>>>>
 extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
 {
     static const char *const functions[aggregateCount] = {"COUNT", "SUM", "avg", "MAX", "MIN"};
@@ -146,7 +142,7 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
         statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
 
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, values)) return std::nullopt;
+    if (Status s = run(q, statement, values); !s) return s.failure();
     const int n = int(subjects.size());
     const bool any = q.next();
     for (int a = 0; a < aggregateCount; ++a)
@@ -155,7 +151,7 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
     return out;
 }
 
-std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
+Result<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
                                                      const QString &student, const QString &className)
 {
     QString statement = QStringLiteral("select 成绩名称");
@@ -163,7 +159,7 @@ std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QS
         statement += QStringLiteral(", ") + quoteIdentifier(c);
     statement += QStringLiteral(" from gy_cj where 姓名=? and 班级=? order by ID");
     QSqlQuery q(store.database());
-    if (!run(store, q, statement, {student, className})) return std::nullopt;
+    if (Status s = run(q, statement, {student, className}); !s) return s.failure();
     QList<StudentRankRow> out;
     while (q.next()) {
         StudentRankRow row{q.value(0).toString(), {}};

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The statements behind the statistics and charts. Subject and rank columns are quoted
-// identifiers; exam, class and student names are bound values. Each read returns nullopt on a
-// failed statement and leaves the reason in the store's lastError().
+// identifiers; exam, class and student names are bound values. Each read gives the reason in
+// the user's words when its statement fails.
 #pragma once
 
+#include "data/result.h"
 #include "data/scorestore.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ struct RateThresholds
 // Per class: for each subject three counts (excellent, pass, low), from one grouped query over
 // the exam (or every exam when `exam` is empty).
 using RateCounts = QHash<QString, QList<int>>;
-std::optional<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
+Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
                                           const QList<RateThresholds> &thresholds, const QString &exam);
 
 // One class group of the averages query: the unrounded averages of the subjects (nullopt where
@@ -32,11 +33,11 @@ struct ClassAverages
     QString className;
     QList<std::optional<double>> averages;
 };
-std::optional<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
+Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
                                                   const QString &exam);
 
 // The class averages of one subject in one exam, best first (ties in order of first row).
-std::optional<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
+Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
                                                         const QString &exam);
 
 // Which rows the extreme values cover.
@@ -49,7 +50,7 @@ struct ExtremeFilter
 enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4 };
 inline constexpr int aggregateCount = 5;
 // values[a][k]: aggregate a over subject k; nullopt where the database gives no value.
-std::optional<QList<QList<std::optional<double>>>>
+Result<QList<QList<std::optional<double>>>>
 extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter);
 
 // A student's rows of one class in insertion order: the exam name and the values of `columns`.
@@ -58,7 +59,7 @@ struct StudentRankRow
     QString exam;
     QList<QVariant> values;
 };
-std::optional<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
+Result<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
                                                      const QString &student, const QString &className);
 
 } // namespace marqivo

@@ -9,10 +9,12 @@
 
 namespace marqivo {
 
-QStringList gradeSubjectList(ScoreStore &store)
+Result<QStringList> gradeSubjectList(ScoreStore &store)
 {
     const auto columns = gridColumns(store);
-    return columns ? columns->subjectList : QStringList();
+    if (!columns)
+        return columns.failure();
+    return columns->subjectList;
 }
 
 ImportReport runImport(ScoreStore &store, const ImportRequest &request)
@@ -74,7 +76,13 @@ ImportReport runImport(ScoreStore &store, const ImportRequest &request)
     }
 
     const RankedImport ranked = computeTotalsAndRanks(std::move(read.table), saved.mainSubjects);
-    const Notices warnings = consistencyWarnings(gradeSubjectList(store), storedClassList(store), ranked);
+    const auto subjectList = gradeSubjectList(store);
+    const auto classList = subjectList ? storedClassList(store) : Result<QStringList>(subjectList.failure());
+    if (!classList) {
+        report.messages.append(storetexts::failed.arg(classList.error()));
+        return report;
+    }
+    const Notices warnings = consistencyWarnings(*subjectList, *classList, ranked);
     for (const Notice &w : warnings)
         say(w);
     const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/notice.h"
+#include "data/result.h"
 
 #include <QList>
 #include <QStringList>
@@ -37,6 +38,6 @@ struct ImportReport
 ImportReport runImport(ScoreStore &store, const ImportRequest &request);
 
 // The grade's SubjectList as the score grid's full load builds it.
-QStringList gradeSubjectList(ScoreStore &store);
+Result<QStringList> gradeSubjectList(ScoreStore &store);
 
 } // namespace marqivo

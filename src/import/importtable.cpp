@@ -4,6 +4,7 @@
 #include "data/fullmarks.h"
 #include "data/rules.h"
 #include "data/scorestore.h"
+#include "data/scorelayout.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -70,7 +71,7 @@ Notice checkHeader(const HeaderRow &h, QStringList *subjects)
             return headerError(importtexts::reservedSubject.arg(j).arg(letters, name, name));
         if (!isValidColumnName(name, &why))
             return headerError(importtexts::badSubject.arg(j).arg(letters, name, why));
-        const QString rank = rankColumnName(name);
+        const QString rank = layout::rankColumnName(name);
         const auto nameIt = taken.constFind(name.toLower());
         if (nameIt != taken.constEnd()) {
             if (nameIt->isEmpty())
@@ -303,7 +304,7 @@ CellTable rankedGrid(const RankedImport &rows)
     QStringList header = expectedHeader;
     header.append(QStringLiteral("班名"));
     for (const QString &name : rows.rankedNames)
-        header << name << rankColumnName(name);
+        header << name << layout::rankColumnName(name);
     CellTable grid(header);
     const int K = rows.rankedCount();
     for (qsizetype r = 0; r < rows.rowCount; ++r) {

@@ -64,10 +64,10 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
     return report;
 }
 
-std::optional<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input)
+Result<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input)
 {
     const auto groups = classAverages(store, input.subjectList, input.exam);
-    if (!groups) return std::nullopt;
+    if (!groups) return groups.failure();
     return averageReport(input, *groups);
 }
 
@@ -103,7 +103,7 @@ AverageOutcome runAverages(ScoreStore &store, const AverageInput &input)
     if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
     const auto report = computeAverages(store, input);
     if (!report) {
-        out.notices << readFailure(store.lastError());
+        out.notices << readFailure(report.error());
         return out;
     }
     for (const AverageEntry &e : report->entries)

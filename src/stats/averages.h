@@ -36,7 +36,7 @@ QList<int> rankPositions(const QList<double> &values);
 
 // The report from the grouped averages; ranks are judged on the two-decimal values shown.
 AverageReport averageReport(const AverageInput &input, const QList<ClassAverages> &groups);
-std::optional<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input);
+Result<AverageReport> computeAverages(ScoreStore &store, const AverageInput &input);
 
 // "班/名", "人/次", then the subjects' names.
 QStringList averageHeader(const QStringList &subjects);

@@ -49,10 +49,10 @@ ExtremeValueReport extremeReport(const ExtremeInput &input,
     return report;
 }
 
-std::optional<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input)
+Result<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input)
 {
     const auto aggregates = extremeAggregates(store, input.subjectList, extremeFilter(input));
-    if (!aggregates) return std::nullopt;
+    if (!aggregates) return aggregates.failure();
     return extremeReport(input, *aggregates);
 }
 
@@ -83,7 +83,7 @@ ExtremeOutcome runExtremes(ScoreStore &store, bool haveClasses, const ExtremeInp
     }
     const auto report = computeExtremes(store, input);
     if (!report) {
-        out.notices << readFailure(store.lastError());
+        out.notices << readFailure(report.error());
         return out;
     }
     out.table = extremeTable(input.subjectList, *report);

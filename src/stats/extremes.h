@@ -31,7 +31,7 @@ QString extremeRemark(const ExtremeInput &input);
 ExtremeFilter extremeFilter(const ExtremeInput &input);
 ExtremeValueReport extremeReport(const ExtremeInput &input,
                                  const QList<QList<std::optional<double>>> &aggregates);
-std::optional<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input);
+Result<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput &input);
 
 // "项目", "备注", then the subjects' names.
 QStringList extremeHeader(const QStringList &subjects);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/threerate.h"
+#include "data/scorelayout.h"
 
 #include <cmath>
 
@@ -61,13 +62,13 @@ ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &c
     return report;
 }
 
-std::optional<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input)
+Result<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input)
 {
     QList<RateThresholds> thresholds;
     for (qsizetype k = 0; k < input.subjectList.size(); ++k)
         thresholds.append(rateThresholds(k < input.fullMarks.size() ? input.fullMarks[k] : 0));
     const auto counts = threeRateCounts(store, input.subjectList, thresholds, input.exam);
-    if (!counts) return std::nullopt;
+    if (!counts) return counts.failure();
     return threeRateReport(input, *counts);
 }
 
@@ -75,7 +76,7 @@ QStringList threeRateHeader(const QStringList &subjects)
 {
     QStringList header = {QStringLiteral("班/名"), QStringLiteral("人/次"), QStringLiteral("名次")};
     for (const QString &s : subjects) {
-        const QString p = firstCharacter(s);
+        const QString p = layout::firstCharacter(s);
         header << p + QStringLiteral("优") << p + QStringLiteral("及") << p + QStringLiteral("差");
     }
     return header;
@@ -106,7 +107,7 @@ ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input)
     if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
     const auto report = computeThreeRates(store, input);
     if (!report) {
-        out.notices << readFailure(store.lastError());
+        out.notices << readFailure(report.error());
         return out;
     }
     out.table = threeRateTable(input.subjectList, *report);

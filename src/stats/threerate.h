@@ -50,7 +50,7 @@ QString rateCellText(const ThreeRateCell &cell);
 
 // The report from the per-class counts of threeRateCounts().
 ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts);
-std::optional<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input);
+Result<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input);
 
 // "班/名", "人/次", "名次", then P优, P及, P差 per subject (P its first character).
 QStringList threeRateHeader(const QStringList &subjects);

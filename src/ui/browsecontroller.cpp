@@ -11,6 +11,7 @@
 #include "data/gridops.h"
 #include "data/maintenance.h"
 #include "data/navigation.h"
+#include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -55,35 +56,29 @@ BrowseController::BrowseController(MainWindow &window)
 void BrowseController::rebuild()
 {
     RebuildGuard guard(m_rebuilding);
-    AppState &state = m_window.state();
-    state.subjectList.clear();
-    state.examList.clear();
-    state.classList.clear();
-    state.classSizes.clear();
+    m_lists = {};
     m_window.setInfo(QStringLiteral("正在读取学生信息,请稍候......."));
     QComboBox *selector = m_window.examSelector();
     selector->setPlaceholderText(QStringLiteral("正在读取数据....."));
     selector->setCurrentIndex(-1);
 
-    const auto lists = buildNavigationLists(m_window.store());
+    auto lists = loadGradeLists(m_window.store());
     selector->clear();
     QTreeWidget *tree = m_window.tree();
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, {pagetexts::root});
     if (!lists) {
         selector->setPlaceholderText(pagetexts::noExamChosen);
-        m_window.notify(Notice::info(m_window.store().lastError(), resultTitle));
+        m_window.notify(Notice::info(lists.error(), resultTitle));
         return;
     }
-    state.examList = lists->examList;
-    selector->addItems(state.examList);
+    m_lists = std::move(*lists);
+    selector->addItems(m_lists.examList);
     selector->setCurrentIndex(-1);
     selector->setPlaceholderText(pagetexts::noExamChosen);
 
-    state.classList = lists->classList;
-    state.classSizes = lists->classSizes;
     QList<QTreeWidgetItem *> classItems;
-    for (const ClassStudents &c : lists->tree) {
+    for (const ClassStudents &c : m_lists.tree) {
         auto *classItem = new QTreeWidgetItem({c.className});
         QList<QTreeWidgetItem *> students;
         students.reserve(c.students.size());
@@ -94,8 +89,8 @@ void BrowseController::rebuild()
     }
     root->addChildren(classItems);
     root->setExpanded(true);
-    if (lists->stopped)
-        m_window.notify(Notice::info(addFailedText, resultTitle));
+    if (m_lists.stopped)
+        m_window.notify(addFailedNotice());
     tree->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
 }
 
@@ -104,19 +99,18 @@ void BrowseController::fullLoad()
     rebuild();
     m_window.setInfo(QStringLiteral("正在读取成绩数据,请稍候......."));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    AppState &state = m_window.state();
     ScoreGrid *grid = m_window.scoreGrid();
     const auto view = loadFullView(m_window.store());
     if (!view) {
         grid->setTable(CellTable(QStringList{}));
         m_fields.clear();
-        m_window.notify(Notice::info(m_window.store().lastError(), resultTitle));
+        m_window.notify(Notice::info(view.error(), resultTitle));
         return;
     }
     m_fields = view->scores.fields;
     grid->setTable(view->scores.table, view->scores.ids);
-    state.subjectList = view->subjectList;
-    state.unsavedEdits = false;
+    m_lists.subjectList = view->subjectList;
+    m_unsavedEdits = false;
 
     m_window.stats().setupHeaders();
 
@@ -124,25 +118,25 @@ void BrowseController::fullLoad()
         RebuildGuard guard(m_rebuilding);
         QComboBox *subjects = m_window.subjectSelector();
         subjects->clear();
-        subjects->addItems(state.subjectList);
+        subjects->addItems(m_lists.subjectList);
         subjects->addItem(QStringLiteral("班名"));
         subjects->addItem(QStringLiteral("综合"));
         subjects->setCurrentIndex(-1);
         subjects->setPlaceholderText(pagetexts::chooseSubject);
     }
     const int records = view->scores.table.dataRowCount();
-    m_window.setRecordSummary(recordSummary(int(state.examList.size()), int(state.subjectList.size()), records));
+    m_window.setRecordSummary(
+        recordSummary(int(m_lists.examList.size()), int(m_lists.subjectList.size()), records));
     m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
 }
 
 void BrowseController::refresh()
 {
-    AppState &state = m_window.state();
-    if (state.unsavedEdits) {
+    if (m_unsavedEdits) {
         if (askYesNo(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"), QStringLiteral("操作提示")))
             save();
         else
-            state.unsavedEdits = false;
+            m_unsavedEdits = false;
     }
     ScoreGrid *grid = m_window.scoreGrid();
     const Selection selection = m_window.currentSelection();
@@ -152,6 +146,7 @@ void BrowseController::refresh()
         m_fields = view->scores.fields;
     } else {
         grid->setGridRowCount(1);
+        m_window.notify(Notice::info(view.error(), resultTitle));
     }
     if (m_window.currentPage() == MainWindow::ScoresPage && selection.level != NodeLevel::Grade &&
         m_window.examSelectorText() == pagetexts::noExamChosen)
@@ -169,19 +164,18 @@ void BrowseController::nodeSelected()
 
 void BrowseController::examChosen() { refresh(); }
 
-void BrowseController::cellEdited(int, int) { m_window.state().unsavedEdits = true; }
+void BrowseController::cellEdited(int, int) { m_unsavedEdits = true; }
 
 void BrowseController::headerClicked(int page, int column)
 {
     ScoreGrid *grid = m_window.grid(page);
     if (!grid)
         return;
-    AppState &state = m_window.state();
-    const bool descending = nextSortDescending(state.sortState, column);
+    const bool descending = nextSortDescending(m_sort, column);
     if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0)
         grid->gridModel()->reorderRows(sortedRowOrder(grid->table(), column, descending));
     if (page == MainWindow::ScoresPage) {
-        state.headerColumn = column;
+        m_headerColumn = column;
     } else if (page == MainWindow::ThreeRatePage) {
         for (int r = 1; r < grid->gridRowCount(); ++r)
             grid->setCell(r, 2, qlonglong(r));
@@ -192,9 +186,8 @@ void BrowseController::headerClicked(int page, int column)
 
 void BrowseController::save()
 {
-    AppState &state = m_window.state();
     ScoreGrid *grid = m_window.scoreGrid();
-    const Notice refusal = checkSave(state.unsavedEdits, m_window.examSelectorText(), grid->gridRowCount());
+    const Notice refusal = checkSave(m_unsavedEdits, m_window.examSelectorText(), grid->gridRowCount());
     if (!refusal.text.isEmpty()) {
         m_window.notify(refusal);
         return;
@@ -205,7 +198,7 @@ void BrowseController::save()
     m_window.showProgress(true);
     const CellTable &table = grid->table();
     const SaveOutcome outcome = saveGridRows(m_window.store(), table, grid->rowIds(), m_fields,
-                                             int(state.subjectList.size()), [&](int row) {
+                                             int(m_lists.subjectList.size()), [&](int row) {
                                                  if (row % 100 == 0 || row == rows) {
                                                      bar->setValue(row);
                                                      m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, 4)));
@@ -216,7 +209,7 @@ void BrowseController::save()
     bar->setValue(0);
     if (outcome.ok) {
         grid->gridModel()->setIds(outcome.newIds);
-        state.unsavedEdits = false;
+        m_unsavedEdits = false;
     }
     m_window.notify(outcome.notice);
 }
@@ -244,19 +237,18 @@ void BrowseController::gridCommand(GridCommand command)
     const int page = m_window.currentPage();
     ScoreGrid *grid = m_window.grid(page);
     const int sizeIndex = gridSizeIndex(page);
-    AppState &state = m_window.state();
     if (command == GridCommand::InsertRow) {
         if (grid) {
             const int at = grid->currentGridRow();
             grid->insertGridRow(at > 0 ? at : -1);
         }
         m_window.notify(Notice::timed(QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."), QStringLiteral("保存提示!")));
-        state.unsavedEdits = true;
+        m_unsavedEdits = true;
         return;
     }
     if (!grid || sizeIndex < 0)
         return;
-    GridSize &size = state.gridSizes[size_t(sizeIndex)];
+    GridSize &size = m_gridSizes[size_t(sizeIndex)];
     switch (command) {
     case GridCommand::WiderColumns:
         size.columnWidth += 2;
@@ -289,29 +281,50 @@ void BrowseController::gridCommand(GridCommand command)
 
 void BrowseController::classRank()
 {
-    AppState &state = m_window.state();
     ScoreGrid *grid = m_window.scoreGrid();
-    const Selection selection = m_window.currentSelection();
-    const ClassRankCheck check =
-        checkClassRank(m_window.currentExam(), grid->gridRowCount() - 1, selection.level, state.headerColumn);
-    if (check.stop) {
-        if (!check.notice.text.isEmpty())
-            m_window.notify(check.notice);
-        return;
-    }
-    const QList<int> ranks = classRanks(grid->table(), state.headerColumn);
+    CellTable table = grid->table();
+    const int rows = table.dataRowCount();
     QProgressBar *bar = m_window.progressBar();
-    bar->setMaximum(std::max<int>(int(ranks.size()), 1));
+    bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
-    for (int i = 0; i < ranks.size(); ++i) {
-        grid->setCell(i + 1, 5, QString::number(ranks[i]));
-        bar->setValue(i + 1);
-        m_window.setInfo(QStringLiteral("正在排列  ") + grid->getCell(i + 1, 4));
-    }
+    const ClassRankOutcome out =
+        rankClassAndSave(m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
+                         m_window.currentSelection(), m_headerColumn, [&](int row) {
+                             if (row % 100 == 0 || row == rows) {
+                                 bar->setValue(row);
+                                 m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, layout::NameAt)));
+                             }
+                         });
     m_window.showProgress(false);
     bar->setValue(0);
-    state.unsavedEdits = true;
-    save();
+    if (!out.ranked) {
+        if (!out.refusal.text.isEmpty())
+            m_window.notify(out.refusal);
+        return;
+    }
+    for (int r = 1; r <= rows; ++r)
+        grid->setCell(r, layout::ClassRankAt, table.cell(r, layout::ClassRankAt));
+    if (out.saved.ok) {
+        grid->gridModel()->setIds(out.saved.newIds);
+        m_unsavedEdits = false;
+    } else {
+        m_unsavedEdits = true;
+    }
+    m_window.notify(out.saved.notice);
+}
+
+void BrowseController::takeGridSizes()
+{
+    const int pages[5] = {MainWindow::ScoresPage, MainWindow::ThreeRatePage, MainWindow::AveragePage,
+                          MainWindow::BandPage, MainWindow::ExtremePage};
+    for (int i = 0; i < 5; ++i)
+        m_gridSizes[size_t(i)] = {m_window.grid(pages[i])->uniformColumnWidth(), m_window.grid(pages[i])->uniformRowHeight()};
+}
+
+GridSize BrowseController::gridSize(int page) const
+{
+    const int i = gridSizeIndex(page);
+    return i < 0 ? GridSize{} : m_gridSizes[size_t(i)];
 }
 
 // ---- maintenance -----------------------------------------------------------------------------
@@ -348,15 +361,12 @@ void BrowseController::clearingTick()
     // The rows and the added columns go together in one transaction at the end, so a failure
     // leaves the table as it was.
     m_clearTimer->stop();
-    const bool ok = m_window.store().clearAllScores();
+    const DeletionOutcome out = clearScores(m_window.store());
     bar->setValue(0);
     m_window.showProgress(false);
-    if (ok) {
+    if (out.ok)
         fullLoad();
-        m_window.notify(Notice::timed(QStringLiteral("成绩信息清空成功.")));
-    } else {
-        m_window.notify(Notice::timed(QStringLiteral("清空数据库失败.")));
-    }
+    m_window.notify(out.notice);
 }
 
 void BrowseController::startAnimation()
@@ -377,30 +387,12 @@ void BrowseController::deleteCurrentExam()
         return;
     const Selection s = m_window.currentSelection();
     if (s.exam.isEmpty()) {
-        m_window.notify(Notice::timed(QStringLiteral("没有选择考试名称.")));
+        m_window.notify(deleteScores(m_window.store(), s, false).notice);
         return;
     }
     if (!confirmDeletion())
         return;
-    startAnimation();
-    ScoreStore &store = m_window.store();
-    bool ok = false;
-    switch (s.level) {
-    case NodeLevel::Class:
-        ok = store.deleteExamClass(s.exam, s.className);
-        break;
-    case NodeLevel::Student:
-        ok = store.deleteExamStudent(s.exam, s.className, s.student);
-        break;
-    default:
-        ok = store.deleteExam(s.exam);
-        break;
-    }
-    if (ok)
-        fullLoad();
-    else
-        m_window.notify(Notice::timed(QStringLiteral("删除失败.")));
-    stopAnimation();
+    runDeletion(s, false);
 }
 
 void BrowseController::deleteAllExams()
@@ -414,13 +406,17 @@ void BrowseController::deleteAllExams()
         startClearing();
         return;
     }
+    runDeletion(s, true);
+}
+
+void BrowseController::runDeletion(const Selection &selection, bool allExams)
+{
     startAnimation();
-    ScoreStore &store = m_window.store();
-    const bool ok = s.level == NodeLevel::Class ? store.deleteClass(s.className) : store.deleteStudent(s.className, s.student);
-    if (ok)
+    const DeletionOutcome out = deleteScores(m_window.store(), selection, allExams);
+    if (out.ok)
         fullLoad();
     else
-        m_window.notify(Notice::timed(QStringLiteral("删除失败.")));
+        m_window.notify(out.notice);
     stopAnimation();
 }
 
@@ -446,16 +442,16 @@ void BrowseController::newDatabase()
                                  QStringLiteral("一年级"), &accepted);
     if (!accepted)
         return;
-    const AppState &state = m_window.state();
-    const NewDatabaseResult r =
-        createNamedDatabase(state.programDirectory, name, loadSystemSettings(state.programDirectory).defaultAdminPassword);
+    const Session &session = m_window.session();
+    const NewDatabaseResult r = createNamedDatabase(session.programDirectory, name,
+                                                    loadSystemSettings(session.programDirectory).defaultAdminPassword);
     m_window.notify(r.notice);
 }
 
 void BrowseController::backup()
 {
-    const AppState &state = m_window.state();
-    const BackupResult r = backupDatabase(m_window.store(), state.programDirectory, state.databaseFileName);
+    const Session &session = m_window.session();
+    const BackupResult r = backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
     m_window.notify(r.notice);
 }
 

@@ -4,15 +4,25 @@
 // new database, backup).
 #pragma once
 
+#include "data/gridops.h"
+#include "data/navigation.h"
 #include "data/scorestore.h"
 
 #include <QObject>
+#include <array>
 
 class QTimer;
 
 namespace marqivo::ui {
 
 class MainWindow;
+
+// A grid's uniform column width and row height, as the grid-size commands change them.
+struct GridSize
+{
+    int columnWidth = 0;
+    int rowHeight = 0;
+};
 
 class BrowseController : public QObject
 {
@@ -50,6 +60,14 @@ public:
     bool clearing() const;
     // The fields of gy_cj the score grid shows (without ID).
     const QList<Field> &shownFields() const { return m_fields; }
+    // The grade's lists as the last full load read them from the database.
+    const GradeLists &lists() const { return m_lists; }
+    bool hasUnsavedEdits() const { return m_unsavedEdits; }
+    // The column the score grid was last sorted by (class ranking ranks by it).
+    int sortedColumn() const { return m_headerColumn; }
+    // Remembers the grids' current uniform sizes (after the window is laid out).
+    void takeGridSizes();
+    GridSize gridSize(int page) const;
 
 private:
     void startClearing();
@@ -57,10 +75,16 @@ private:
     void startAnimation();
     void stopAnimation();
     bool confirmDeletion();
+    void runDeletion(const Selection &selection, bool allExams);
     int gridSizeIndex(int page) const;
 
     MainWindow &m_window;
     QList<Field> m_fields;
+    GradeLists m_lists;
+    bool m_unsavedEdits = false;
+    std::array<GridSize, 5> m_gridSizes{};
+    SortState m_sort;
+    int m_headerColumn = 0;
     bool m_rebuilding = false;
     QTimer *m_clearTimer;     // drives the clearing of all scores
     QTimer *m_animationTimer; // animates the progress bar during deletions

@@ -2,6 +2,7 @@
 #include "ui/fullmarkgroup.h"
 
 #include "data/fullmarks.h"
+#include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
@@ -42,10 +43,10 @@ void FullMarkGroup::fill()
         markBox(k)->hide();
     }
     m_subjects.clear();
-    const AppState &state = m_window.state();
+    const Session &state = m_window.session();
     if (!state.isAdministrator())
         return;
-    const SettingsFullMarks group = loadSettingsFullMarks(state.programDirectory, state.databaseFileName, state.subjectList);
+    const SettingsFullMarks group = loadSettingsFullMarks(state.programDirectory, state.databaseFileName, m_window.browse().lists().subjectList);
     m_subjects = group.subjects;
     for (int k = 1; k <= m_subjects.size(); ++k) {
         subjectBox(k)->setText(m_subjects[k - 1]);
@@ -58,7 +59,7 @@ void FullMarkGroup::fill()
 
 void FullMarkGroup::save()
 {
-    const AppState &state = m_window.state();
+    const Session &state = m_window.session();
     if (!state.isAdministrator()) {
         showNotice(window(), guestRefusal());
         return;

@@ -39,7 +39,7 @@ ManualWindow *HelpController::manual()
         m_manual->activateWindow();
         return m_manual;
     }
-    const QString index = manualIndexFile(m_window.state().programDirectory);
+    const QString index = manualIndexFile(m_window.session().programDirectory);
     if (index.isEmpty()) {
         message(&m_window, QStringLiteral("找不到使用帮助文件(help/index.html),请重新安装本软件."),
                 QStringLiteral("操作提示!"));

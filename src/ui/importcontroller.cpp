@@ -96,7 +96,7 @@ void ImportController::importFile(const QString &path)
     RunningGuard running(m_running);
     if (m_window.refuseGuest())
         return;
-    AppState &state = m_window.state();
+    const Session &session = m_window.session();
 
     QString error;
     std::unique_ptr<WorkbookReader> reader = openWorkbook(path, &error);
@@ -104,8 +104,6 @@ void ImportController::importFile(const QString &path)
         m_window.notify(Notice::info(error, importtexts::importTitle));
         return;
     }
-    state.importSubjectList.clear();
-    state.mainSubjectList.clear();
 
     QString choice = QStringLiteral("1");
     if (reader->sheetCount() >= 2) {
@@ -137,23 +135,21 @@ void ImportController::importFile(const QString &path)
         return;
     }
     m_window.notify(read.notices);
-    state.importSubjectList = read.table.subjects;
 
     m_window.setInfo(importtexts::computing);
-    FullMarkWindow fullMarks(state.programDirectory, state.databaseFileName, read.table.subjects, &m_window);
+    FullMarkWindow fullMarks(session.programDirectory, session.databaseFileName, read.table.subjects, &m_window);
     fullMarks.exec();
-    state.mainSubjectList = fullMarks.mainSubjects();
 
     m_window.setInfo(importtexts::ranking);
     RankedImport ranked;
-    const QList<int> mainSubjects = state.mainSubjectList;
+    const QList<int> mainSubjects = fullMarks.mainSubjects();
     runInWorker([&ranked, &read, &mainSubjects] {
         ranked = computeTotalsAndRanks(std::move(read.table), mainSubjects);
         workProgress = 1000;
     });
-    state.importSubjectList = ranked.rankedNames;
 
-    const Notices warnings = consistencyWarnings(state.subjectList, state.classList, ranked);
+    const Notices warnings = consistencyWarnings(m_window.browse().lists().subjectList,
+                                                 m_window.browse().lists().classList, ranked);
     m_window.notify(warnings);
     const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
 

@@ -28,7 +28,7 @@ const QString promptTitle = QStringLiteral("操作提示");
 const QString databaseTip = QStringLiteral("一年级段数据库已导入部分成绩数据;\r\n用户体验软件请选择一年级段数据库.");
 } // namespace
 
-LoginWindow::LoginWindow(AppState &state, const QString &programDirectory) : m_state(state)
+LoginWindow::LoginWindow(Session &state, const QString &programDirectory) : m_state(state)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(texts::caption);
@@ -171,8 +171,8 @@ void LoginWindow::onDatabaseChosen()
         m_guest->setEnabled(false);
         return;
     }
-    if (!m_store.open(m_state.databasePath)) {
-        showNotice(this, Notice::info(m_store.lastError(), promptTitle));
+    if (const Status opened = m_store.open(m_state.databasePath); !opened) {
+        showNotice(this, Notice::info(opened.error(), promptTitle));
         m_login->setEnabled(false);
         m_guest->setEnabled(false);
         return;
@@ -180,11 +180,12 @@ void LoginWindow::onDatabaseChosen()
     // A database that opens makes both buttons usable again, whatever an earlier choice did.
     m_login->setEnabled(true);
     m_guest->setEnabled(true);
-    if (const auto accounts = m_store.accounts()) {
-        for (const Account &a : *accounts)
-            if (m_users->findText(a.name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-                m_users->addItem(a.name);
-    }
+    const auto accounts = m_store.accounts();
+    if (!accounts)
+        showNotice(this, Notice::info(accounts.error(), promptTitle));
+    for (const Account &a : accounts.valueOr({}))
+        if (m_users->findText(a.name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_users->addItem(a.name);
     if (m_users->count() > 0)
         m_users->setCurrentIndex(0);
     const QString defaultPassword = loadSystemSettings(m_state.programDirectory).defaultAdminPassword;
@@ -230,8 +231,10 @@ void LoginWindow::onLogin()
         return;
     }
     m_opening->show();
-    if (!m_store.isOpen() || !checkLogin(m_store, m_users->currentText(), m_password->text())) {
-        showNotice(this, Notice::info(logintexts::wrongPassword, QStringLiteral("操作提示!")));
+    const auto checked = m_store.isOpen() ? checkLogin(m_store, m_users->currentText(), m_password->text())
+                                          : Result<bool>(false);
+    if (!checked.ok() || !*checked) {
+        showNotice(this, Notice::info(checked.ok() ? logintexts::wrongPassword : checked.error(), QStringLiteral("操作提示!")));
         m_opening->hide();
         m_password->clear();
         m_password->setFocus();
@@ -240,7 +243,7 @@ void LoginWindow::onLogin()
     m_login->setEnabled(false);
     m_guest->setEnabled(false);
     m_state.role = UserRole::Administrator;
-    m_state.loginUserName = m_users->currentText();
+    m_state.userName = m_users->currentText();
     openMainWindow();
 }
 
@@ -252,7 +255,7 @@ void LoginWindow::onGuest()
     m_guest->setEnabled(false);
     m_opening->show();
     m_state.role = UserRole::Guest;
-    m_state.loginUserName = m_users->currentText();
+    m_state.userName = m_users->currentText();
     openMainWindow();
 }
 

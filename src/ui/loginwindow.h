@@ -3,7 +3,7 @@
 // administrator of that grade or enters as a guest; the main window takes over from here.
 #pragma once
 
-#include "data/appstate.h"
+#include "data/session.h"
 #include "data/scorestore.h"
 
 #include <QDialog>
@@ -22,7 +22,7 @@ class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
-    LoginWindow(AppState &state, const QString &programDirectory);
+    LoginWindow(Session &state, const QString &programDirectory);
     ~LoginWindow() override;
 
     QComboBox *databaseList() const { return m_databases; }
@@ -54,7 +54,7 @@ private:
     void openMainWindow();
     void releaseResources();
 
-    AppState &m_state;
+    Session &m_state;
     ScoreStore m_store;
     QComboBox *m_databases;
     QComboBox *m_users;

@@ -61,7 +61,7 @@ QWidget *chartArea(QWidget *parent)
 
 QString MainWindow::pageTitle(int page) { return pageTitles.value(page); }
 
-MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(nullptr), m_state(state)
+MainWindow::MainWindow(const Session &session, QWidget *loginWindow) : QMainWindow(nullptr), m_session(session)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // 1. The login window goes (its own destruction closes its connection and tray icon).
@@ -71,7 +71,6 @@ MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(null
     }
     setWindowTitle(texts::caption);
     setWindowIcon(appIcon());
-    m_state.unsavedEdits = false;
 
     m_browse = new BrowseController(*this);
     m_import = new ImportController(*this);
@@ -94,8 +93,8 @@ MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(null
     scoreGrid()->hide();
 
     // 5. The window's own connection.
-    if (!m_store.open(m_state.databasePath))
-        QTimer::singleShot(0, this, [this, why = m_store.lastError()] { notify(Notice::info(why, QStringLiteral("操作提示!"))); });
+    if (const Status opened = m_store.open(m_session.databasePath); !opened)
+        QTimer::singleShot(0, this, [this, why = opened.error()] { notify(Notice::info(why, QStringLiteral("操作提示!"))); });
 
     // 6. Load the grid, tree and selectors.
     if (m_store.isOpen())
@@ -106,9 +105,7 @@ MainWindow::MainWindow(AppState &state, QWidget *loginWindow) : QMainWindow(null
     setAcceptDrops(true);
 
     // 8. The grids' current uniform sizes.
-    const int gridPages[5] = {ScoresPage, ThreeRatePage, AveragePage, BandPage, ExtremePage};
-    for (int i = 0; i < 5; ++i)
-        m_state.gridSizes[i] = {grid(gridPages[i])->uniformColumnWidth(), grid(gridPages[i])->uniformRowHeight()};
+    m_browse->takeGridSizes();
 
     // 9. Page 0's enabling.
     onPageChanged(ScoresPage);
@@ -180,7 +177,7 @@ void MainWindow::buildPages()
         }
         m_pages->addTab(content, pageTitles[page]);
     }
-    scoreGrid()->setEditGuard([this](int, int) { return m_state.isAdministrator(); });
+    scoreGrid()->setEditGuard([this](int, int) { return m_session.isAdministrator(); });
     connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
     connect(scoreGrid(), &ScoreGrid::headerClicked, this, [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
     connect(grid(ThreeRatePage), &ScoreGrid::headerClicked, this,
@@ -332,7 +329,7 @@ void MainWindow::buildToolbar()
 
 void MainWindow::buildStatusBar()
 {
-    const QString texts[5] = {QStringLiteral("当前用户："), m_state.loginUserName, QStringLiteral("当前版本："),
+    const QString texts[5] = {QStringLiteral("当前用户："), m_session.userName, QStringLiteral("当前版本："),
                               texts::caption, QString()};
     const int widths[5] = {70, 70, 70, 250, 0};
     for (int i = 0; i < 5; ++i) {
@@ -431,7 +428,7 @@ void MainWindow::notify(const Notices &notices) { showNotices(this, notices); }
 
 bool MainWindow::refuseGuest()
 {
-    if (m_state.isAdministrator())
+    if (m_session.isAdministrator())
         return false;
     notify(guestRefusal());
     return true;
@@ -557,7 +554,7 @@ void MainWindow::openSettings()
     auto *w = new SettingsWindow(*this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    if (!m_state.isAdministrator())
+    if (!m_session.isAdministrator())
         refuseGuest();
 }
 

@@ -5,7 +5,7 @@
 // parts through the accessors below.
 #pragma once
 
-#include "data/appstate.h"
+#include "data/session.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
 
@@ -49,10 +49,10 @@ public:
     static QString pageTitle(int page);
 
     // Takes over from the login window: it is destroyed while this window is created.
-    explicit MainWindow(AppState &state, QWidget *loginWindow = nullptr);
+    explicit MainWindow(const Session &session, QWidget *loginWindow = nullptr);
     ~MainWindow() override;
 
-    AppState &state() { return m_state; }
+    const Session &session() const { return m_session; }
     ScoreStore &store() { return m_store; }
     bool databaseOpen() const { return m_store.isOpen(); }
 
@@ -141,7 +141,7 @@ private:
     void release();
     void layoutLeftSide();
 
-    AppState &m_state;
+    const Session m_session;
     ScoreStore m_store;
 
     QTreeWidget *m_tree = nullptr;

@@ -39,7 +39,7 @@ void OutputController::exportTable()
         return;
     QString name = m_window.currentExam() + MainWindow::pageTitle(page);
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-    const QString proposed = m_window.state().programDirectory + name + QStringLiteral(".xlsx");
+    const QString proposed = m_window.session().programDirectory + name + QStringLiteral(".xlsx");
     const QString chosen = askSaveFile(&m_window, QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
     if (chosen.isEmpty())
         return;
@@ -96,7 +96,7 @@ void OutputController::openPrintWindow(int page)
         m_printWindow->close();
     PrintJob job;
     job.source = grid->table();
-    job.settingsPath = printSettingsPath(m_window.state().programDirectory);
+    job.settingsPath = printSettingsPath(m_window.session().programDirectory);
     job.caption = printtexts::caption;
     job.titleMarker = printtexts::titleMarker;
     job.derivedTitle = reportTitle(m_window.currentExam(), MainWindow::pageTitle(page));

@@ -67,8 +67,12 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     });
 
     // A guest sees the window without the accounts: no connection is opened.
-    if (m_window.state().isAdministrator() && m_store.open(m_window.state().databasePath))
-        fillList();
+    if (m_window.session().isAdministrator()) {
+        if (const Status opened = m_store.open(m_window.session().databasePath); opened)
+            fillList();
+        else
+            showNotice(this, Notice::info(opened.error(), QStringLiteral("操作提示!")));
+    }
     resize(900, 480);
 }
 
@@ -76,8 +80,10 @@ void SettingsWindow::fillList()
 {
     m_list->clear();
     const auto accounts = m_store.accounts();
-    if (!accounts)
+    if (!accounts) {
+        showNotice(this, Notice::info(accounts.error(), QStringLiteral("操作提示!")));
         return;
+    }
     for (const Account &a : *accounts)
         new QTreeWidgetItem(m_list, {a.name, a.stored});
 }
@@ -90,7 +96,9 @@ QString SettingsWindow::selectedName() const
 
 void SettingsWindow::onAdd()
 {
-    const AccountOutcome r = addAccountChecked(m_store, m_name->text(), m_password->text());
+    // Without a connection (a guest) every account command fails with its plain message.
+    const AccountOutcome r = m_store.isOpen() ? addAccountChecked(m_store, m_name->text(), m_password->text())
+                                              : AccountOutcome{false, Notice::info(QStringLiteral("添加失败."), QStringLiteral("操作提示!"))};
     if (r.ok) {
         fillList();
         m_name->clear();
@@ -104,7 +112,9 @@ void SettingsWindow::onAdd()
 void SettingsWindow::onChange()
 {
     // The account changed is the one chosen in the list, whatever the name box says.
-    const AccountOutcome r = changePasswordChecked(m_store, selectedName(), m_password->text(), m_name->text());
+    const AccountOutcome r =
+        m_store.isOpen() ? changePasswordChecked(m_store, selectedName(), m_password->text(), m_name->text())
+                         : AccountOutcome{false, Notice::info(QStringLiteral("修改失败."), QStringLiteral("操作提示!"))};
     if (r.ok) {
         fillList();
         m_name->clear();
@@ -119,7 +129,9 @@ void SettingsWindow::onDelete()
     const QString name = selectedName();
     if (!askOkCancel(this, QStringLiteral("确认真的删除此条记录吗?"), QStringLiteral("删除用户")))
         return;
-    const AccountOutcome r = deleteAccountChecked(m_store, name, m_window.state().loginUserName);
+    const AccountOutcome r =
+        m_store.isOpen() ? deleteAccountChecked(m_store, name, m_window.session().userName)
+                         : AccountOutcome{false, Notice::info(QStringLiteral("删除失败."), QStringLiteral("操作提示!"))};
     if (!r.ok) {
         showNotice(this, r.notice);
         return;

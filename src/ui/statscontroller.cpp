@@ -14,6 +14,7 @@
 #include "stats/extremes.h"
 #include "stats/scorebands.h"
 #include "stats/threerate.h"
+#include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
 
@@ -74,7 +75,7 @@ RankCanvas *StatsController::rankCanvas()
 
 void StatsController::setupHeaders()
 {
-    const QStringList &subjects = m_window.state().subjectList;
+    const QStringList &subjects = m_window.browse().lists().subjectList;
     m_window.grid(MainWindow::ThreeRatePage)->setTable(CellTable(threeRateHeader(subjects)));
     m_window.grid(MainWindow::AveragePage)->setTable(CellTable(averageHeader(subjects)));
     m_window.grid(MainWindow::BandPage)->setTable(scoreBandHeaderTable(subjects));
@@ -83,17 +84,18 @@ void StatsController::setupHeaders()
 
 void StatsController::threeRates()
 {
-    const AppState &state = m_window.state();
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
     ScoreGrid *grid = m_window.grid(MainWindow::ThreeRatePage);
-    grid->setTable(CellTable(threeRateHeader(state.subjectList)));
+    grid->setTable(CellTable(threeRateHeader(lists.subjectList)));
     ThreeRateInput in;
-    in.classList = state.classList;
-    in.classSizes = state.classSizes;
-    in.subjectList = state.subjectList;
+    in.classList = lists.classList;
+    in.classSizes = lists.classSizes;
+    in.subjectList = lists.subjectList;
     in.examCount = m_window.examSelector()->count();
     in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
     if (!in.classList.isEmpty())
-        in.fullMarks = loadFullMarkTableTruncated(state.programDirectory, state.databaseFileName,
+        in.fullMarks = loadFullMarkTableTruncated(session.programDirectory, session.databaseFileName,
                                                   int(in.subjectList.size()));
     const ThreeRateOutcome out = runThreeRates(m_window.store(), in);
     m_window.notify(out.notices);
@@ -102,14 +104,15 @@ void StatsController::threeRates()
 
 void StatsController::averages()
 {
-    const AppState &state = m_window.state();
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
     ScoreGrid *grid = m_window.grid(MainWindow::AveragePage);
-    grid->setTable(CellTable(averageHeader(state.subjectList)));
+    grid->setTable(CellTable(averageHeader(lists.subjectList)));
     AverageInput in;
-    in.subjectList = state.subjectList;
+    in.subjectList = lists.subjectList;
     in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
-    in.classList = state.classList;
-    in.classSizes = state.classSizes;
+    in.classList = lists.classList;
+    in.classSizes = lists.classSizes;
     const AverageOutcome out = runAverages(m_window.store(), in);
     m_window.notify(out.notices);
     if (out.done) grid->setTable(out.table);
@@ -131,15 +134,16 @@ void StatsController::afterRefresh()
 
 void StatsController::scoreBands()
 {
-    const AppState &state = m_window.state();
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
     const NodeTexts node = nodeTexts(m_window.tree());
     const BandSelection selection{node.item, node.parent, m_window.currentExam()};
     QList<double> fullMarks;
-    if (!state.classList.isEmpty())
+    if (!lists.classList.isEmpty())
         fullMarks =
-            loadFullMarkTable(state.programDirectory, state.databaseFileName, int(state.subjectList.size()));
-    const ScoreBandOutcome out = runScoreBands(!state.classList.isEmpty(), selection,
-                                               m_window.scoreGrid()->table(), state.subjectList, fullMarks);
+            loadFullMarkTable(session.programDirectory, session.databaseFileName, int(lists.subjectList.size()));
+    const ScoreBandOutcome out = runScoreBands(!lists.classList.isEmpty(), selection,
+                                               m_window.scoreGrid()->table(), lists.subjectList, fullMarks);
     m_window.notify(out.notices);
     if (!out.done) return;
     ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
@@ -161,7 +165,8 @@ void StatsController::scoreBands()
 
 void StatsController::extremeValues()
 {
-    const AppState &state = m_window.state();
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
     const Selection selection = m_window.currentSelection();
     ExtremeInput in;
     in.level = selection.level;
@@ -169,8 +174,8 @@ void StatsController::extremeValues()
     in.student = selection.student;
     in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
     in.examCount = m_window.examSelector()->count();
-    in.subjectList = state.subjectList;
-    const ExtremeOutcome out = runExtremes(m_window.store(), !state.classList.isEmpty(), in);
+    in.subjectList = lists.subjectList;
+    const ExtremeOutcome out = runExtremes(m_window.store(), !lists.classList.isEmpty(), in);
     m_window.notify(out.notices);
     if (out.done) m_window.grid(MainWindow::ExtremePage)->setTable(out.table);
 }
@@ -183,9 +188,10 @@ void StatsController::subjectChosen(int index)
 
 void StatsController::barChart(const QString &item)
 {
-    const AppState &state = m_window.state();
-    const BarChartOutcome out = runBarChart(m_window.store(), !state.classList.isEmpty(), item,
-                                            m_window.currentExam(), state.subjectList);
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
+    const BarChartOutcome out = runBarChart(m_window.store(), !lists.classList.isEmpty(), item,
+                                            m_window.currentExam(), lists.subjectList);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();
     if (!out.done || !board) return;
@@ -202,17 +208,18 @@ void StatsController::nodeSelected()
 
 void StatsController::rankChart()
 {
-    const AppState &state = m_window.state();
+    const Session &session = m_window.session();
+    const GradeLists &lists = m_window.browse().lists();
     const NodeTexts node = nodeTexts(m_window.tree());
     const QComboBox *subjects = m_window.subjectSelector();
     RankChartInput in;
     in.student = node.item;
     in.className = node.parent;
     in.subject = subjects->currentIndex() >= 0 ? subjects->currentText() : QString();
-    in.subjectList = state.subjectList;
-    in.rowCount = m_window.store().rowCount();
+    in.subjectList = lists.subjectList;
+    in.rowCount = m_window.store().rowCount().valueOr(0);
     in.examCount = m_window.examSelector()->count();
-    const RankChartOutcome out = runRankChart(m_window.store(), !state.classList.isEmpty(), in);
+    const RankChartOutcome out = runRankChart(m_window.store(), !lists.classList.isEmpty(), in);
     m_window.notify(out.notices);
     if (out.done)
         if (RankCanvas *canvas = rankCanvas()) canvas->setChart(out.model);

@@ -21,7 +21,7 @@ void UpdateController::startupCheck()
     if (m_startupDone)
         return;
     m_startupDone = true;
-    if (loadSystemSettings(m_window.state().programDirectory).announcementUrl.trimmed().isEmpty())
+    if (loadSystemSettings(m_window.session().programDirectory).announcementUrl.trimmed().isEmpty())
         return;
     run(true);
 }
@@ -31,7 +31,7 @@ void UpdateController::checkNow() { run(false); }
 void UpdateController::run(bool automatic)
 {
     // The settings are read when the check starts, so a changed address takes effect at once.
-    const QString url = loadSystemSettings(m_window.state().programDirectory).announcementUrl.trimmed();
+    const QString url = loadSystemSettings(m_window.session().programDirectory).announcementUrl.trimmed();
     m_checker->setConfiguredUrl(url);
     m_checker->check(url, [this, automatic](const UpdateReport &report) { present(report, automatic); });
 }
@@ -61,7 +61,7 @@ void UpdateController::present(const UpdateReport &report, bool automatic)
 
 void UpdateController::openWebsite()
 {
-    const QString address = loadSystemSettings(m_window.state().programDirectory).websiteUrl.trimmed();
+    const QString address = loadSystemSettings(m_window.session().programDirectory).websiteUrl.trimmed();
     if (address.isEmpty()) {
         message(&m_window, QStringLiteral("尚未设置官网地址,请在程序目录的Lssj.ini中[系统设置]一节填写\"官网地址\"."),
                 QStringLiteral("操作提示!"));

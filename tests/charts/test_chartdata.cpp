@@ -4,12 +4,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "../stats/gradefixture.h"
+#include "../common/testgrade.h"
 #include "charts/barchartdata.h"
 #include "charts/rankchart.h"
 
 using namespace marqivo;
-using marqivo::testing::Grade;
+using marqivo::testing::TestGrade;
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
             }
         }
     }
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(BarGrade, SingleSubjectBestClassFirst)
@@ -211,11 +211,11 @@ protected:
         in.className = cls;
         in.subject = subject;
         in.subjectList = g.subjectList();
-        in.rowCount = g.store.rowCount();
+        in.rowCount = *g.store.rowCount();
         in.examCount = int(g.lists().examList.size());
         return runRankChart(g.store, true, in);
     }
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(RankGrade, SingleSubjectPointsInStorageOrder)

@@ -15,23 +15,23 @@ using marqivo::testing::GradeFixture;
 
 TEST_F(GradeFixture, LoginTrimsBlanksAroundThePasswordOnly)
 {
-    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral(" 60917 ")));
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("609 17")));
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("Admin"), QStringLiteral("60917")));
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("ad'min"), QStringLiteral("60917")));
+    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral(" 60917 ")).valueOr(false));
+    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("609 17")).valueOr(false));
+    EXPECT_FALSE(checkLogin(store, QStringLiteral("Admin"), QStringLiteral("60917")).valueOr(false));
+    EXPECT_FALSE(checkLogin(store, QStringLiteral("ad'min"), QStringLiteral("60917")).valueOr(false));
     EXPECT_TRUE(hasPassword(store, QStringLiteral("admin"), QStringLiteral("60917")));
 }
 
 TEST_F(GradeFixture, LegacyDigestIsAcceptedAndUpgraded)
 {
     ASSERT_TRUE(store.setStoredPassword(QStringLiteral("admin"), md5Hex(QStringLiteral("60917"))));
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("wrong")));
-    EXPECT_TRUE(isLegacyDigest(*store.storedPassword(QStringLiteral("admin"))));
-    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")));
-    const QString upgraded = *store.storedPassword(QStringLiteral("admin"));
+    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("wrong")).valueOr(false));
+    EXPECT_TRUE(isLegacyDigest(store.storedPassword(QStringLiteral("admin"))->value()));
+    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")).valueOr(false));
+    const QString upgraded = store.storedPassword(QStringLiteral("admin"))->value();
     EXPECT_FALSE(isLegacyDigest(upgraded));
     EXPECT_TRUE(upgraded.startsWith(QStringLiteral("$argon2")));
-    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")));
+    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")).valueOr(false));
 }
 
 TEST(Passwords, Md5OfTheGbkBytes)
@@ -61,9 +61,9 @@ TEST_F(GradeFixture, AccountCommandsAndTheirMessages)
     }
     EXPECT_TRUE(addAccountChecked(store, QStringLiteral("Admin"), QStringLiteral("p")).ok); // case differs: allowed
     EXPECT_TRUE(addAccountChecked(store, QStringLiteral("O'Brien"), QStringLiteral(" pw ")).ok);
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("O'Brien"), QStringLiteral(" pw "))); // the login trims, the add does not
+    EXPECT_FALSE(checkLogin(store, QStringLiteral("O'Brien"), QStringLiteral(" pw ")).valueOr(false)); // the login trims, the add does not
     EXPECT_TRUE(changePasswordChecked(store, QStringLiteral("O'Brien"), QStringLiteral("pw")).ok);
-    EXPECT_TRUE(checkLogin(store, QStringLiteral("O'Brien"), QStringLiteral("pw")));
+    EXPECT_TRUE(checkLogin(store, QStringLiteral("O'Brien"), QStringLiteral("pw")).valueOr(false));
     EXPECT_EQ(changePasswordChecked(store, QStringLiteral("nobody"), QStringLiteral("pw")).notice.text, QStringLiteral("修改失败."));
     EXPECT_EQ(changePasswordChecked(store, QStringLiteral("Admin"), QString()).notice.text, QStringLiteral("密码不能为空."));
 

@@ -133,13 +133,13 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
     EXPECT_EQ(r.written, 3);
     EXPECT_GT(r.newIds[2], 0);
     EXPECT_EQ(r.newIds[3], 0);
-    EXPECT_EQ(store.rowCount(), 3);
+    EXPECT_EQ(*store.rowCount(), 3);
 
     // A new row without its class is refused as a whole.
     grid.setCell(4, 0, QStringLiteral("期中"));
     const SaveOutcome refused = saveGridRows(store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(store.rowCount(), 3);
+    EXPECT_EQ(*store.rowCount(), 3);
 }
 
 TEST_F(SaveFixture, ALockedDatabaseIsReportedAndNothingChanges)

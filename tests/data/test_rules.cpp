@@ -4,6 +4,7 @@
 
 #include "data/celltable.h"
 #include "data/rules.h"
+#include "data/scorelayout.h"
 
 using namespace marqivo;
 
@@ -69,7 +70,7 @@ TEST(Rules, RankColumnNames)
         {"P语", "P语名"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(rankColumnName(QString::fromUtf8(c.subject)), QString::fromUtf8(c.rank));
+        EXPECT_EQ(layout::rankColumnName(QString::fromUtf8(c.subject)), QString::fromUtf8(c.rank));
 }
 
 TEST(CellTable, CsvQuotesOnlyWhatNeedsIt)

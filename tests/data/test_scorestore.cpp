@@ -23,15 +23,15 @@ QStringList names(const QList<Field> &fields)
 
 TEST_F(GradeFixture, NewDatabaseHasSixColumnsAndAdmin)
 {
-    EXPECT_EQ(names(store.fields()), baseColumns);
+    EXPECT_EQ(names(*store.fields()), layout::baseColumns());
     const auto accounts = store.accounts();
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     EXPECT_EQ(accounts->first().name, QStringLiteral("admin"));
     EXPECT_FALSE(accounts->first().stored.contains(QStringLiteral("60917")));
-    QString error;
-    EXPECT_FALSE(ScoreStore::createGradeDatabase(path, QStringLiteral("x"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("已经存在")));
+    const Status again = ScoreStore::createGradeDatabase(path, QStringLiteral("x"));
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(again.error().contains(QStringLiteral("已经存在")));
 }
 
 TEST_F(GradeFixture, OpeningBadFilesFailsWithAReason)
@@ -47,20 +47,21 @@ TEST_F(GradeFixture, OpeningBadFilesFailsWithAReason)
         f.write(c.content);
         f.close();
         ScoreStore other;
-        EXPECT_FALSE(other.open(f.fileName())) << c.name;
-        EXPECT_TRUE(other.lastError().contains(QString::fromUtf8(c.reason))) << other.lastError().toStdString();
+        const Status opened = other.open(f.fileName());
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.reason))) << opened.error().toStdString();
         EXPECT_FALSE(other.isOpen());
     }
     ScoreStore missing;
-    EXPECT_FALSE(missing.open(programDir + QStringLiteral("无.mdb")));
-    EXPECT_EQ(missing.lastError(), QStringLiteral("数据库不存在.请重新下载或建立数据库."));
+    EXPECT_EQ(missing.open(programDir + QStringLiteral("无.mdb")).error(),
+              QStringLiteral("数据库不存在.请重新下载或建立数据库."));
 }
 
 TEST_F(GradeFixture, ColumnsAreAddedOnceAndDroppedByClearing)
 {
     addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")});
     EXPECT_TRUE(store.addColumn(QStringLiteral("语文"), FieldType::Double)); // exists: fine, nothing added
-    const QList<Field> fields = store.fields();
+    const QList<Field> fields = *store.fields();
     ASSERT_EQ(fields.size(), 7 + 2 * 3);
     EXPECT_EQ(fields[7].type, FieldType::Double);
     EXPECT_EQ(fields[8].name, QStringLiteral("语名"));
@@ -68,10 +69,10 @@ TEST_F(GradeFixture, ColumnsAreAddedOnceAndDroppedByClearing)
     EXPECT_EQ(fields[6].type, FieldType::Text);
     addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"), {90, 80, 170});
     EXPECT_TRUE(store.clearAllScores());
-    EXPECT_EQ(names(store.fields()), baseColumns);
-    EXPECT_EQ(store.rowCount(), 0);
+    EXPECT_EQ(names(*store.fields()), layout::baseColumns());
+    EXPECT_EQ(*store.rowCount(), 0);
     addSubjects({QStringLiteral("物理")});
-    EXPECT_EQ(store.fields()[7].name, QStringLiteral("物理"));
+    EXPECT_EQ(store.fields()->at(7).name, QStringLiteral("物理"));
 }
 
 TEST(ColumnNames, OnlyPlainNamesPass)
@@ -101,7 +102,7 @@ TEST_F(GradeFixture, QuotesPercentAndUnderscoreSelectExactlyThatName)
     s = {NodeLevel::Student, {}, odd, QStringLiteral("O'Neil")};
     EXPECT_EQ(store.loadSelection(s)->table.dataRowCount(), 1);
     EXPECT_TRUE(store.deleteExamStudent(QStringLiteral("期中'考"), odd, QStringLiteral("O'Neil")));
-    EXPECT_EQ(store.rowCount(), 1);
+    EXPECT_EQ(*store.rowCount(), 1);
 }
 
 TEST_F(GradeFixture, NavigationListsFollowFirstAppearanceAndStudentNumbers)
@@ -112,7 +113,7 @@ TEST_F(GradeFixture, NavigationListsFollowFirstAppearanceAndStudentNumbers)
     addRow(QStringLiteral("期中"), QStringLiteral("11班"), QStringLiteral("01"), QStringLiteral("张三"), {1});
     addRow(QStringLiteral("期末"), QStringLiteral("11班"), QStringLiteral("01"), QStringLiteral("张三"), {1});
     addRow(QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("李四"), {1});
-    const auto lists = buildNavigationLists(store);
+    const auto lists = loadGradeLists(store);
     ASSERT_TRUE(lists);
     EXPECT_EQ(lists->examList, (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
     EXPECT_EQ(lists->classList, (QStringList{QStringLiteral("11班"), QStringLiteral("1班")}));
@@ -128,12 +129,13 @@ TEST_F(GradeFixture, EmptyStudentNameStopsTheTree)
     addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
     addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QString(), {1});
     addRow(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("03"), QStringLiteral("乙"), {1});
-    const auto lists = buildNavigationLists(store);
+    const auto lists = loadGradeLists(store);
     ASSERT_TRUE(lists);
     EXPECT_TRUE(lists->stopped);
     EXPECT_EQ(lists->tree.size(), 1);
     EXPECT_EQ(lists->tree[0].students, QStringList{QStringLiteral("甲")});
-    EXPECT_TRUE(lists->classSizes.isEmpty());
+    // The sizes still count every class's real students: the rates never divide by 0.
+    EXPECT_EQ(lists->classSizes, (QList<int>{2, 1}));
 }
 
 TEST_F(GradeFixture, GridShowsScoreColumnsUpToTheFirstEmptySubject)
@@ -161,10 +163,11 @@ TEST_F(GradeFixture, BackupIsAConsistentCopyAndNeverOverwrites)
     const QString target = programDir + QStringLiteral("备份.mdb");
     ScoreStore reader;
     ASSERT_TRUE(reader.open(path));
-    EXPECT_TRUE(reader.backupTo(target)) << reader.lastError().toStdString();
+    const Status kept = reader.backupTo(target);
+    EXPECT_TRUE(kept) << kept.error().toStdString();
     store.rollback();
     ScoreStore copy;
     ASSERT_TRUE(copy.open(target));
-    EXPECT_EQ(copy.rowCount(), 1);
+    EXPECT_EQ(*copy.rowCount(), 1);
     EXPECT_FALSE(reader.backupTo(target));
 }

@@ -11,13 +11,14 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../common/session.h"
+#include "../common/testgrade.h"
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
 #include "importfixtures.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/fullmarkwindow.h"
+#include "ui/browsecontroller.h"
 #include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -33,7 +34,7 @@ class ImportUiTest : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_dir = nullptr;
-    AppState m_state;
+    Session m_state;
     NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
@@ -84,13 +85,20 @@ private slots:
     void init()
     {
         m_dir = new QTemporaryDir;
-        QString error;
-        QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")), QStringLiteral("60917"), &error));
+        QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")), QStringLiteral("60917")));
         m_notices = new NoticeRecorder;
         m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
         m_main = new MainWindow(m_state);
         m_main->show();
         m_notices->clear();
+    }
+
+    void reopenAs(UserRole role)
+    {
+        delete m_main;
+        m_state.role = role;
+        m_main = new MainWindow(m_state);
+        m_main->show();
     }
 
     void cleanup()
@@ -105,7 +113,7 @@ private slots:
         m_main->importer().importFiles({m_dir->filePath(QStringLiteral("SCORES.XLS"))});
         QCOMPARE(m_notices->lastText(), QStringLiteral("拖入的文件不是电子表格Excel文件."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("错误提示!"));
-        m_state.role = UserRole::Guest;
+        reopenAs(UserRole::Guest);
         m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})});
         QCOMPARE(m_notices->lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
         m_main->importer().importFromDialog();
@@ -124,8 +132,7 @@ private slots:
         QCOMPARE(m_main->info(), QStringLiteral("成绩数据导入完毕并成功保存."));
         QVERIFY(m_main->scoreGrid()->isVisible());
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 4);
-        QCOMPARE(m_state.mainSubjectList, (QList<int>{1, 2}));
-        QCOMPARE(m_state.importSubjectList.last(), QStringLiteral("主总"));
+        QCOMPARE(m_main->browse().lists().subjectList.last(), QStringLiteral("主总"));
         QCOMPARE(IniFile(configPath(m_state.programDirectory)).value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("5")),
                  QStringLiteral("300"));
 
@@ -153,7 +160,7 @@ private slots:
         QVERIFY(m_main->scoreGrid()->isVisible());
         ScoreStore store;
         QVERIFY(store.open(m_state.databasePath));
-        QCOMPARE(store.fields().size(), 6); // nothing stored, no columns added
+        QCOMPARE(store.fields()->size(), 6); // nothing stored, no columns added
     }
 
     void sheetPickerChoosesOrStops()
@@ -206,7 +213,15 @@ private slots:
 
     void settingsGroupSavesFullMarks()
     {
-        m_state.subjectList = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")};
+        {
+            ScoreStore store;
+            QVERIFY(store.open(m_state.databasePath));
+            testing::GradeWriter grade(store);
+            QVERIFY(grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
+            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                    QStringLiteral("张三"), {90, 80, 170}));
+        }
+        m_main->browse().fullLoad();
         QWidget host;
         FullMarkGroup group(*m_main, &host);
         QSignalSpy saved(&group, &FullMarkGroup::saved);
@@ -226,7 +241,7 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("3")), QStringLiteral("220"));
         QCOMPARE(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("4")), QStringLiteral("120"));
 
-        m_state.role = UserRole::Guest;
+        reopenAs(UserRole::Guest);
         FullMarkGroup guest(*m_main, &host);
         QVERIFY(guest.subjects().isEmpty());
     }

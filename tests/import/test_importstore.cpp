@@ -47,15 +47,14 @@ protected:
     void SetUp() override
     {
         dbPath = dir.filePath(QStringLiteral("一年级.mdb"));
-        QString error;
-        ASSERT_TRUE(ScoreStore::createGradeDatabase(dbPath, QStringLiteral("60917"), &error)) << error.toStdString();
+        ASSERT_TRUE(ScoreStore::createGradeDatabase(dbPath, QStringLiteral("60917")));
         ASSERT_TRUE(store.open(dbPath));
     }
-    qint64 count() { return store.rowCount(); }
+    qint64 count() { return store.rowCount().valueOr(-1); }
     QStringList fieldNames()
     {
         QStringList out;
-        for (const Field &f : store.fields())
+        for (const Field &f : store.fields().valueOr({}))
             out.append(f.name);
         return out;
     }
@@ -157,7 +156,7 @@ TEST_F(StoreTest, QuotesInValuesAreStoredAsText)
     const StoreResult r = storeImport(store, ranked(subjects, {{QStringLiteral("期'中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("O'Neil"), {1, 2}}}));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(valueOf(QStringLiteral("O'Neil"), QStringLiteral("成绩名称")).toString(), QStringLiteral("期'中"));
-    EXPECT_EQ(storedClassList(store), QStringList{QStringLiteral("1班")});
+    EXPECT_EQ(*storedClassList(store), QStringList{QStringLiteral("1班")});
 }
 
 // ---- full marks ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "../ui/gradebuilder.h"
+#include "../common/testgrade.h"
 
 namespace {
 

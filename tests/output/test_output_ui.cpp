@@ -15,8 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../common/session.h"
-#include "../ui/gradebuilder.h"
+#include "../common/testgrade.h"
 #include "data/inifile.h"
 #include "output/freeprint.h"
 #include "ui/mainwindow.h"
@@ -43,7 +42,7 @@ class OutputWindowTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    AppState m_state;
+    Session m_state;
     NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "gradefixture.h"
+#include "../common/testgrade.h"
 #include "stats/averages.h"
 
 using namespace marqivo;
-using marqivo::testing::Grade;
+using marqivo::testing::TestGrade;
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
     }
     AverageInput input(const QString &exam)
     {
-        const NavigationLists lists = g.lists();
+        const GradeLists lists = g.lists();
         return {g.subjectList(), exam, lists.classList, lists.classSizes};
     }
     void add(const QString &exam, const QString &cls, const QString &name, QVariant chinese, QVariant maths)
@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(g.addRow(exam, cls, name, name,
                              {{QStringLiteral("语文"), chinese}, {QStringLiteral("数学"), maths}}));
     }
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(AverageGrade, ClassPairsInClassListOrderWithRanks)

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "gradefixture.h"
+#include "../common/testgrade.h"
+#include "data/scoreload.h"
 #include "stats/extremes.h"
 #include "stats/scorebands.h"
 
 using namespace marqivo;
-using marqivo::testing::Grade;
+using marqivo::testing::TestGrade;
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(ScoreBands, NoticesBeforeAnyCounting)
 
 TEST(ScoreBands, StudentOverAllExamsFromTheLoadedRows)
 {
-    Grade g;
+    TestGrade g;
     ASSERT_TRUE(g.ok);
     ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
     ASSERT_TRUE(g.setFullMarks({QStringLiteral("150"), QStringLiteral("100")}));
@@ -191,7 +192,7 @@ protected:
             for (int c = 0; c < 4; ++c)
                 EXPECT_EQ(t.text(r + 1, c), rows[r][c]) << r + 1 << "," << c;
     }
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(ExtremeGrade, StudentCoversOnlyThatClassOverEveryExam)

@@ -5,13 +5,13 @@
 
 #include <QProcess>
 
-#include "gradefixture.h"
+#include "../common/testgrade.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
 #include "stats/threerate.h"
 
 using namespace marqivo;
-using marqivo::testing::Grade;
+using marqivo::testing::TestGrade;
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
                 QString::fromUtf8(p.readAllStandardError())};
     }
 
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(StatsCli, ThreeRatePrintsTheGridOfTheWindow)

@@ -17,7 +17,7 @@
 #include <QtTest>
 
 #include "charts/chartwidgets.h"
-#include "gradefixture.h"
+#include "../common/testgrade.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -30,8 +30,8 @@ class StatsWindowTest : public QObject
 {
     Q_OBJECT
 
-    testing::Grade *m_grade = nullptr;
-    AppState m_state;
+    testing::TestGrade *m_grade = nullptr;
+    Session m_state;
     NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
@@ -65,7 +65,7 @@ class StatsWindowTest : public QObject
     // Three classes, two exams, four subjects (语文, 数学, 总分, 主总), full marks 150, 150, 300, 300.
     void buildGrade(bool withRows)
     {
-        m_grade = new testing::Grade;
+        m_grade = new testing::TestGrade;
         QVERIFY(m_grade->ok);
         QVERIFY(m_grade->addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分"),
                                       QStringLiteral("主总")}));
@@ -103,11 +103,7 @@ class StatsWindowTest : public QObject
     void openWindow()
     {
         m_notices = new NoticeRecorder;
-        m_state = AppState();
-        m_state.programDirectory = m_grade->programDir;
-        m_state.databaseFileName = m_grade->databaseName;
-        m_state.databasePath = m_grade->path;
-        m_state.role = UserRole::Guest;
+        m_state = m_grade->session(UserRole::Guest);
         m_main = new MainWindow(m_state);
         m_main->resize(1400, 900);
         m_main->show();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "gradefixture.h"
+#include "../common/testgrade.h"
 #include "stats/threerate.h"
 
 using namespace marqivo;
-using marqivo::testing::Grade;
+using marqivo::testing::TestGrade;
 
 namespace {
 
@@ -77,7 +77,7 @@ protected:
     }
     ThreeRateInput input(const QString &exam)
     {
-        const NavigationLists lists = g.lists();
+        const GradeLists lists = g.lists();
         ThreeRateInput in;
         in.classList = lists.classList;
         in.classSizes = lists.classSizes;
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(g.addRow(exam, cls, QString::number(number), QStringLiteral("学生%1").arg(number),
                              {{QStringLiteral("语文"), chinese}, {QStringLiteral("数学"), maths}}));
     }
-    Grade g;
+    TestGrade g;
 };
 
 TEST_F(ThreeRateGrade, OneExamThresholdsAndShares)

@@ -11,9 +11,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "../common/session.h"
+#include "../common/testgrade.h"
 #include "data/scoreload.h"
-#include "gradebuilder.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -27,7 +26,7 @@ class BrowseTest : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_dir = nullptr;
-    AppState m_state;
+    Session m_state;
     NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
@@ -107,11 +106,11 @@ private slots:
     {
         chooseExam(QStringLiteral("期中"));
         typeInto(1, 6, QStringLiteral("66"));
-        QVERIFY(m_state.unsavedEdits);
+        QVERIFY(m_main->browse().hasUnsavedEdits());
         m_notices->answers = {false};
         m_main->tree()->setCurrentItem(classNode(1));
         QCOMPARE(m_notices->texts().first(), QStringLiteral("刚才的修改尚未保存,是否需要保存?"));
-        QVERIFY(!m_state.unsavedEdits);
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
         m_main->tree()->setCurrentItem(classNode(0));
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("90")); // discarded
 
@@ -137,7 +136,7 @@ private slots:
         typeInto(2, 8, QStringLiteral("缺考"));
         m_main->action(QStringLiteral("保存修改"))->trigger();
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
-        QVERIFY(m_state.unsavedEdits);
+        QVERIFY(m_main->browse().hasUnsavedEdits());
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
     }
 
@@ -145,14 +144,14 @@ private slots:
     {
         chooseExam(QStringLiteral("期中"));
         clickHeader(grid(), 12); // 总分
-        QCOMPARE(m_state.headerColumn, 12);
+        QCOMPARE(m_main->browse().sortedColumn(), 12);
         QCOMPARE(grid()->getCell(1, 4), QStringLiteral("李四")); // 243
         QCOMPARE(grid()->getCell(3, 4), QStringLiteral("王五")); // 239 < 240
         clickHeader(grid(), 12);
         QCOMPARE(grid()->getCell(1, 4), QStringLiteral("王五"));
         clickHeader(grid(), 4); // names have no number: order unchanged
         QCOMPARE(grid()->getCell(1, 4), QStringLiteral("王五"));
-        QVERIFY(!m_state.unsavedEdits);
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
     }
 
     void classRankingWritesAndSaves()
@@ -195,7 +194,7 @@ private slots:
         QCOMPARE(grid()->gridRowCount(), rowsBefore + 1);
         QCOMPARE(m_notices->lastText(), QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("保存提示!"));
-        QVERIFY(m_state.unsavedEdits);
+        QVERIFY(m_main->browse().hasUnsavedEdits());
 
         m_main->selectPage(MainWindow::ThreeRatePage);
         const int other = m_main->grid(MainWindow::ThreeRatePage)->uniformColumnWidth();
@@ -240,7 +239,7 @@ private slots:
         m_main->tree()->setCurrentItem(classNode(0)->child(0));
         m_main->action(QStringLiteral("删除历次考试成绩"))->trigger();
         QCOMPARE(rows({NodeLevel::Student, {}, QStringLiteral("1班"), QStringLiteral("张三")}), 0);
-        QCOMPARE(m_state.classSizes, (QList<int>{2, 2}));
+        QCOMPARE(m_main->browse().lists().classSizes, (QList<int>{2, 2}));
     }
 
     void clearingAllScoresRunsOnATimerAndEndsWithSixColumns()
@@ -252,8 +251,8 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩信息清空成功."));
         ScoreStore store;
         QVERIFY(store.open(m_state.databasePath));
-        QCOMPARE(store.fields().size(), 6);
-        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(store.fields()->size(), 6);
+        QCOMPARE(*store.rowCount(), 0);
         QCOMPARE(grid()->gridRowCount(), 1);
         QVERIFY(m_main->progressBar()->isHidden());
     }

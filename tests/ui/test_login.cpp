@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "data/scorestore.h"
-#include "gradebuilder.h"
+#include "../common/testgrade.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -25,7 +25,7 @@ class LoginTest : public QObject
 
 private:
     QTemporaryDir *m_dir = nullptr;
-    AppState *m_state = nullptr;
+    Session *m_state = nullptr;
     QPointer<LoginWindow> m_login;
     QPointer<MainWindow> m_main;
     NoticeRecorder *m_notices = nullptr;
@@ -43,7 +43,7 @@ private slots:
     void init()
     {
         m_dir = new QTemporaryDir;
-        m_state = new AppState;
+        m_state = new Session;
         m_notices = new NoticeRecorder;
         QVERIFY(testing::buildGrade(dir() + QStringLiteral("一年级.mdb")));
     }
@@ -89,7 +89,7 @@ private slots:
         QTest::mouseClick(m_login->loginButton(), Qt::LeftButton);
         QVERIFY(m_main);
         QCOMPARE(m_state->role, UserRole::Administrator);
-        QCOMPARE(m_state->loginUserName, QStringLiteral("admin"));
+        QCOMPARE(m_state->userName, QStringLiteral("admin"));
         QCOMPARE(m_state->databaseFileName, QStringLiteral("一年级.mdb"));
         QCOMPARE(m_state->databasePath, dir() + QStringLiteral("一年级.mdb"));
         QCOMPARE(m_main->statusUserName(), QStringLiteral("admin"));

@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "../common/session.h"
+#include "../common/testgrade.h"
 #include "data/login.h"
 
-#include "gradebuilder.h"
+#include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -27,7 +27,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    AppState m_state;
+    Session m_state;
     NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
@@ -135,11 +135,11 @@ private slots:
         QCOMPARE(grid->getCell(0, 5), QStringLiteral("班名"));
         QCOMPARE(grid->getCell(0, 6), QStringLiteral("语文"));
         QCOMPARE(grid->getCell(0, 13), QStringLiteral("总名"));
-        QCOMPARE(m_state.subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+        QCOMPARE(m_main->browse().lists().subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
                                                    QStringLiteral("总分")}));
-        QCOMPARE(m_state.examList, (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
-        QCOMPARE(m_state.classList, (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
-        QCOMPARE(m_state.classSizes, (QList<int>{3, 2}));
+        QCOMPARE(m_main->browse().lists().examList, (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
+        QCOMPARE(m_main->browse().lists().classList, (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
+        QCOMPARE(m_main->browse().lists().classSizes, (QList<int>{3, 2}));
         QCOMPARE(m_main->recordSummary(), QStringLiteral("当前列表共有2次考试&4个学科&8人(次)成绩."));
         QCOMPARE(m_main->examSelector()->count(), 2);
         QCOMPARE(m_main->examSelectorText(), QStringLiteral("请选择考试内容"));
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("添加失败."));
         ScoreStore check;
         QVERIFY(check.open(m_state.databasePath));
-        QVERIFY(!check.userExists(QStringLiteral("hacker")));
+        QVERIFY(!*check.userExists(QStringLiteral("hacker")));
     }
 
     void administratorGetsTheDeleteMenuOnPageZeroOnly()
@@ -234,7 +234,7 @@ private slots:
         w->accountList()->setCurrentItem(w->accountList()->topLevelItem(0));
         QTest::mouseClick(w->deleteButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("不能删除当前登录的用户."));
-        QVERIFY(check.userExists(QStringLiteral("admin")));
+        QVERIFY(*check.userExists(QStringLiteral("admin")));
     }
 
     void updateCheckIsDueTenSecondsAfterOpening()

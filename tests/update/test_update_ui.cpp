@@ -2,10 +2,10 @@
 // The help, about and update commands of the main window, driven through the window's own
 // actions and the controllers it calls. Answers and messages go through the notice recorder;
 // the announcement page comes from a server on 127.0.0.1.
-#include "../common/session.h"
+#include "../common/testgrade.h"
 #include "localserver.h"
 
-#include "data/appstate.h"
+#include "data/session.h"
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
@@ -90,7 +90,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<NoticeRecorder> m_recorder;
     std::unique_ptr<LocalHttpServer> m_server;
-    AppState m_state;
+    Session m_state;
     MainWindow *m_window = nullptr;
 };
 
@@ -117,8 +117,7 @@ void HelpUpdateWindowTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
-    QString error;
-    QVERIFY2(ScoreStore::createGradeDatabase(m_state.databasePath, QStringLiteral("60917"), &error), qPrintable(error));
+    QVERIFY(ScoreStore::createGradeDatabase(m_state.databasePath, QStringLiteral("60917")));
     m_server = std::make_unique<LocalHttpServer>();
     writeSettings(m_server->url(QStringLiteral("/notice.html")), website);
     m_urls.opened.clear();
