@@ -1,13 +1,63 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by the folders' CMakeLists.
 
-# A core library: Qt Core/Gui/Sql/Network only. Including a Qt Widgets header fails to build.
+# The header names of the window modules, from Qt's own include folders, for the layer check.
+function(marqivo_forbidden_headers out)
+  set(names "")
+  foreach(target Qt6::Widgets Qt6::Charts Qt6::PrintSupport)
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS dirs)
+      if(dir MATCHES "(QtWidgets|QtCharts|QtPrintSupport)$" AND IS_DIRECTORY "${dir}")
+        file(GLOB entries RELATIVE "${dir}" "${dir}/*")
+        list(APPEND names ${entries})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(JOIN names "\n" text)
+  file(WRITE ${PROJECT_BINARY_DIR}/forbidden-core-headers.txt "${text}\n")
+  set(${out} ${PROJECT_BINARY_DIR}/forbidden-core-headers.txt PARENT_SCOPE)
+endfunction()
+
+# Every core library's sources pass the layer check before the library is built.
+function(marqivo_check_layers name)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(dir ${name} SOURCE_DIR)
+  set(files "")
+  foreach(s IN LISTS sources)
+    get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${dir}")
+    list(APPEND files "${abs}")
+    get_filename_component(stem "${abs}" NAME_WE)
+    get_filename_component(folder "${abs}" DIRECTORY)
+    if(EXISTS "${folder}/${stem}.h")
+      list(APPEND files "${folder}/${stem}.h")
+    endif()
+  endforeach()
+  file(GLOB headers "${dir}/*.h")
+  list(APPEND files ${headers})
+  list(REMOVE_DUPLICATES files)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.layers)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFORBIDDEN=${MARQIVO_FORBIDDEN_HEADERS} "-DSOURCES=${files}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking that ${name} stays clear of the window modules"
+    VERBATIM)
+  add_custom_target(${name}_layers DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layers)
+endfunction()
+
+# A core library: Qt Core/Gui/Sql/Network only. Including a Qt Widgets, Charts or PrintSupport
+# header, in any spelling, fails the build.
 function(marqivo_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   set_property(GLOBAL APPEND PROPERTY MARQIVO_CORE_LIBS ${name})
+  # After the folder has added all its sources.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL marqivo_check_layers [[${name}]])")
 endfunction()
 
 # A GoogleTest executable registered with CTest; every case is its own CTest test.

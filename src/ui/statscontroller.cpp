@@ -8,7 +8,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-#include "charts/chartwidgets.h"
+#include "ui/chartwidgets.h"
 #include "data/config.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"

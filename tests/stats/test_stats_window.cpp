@@ -16,7 +16,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
-#include "charts/chartwidgets.h"
+#include "ui/chartwidgets.h"
 #include "../common/testgrade.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "charts/chartwidgets.h"
+#include "ui/chartwidgets.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
