@@ -197,12 +197,13 @@ void BrowseController::save()
     bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
     const CellTable &table = grid->table();
+    // No event processing while the save's transaction is open: nothing else may run in between.
     const SaveOutcome outcome = saveGridRows(m_window.store(), table, grid->rowIds(), m_fields,
                                              int(m_lists.subjectList.size()), [&](int row) {
                                                  if (row % 100 == 0 || row == rows) {
                                                      bar->setValue(row);
-                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, 4)));
-                                                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录")
+                                                                          .arg(table.text(row, layout::NameAt)));
                                                  }
                                              });
     m_window.showProgress(false);

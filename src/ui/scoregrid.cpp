@@ -92,19 +92,6 @@ void GridModel::setGridRowCount(int rows)
     }
 }
 
-void GridModel::setGridColumnCount(int columns)
-{
-    if (columns <= 0 || columns == m_table.columnCount)
-        return;
-    beginResetModel();
-    m_table.columnCount = columns;
-    if (m_table.rows.isEmpty())
-        m_table.rows.append(QList<Cell>());
-    for (QList<Cell> &row : m_table.rows)
-        row.resize(columns);
-    endResetModel();
-}
-
 void GridModel::insertGridRow(int position, const QString &heading)
 {
     if (m_table.rows.isEmpty())
@@ -118,41 +105,6 @@ void GridModel::insertGridRow(int position, const QString &heading)
     m_table.rows.insert(position, row);
     m_ids.insert(position - 1, 0);
     endInsertRows();
-}
-
-void GridModel::insertGridColumn(int position, const QString &heading)
-{
-    if (position < 0 || position >= m_table.columnCount)
-        position = m_table.columnCount;
-    beginInsertColumns({}, position, position);
-    ++m_table.columnCount;
-    for (int r = 0; r < m_table.rowCount(); ++r) {
-        m_table.rows[r].resize(m_table.columnCount - 1);
-        m_table.rows[r].insert(position, r == 0 ? Cell(heading) : Cell());
-    }
-    endInsertColumns();
-}
-
-void GridModel::removeGridRow(int row)
-{
-    if (row < 1 || row >= m_table.rowCount())
-        return;
-    beginRemoveRows({}, row - 1, row - 1);
-    m_table.rows.removeAt(row);
-    m_ids.removeAt(row - 1);
-    endRemoveRows();
-}
-
-void GridModel::removeGridColumn(int column)
-{
-    if (column < 0 || column >= m_table.columnCount)
-        return;
-    beginRemoveColumns({}, column, column);
-    for (QList<Cell> &row : m_table.rows)
-        if (column < row.size())
-            row.removeAt(column);
-    --m_table.columnCount;
-    endRemoveColumns();
 }
 
 void GridModel::reorderRows(const QList<int> &order)
@@ -195,17 +147,12 @@ ScoreGrid::ScoreGrid(QWidget *parent) : QTableView(parent), m_model(new GridMode
 void ScoreGrid::setTable(CellTable table, QList<qint64> ids)
 {
     m_model->setTable(std::move(table), std::move(ids));
-    applyUniformSizes();
-}
-
-void ScoreGrid::applyUniformSizes()
-{
+    // The last uniform sizes stay when the content is replaced.
     setUniformRowHeight(m_rowHeight);
     setUniformColumnWidth(m_columnWidth);
 }
 
 void ScoreGrid::setGridRowCount(int rows) { m_model->setGridRowCount(rows); }
-void ScoreGrid::setGridColumnCount(int columns) { m_model->setGridColumnCount(columns); }
 
 int ScoreGrid::currentGridRow() const
 {
@@ -220,7 +167,6 @@ int ScoreGrid::currentGridColumn() const
 }
 
 void ScoreGrid::insertGridRow(int position, const QString &heading) { m_model->insertGridRow(position, heading); }
-void ScoreGrid::insertGridColumn(int position, const QString &heading) { m_model->insertGridColumn(position, heading); }
 
 void ScoreGrid::setGridRowHeight(int row, int height)
 {

@@ -35,11 +35,7 @@ public:
     void setCell(int row, int column, const Cell &value);
     Cell cell(int row, int column) const { return m_table.cell(row, column); }
     void setGridRowCount(int rows);
-    void setGridColumnCount(int columns);
     void insertGridRow(int position, const QString &heading);
-    void insertGridColumn(int position, const QString &heading);
-    void removeGridRow(int row);
-    void removeGridColumn(int column);
     void setIds(QList<qint64> ids)
     {
         ids.resize(m_table.dataRowCount());
@@ -68,23 +64,17 @@ public:
 
     void setCell(int row, int column, const Cell &value) { m_model->setCell(row, column, value); }
     QString getCell(int row, int column) const { return cellText(m_model->cell(row, column)); }
-    Cell cellValue(int row, int column) const { return m_model->cell(row, column); }
 
     int gridRowCount() const { return m_model->table().rowCount() < 1 ? 1 : m_model->table().rowCount(); }
     int gridColumnCount() const { return m_model->table().columnCount; }
     // 1 keeps the header row and drops the data rows; 0 or less is ignored.
     void setGridRowCount(int rows);
-    void setGridColumnCount(int columns);
-    int fixedRowCount() const { return 1; }
 
     // The cursor cell in grid coordinates; row 0 when there is no cursor row.
     int currentGridRow() const;
     int currentGridColumn() const;
 
     void insertGridRow(int position = -1, const QString &heading = {});
-    void insertGridColumn(int position = -1, const QString &heading = {});
-    void deleteGridRow(int row) { m_model->removeGridRow(row); }
-    void deleteGridColumn(int column) { m_model->removeGridColumn(column); }
 
     // 0 hides the row or column.
     void setGridRowHeight(int row, int height);
@@ -103,8 +93,6 @@ public:
     void setEditGuard(std::function<bool(int row, int column)> guard) { m_guard = std::move(guard); }
     // Starts the in-place editor of a cell as a double click does; false when refused.
     bool startEdit(int row, int column);
-    // Keeps the last uniform sizes when the content is replaced.
-    void applyUniformSizes();
 
 signals:
     void headerClicked(int row, int column);
