@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "data/importstore.h"
+#include "data/login.h"
 #include "data/navigation.h"
 #include "data/scoreload.h"
 
@@ -170,4 +172,31 @@ TEST_F(GradeFixture, BackupIsAConsistentCopyAndNeverOverwrites)
     ASSERT_TRUE(copy.open(target));
     EXPECT_EQ(*copy.rowCount(), 1);
     EXPECT_FALSE(reader.backupTo(target));
+}
+
+// A grade whose tables lost a column (a damaged or foreign file): every read says why instead of
+// answering as if the grade were empty.
+TEST_F(GradeFixture, ReadsOfADamagedGradeFailWithTheReason)
+{
+    addSubjects({QStringLiteral("语文")});
+    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {95});
+    ASSERT_TRUE(store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
+    ASSERT_TRUE(store.exec(QStringLiteral("ALTER TABLE gy_cj DROP COLUMN 班级")));
+    ASSERT_TRUE(store.exec(QStringLiteral("ALTER TABLE manager DROP COLUMN 密码")));
+    const struct
+    {
+        const char *read;
+        QString error;
+    } cases[] = {
+        {"loadGradeLists", loadGradeLists(store).error()},
+        {"loadSelectionView",
+         loadSelectionView(store, Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中"))).error()},
+        {"classStudents", store.classStudents().error()},
+        {"storedClassList", storedClassList(store).error()},
+        {"storedPassword", store.storedPassword(QStringLiteral("admin")).error()},
+        {"userExists", store.userExists(QStringLiteral("admin")).error()},
+        {"checkLogin", checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")).error()},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(c.error.startsWith(QStringLiteral("数据库操作失败:"))) << c.read << ": " << c.error.toStdString();
 }

@@ -50,6 +50,23 @@ private slots:
         delete m_notices;
     }
 
+    // A grade that cannot be read opens with the reason, not as an empty grade.
+    void aDamagedGradeOpensWithTheReason()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testing::buildGrade(dir.path() + QStringLiteral("/一年级.mdb")));
+        {
+            ScoreStore store;
+            QVERIFY(store.open(dir.path() + QStringLiteral("/一年级.mdb")));
+            QVERIFY(store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
+            QVERIFY(store.exec(QStringLiteral("ALTER TABLE gy_cj DROP COLUMN 班级")));
+        }
+        m_main = new MainWindow(testing::sessionState(dir.path(), UserRole::Guest));
+        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("数据库操作失败:")));
+        delete m_main;
+        m_main = nullptr;
+    }
+
     void pagesEnableTheirCommands_data()
     {
         QTest::addColumn<int>("page");
