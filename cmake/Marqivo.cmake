@@ -54,7 +54,7 @@ function(marqivo_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  marqivo_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY MARQIVO_CORE_LIBS ${name})
   # After the folder has added all its sources.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL marqivo_check_layers [[${name}]])")
@@ -80,4 +80,33 @@ function(marqivo_qtest name)
                                              MARQIVO_BUILD_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8" TIMEOUT 300)
+endfunction()
+
+# The installation: names, and where the programs find their installed files relative to the
+# folder of the executables (the programs are relocatable; nothing absolute is compiled in).
+set(MARQIVO_PACKAGE_NAME zemviamarqivo)
+set(MARQIVO_DESKTOP_ID org.zemviamarqivo.Marqivo)
+set(MARQIVO_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${MARQIVO_PACKAGE_NAME})
+set(MARQIVO_INSTALL_HELPERDIR ${CMAKE_INSTALL_LIBEXECDIR}/${MARQIVO_PACKAGE_NAME})
+get_filename_component(MARQIVO_BINDIR_NAME ${CMAKE_INSTALL_BINDIR} NAME)
+file(RELATIVE_PATH MARQIVO_DATADIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/${MARQIVO_PACKAGE_NAME})
+file(RELATIVE_PATH MARQIVO_HELPERDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${MARQIVO_PACKAGE_NAME})
+
+# A program that marqivo or marqivo-cli starts (such as a contained workbook reader). It is
+# installed where helperProgramPath() looks for it, and the demo folder gets a copy beside the
+# programs. One line per helper: marqivo_helper_program(<target>).
+function(marqivo_helper_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${MARQIVO_INSTALL_HELPERDIR})
+  set_property(GLOBAL APPEND PROPERTY MARQIVO_HELPER_PROGRAMS ${target})
+endfunction()
+
+# Warnings in the compiler's own spelling.
+function(marqivo_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  endif()
 endfunction()

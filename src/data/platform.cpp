@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/platform.h"
 
+#include <cstdio>
 #include <cstdlib> // defines __GLIBC__ where the GNU C library is in use
+#include <string>
 
-#if defined(__linux__) && defined(__GLIBC__)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +32,131 @@ void useLargePagesForHeap(char **argv)
 #else
 
 void useLargePagesForHeap(char **) {}
+
+#endif
+
+#if defined(_WIN32)
+
+bool standardInputIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
+{
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(in, &mode))
+        return std::nullopt;
+    // Ctrl+C ends the process through the console's handler; the console gives the echo back
+    // to the next program itself, so no handler of ours is needed.
+    SetConsoleMode(in, (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    // Asked only once the echo is off, as on the other systems.
+    const std::wstring text = prompt.toStdWString();
+    DWORD written = 0;
+    if (!WriteConsoleW(err, text.c_str(), DWORD(text.size()), &written, nullptr)) {
+        const QByteArray bytes = prompt.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    std::wstring line;
+    bool complete = false;
+    wchar_t ch = 0;
+    DWORD count = 0;
+    while (ReadConsoleW(in, &ch, 1, &count, nullptr) && count == 1) {
+        if (ch == L'\n') {
+            complete = true;
+            break;
+        }
+        if (ch != L'\r')
+            line.push_back(ch);
+        if (int(line.size()) * 3 > maxBytes)
+            break;
+    }
+    SetConsoleMode(in, mode);
+    WriteConsoleW(err, L"\r\n", 2, &written, nullptr);
+    if (!complete)
+        return std::nullopt;
+    return QString::fromStdWString(line);
+}
+
+#else
+
+namespace {
+
+// The terminal settings to give back when a signal ends the prompt. Written before the
+// handlers are installed and only read by them.
+termios savedTerminal;
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousActions[sizeof endingSignals / sizeof endingSignals[0]];
+
+void restoreAndReraise(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+} // namespace
+
+bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
+{
+    if (!standardInputIsTerminal() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+        return std::nullopt;
+    const size_t count = sizeof endingSignals / sizeof endingSignals[0];
+    for (size_t i = 0; i < count; ++i) {
+        struct sigaction action = {};
+        action.sa_handler = restoreAndReraise;
+        sigemptyset(&action.sa_mask);
+        sigaction(endingSignals[i], &action, &previousActions[i]);
+    }
+    termios quiet = savedTerminal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    quiet.c_lflag |= tcflag_t(ECHONL | ICANON); // the Enter still moves to the next line
+    const bool silenced = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    // Asked only once the echo is off: what is typed after the prompt can never be shown or
+    // thrown away with the typeahead.
+    const QByteArray promptBytes = prompt.toUtf8();
+    std::fwrite(promptBytes.constData(), 1, size_t(promptBytes.size()), stderr);
+    std::fflush(stderr);
+
+    std::string line;
+    bool complete = false;
+    if (silenced) {
+        char ch = 0;
+        for (;;) {
+            const ssize_t got = read(STDIN_FILENO, &ch, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1)
+                break; // end of input or a read error
+            if (ch == '\n') {
+                complete = true;
+                break;
+            }
+            line.push_back(ch);
+            if (int(line.size()) > maxBytes)
+                break;
+        }
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    }
+    for (size_t i = 0; i < count; ++i)
+        sigaction(endingSignals[i], &previousActions[i], nullptr);
+    if (!complete) {
+        std::fputc('\n', stderr);
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
 
 #endif
 

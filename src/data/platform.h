@@ -2,6 +2,9 @@
 // The few things the program does differently per operating system.
 #pragma once
 
+#include <QString>
+#include <optional>
+
 namespace marqivo::platform {
 
 // On Linux with the GNU C library: restarts the program once with the memory allocator told to
@@ -10,5 +13,14 @@ namespace marqivo::platform {
 // faults. Does nothing elsewhere, when the environment already tunes the allocator, or when
 // MARQIVO_NO_TUNING is set. Call first thing in main(), before any thread starts.
 void useLargePagesForHeap(char **argv);
+
+// True when standard input is a terminal (a person typing, not a pipe or a file).
+bool standardInputIsTerminal();
+
+// Writes `prompt` to standard error and reads one line from the terminal on standard input
+// without showing what is typed; the line end is not part of the result. Echo comes back on
+// however the reading ends, an interrupt included. Empty when standard input is no terminal,
+// at the end of input, or when the line is longer than `maxBytes`.
+std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes = 4096);
 
 } // namespace marqivo::platform
