@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
+#include "data/installation.h"
 #include "data/login.h"
+#include "data/platform.h"
 
 namespace marqivo::cli {
 
@@ -20,10 +23,119 @@ void writeErr(const QString &text)
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
+
+// A password longer than this is no password; the limit keeps a wrong file from filling memory.
+constexpr int maxPasswordBytes = 4096;
+
+struct PasswordRead
+{
+    bool ok = false;
+    QString password;
+    QString error;
+};
+
+// The first line of a password file (or of standard input for "-"), without its line end.
+PasswordRead readPasswordFile(const QString &name)
+{
+    PasswordRead r;
+    const bool standardInput = name == QLatin1String("-");
+    const QString shown = standardInput ? QStringLiteral("(标准输入)") : name;
+    if (standardInput && platform::standardInputIsTerminal()) {
+        const auto typed = platform::readLineWithoutEcho(QString(), maxPasswordBytes);
+        if (!typed) {
+            r.error = clitexts::noInput;
+            return r;
+        }
+        r.ok = true;
+        r.password = *typed;
+        return r;
+    }
+    QFile file;
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
+                                      : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+    if (!opened || (!standardInput && QFileInfo(name).isDir())) {
+        r.error = clitexts::passwordFileUnreadable.arg(shown);
+        return r;
+    }
+    QByteArray line;
+    char c = 0;
+    while (file.getChar(&c) && c != '\n') {
+        line.append(c);
+        if (line.size() > maxPasswordBytes) {
+            r.error = clitexts::passwordLineTooLong.arg(shown);
+            return r;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        r.error = clitexts::passwordFileUnreadable.arg(shown);
+        return r;
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    r.ok = true;
+    r.password = QString::fromUtf8(line);
+    return r;
+}
+
+QString accountHelp()
+{
+    return QStringLiteral(
+        "账号(修改数据的命令需要,检查方法与登录相同,密码首尾的空白不算):\n"
+        "  --user U                manager 表中的账号\n"
+        "  --password-file FILE    从文件的第一行读密码(不含行尾);FILE 为 - 时读标准输入\n"
+        "  环境变量 MARQIVO_PASSWORD  没有 --password-file 和 --password 时从这里读密码\n"
+        "                          都没有而标准输入是终端时提示输入,输入的内容不显示\n"
+        "  --password P            为旧脚本保留:命令行上的密码本机的其他用户可以看到(进程列表),\n"
+        "                          也会留在命令历史中,请改用上面的方式\n"
+        "  --password-file 和 --password 只能用其中一个.\n");
+}
+
+QString commonHelp(const QString &defaultDirectory)
+{
+    return QStringLiteral(
+               "选项:\n"
+               "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
+               "               %1\n"
+               "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"
+               "  --help       显示用法;--version 显示版本\n"
+               "退出码: 0 完成;1 被拒绝或失败(原因在标准错误上);2 用法错误.\n"
+               "表格以 CSV 输出到标准输出,提示信息输出到标准错误.\n")
+        .arg(defaultDirectory);
+}
 } // namespace
 
 void registerCommand(Command command) { registry().append(std::move(command)); }
 const QList<Command> &commands() { return registry(); }
+
+QString programUsage()
+{
+    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n命令:\n");
+    for (const Command &c : commands())
+        text += QStringLiteral("  %1\n").arg(c.usage);
+    return text + QStringLiteral("详细说明: marqivo-cli --help;每个命令的用法: marqivo-cli 命令 --help\n");
+}
+
+QString programHelp(const QString &defaultDirectory)
+{
+    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n"
+                                  "ZemviaMarqivo 学生成绩统计分析系统的命令行工具:对与窗口程序相同的文件完成相同的操作.\n\n"
+                                  "命令:\n");
+    for (const Command &c : commands())
+        text += QStringLiteral("  %1\n").arg(c.usage);
+    text += QStringLiteral("选择(如同考试选择框和树型框): --exam E, --class C, --student S;"
+                           "不给 --class 表示“年级显示”.\n\n");
+    return text + commonHelp(defaultDirectory) + QLatin1Char('\n') + accountHelp() +
+           QStringLiteral("\n每个命令的用法: marqivo-cli 命令 --help\n");
+}
+
+QString commandHelp(const Command &command, const QString &defaultDirectory)
+{
+    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n\n").arg(command.usage);
+    text += commonHelp(defaultDirectory);
+    if (command.usage.contains(QLatin1String("--user")))
+        text += QLatin1Char('\n') + accountHelp();
+    return text;
+}
 
 int Context::usage(const QString &text)
 {
@@ -52,12 +164,29 @@ bool Context::openDatabase(ScoreStore &store)
 bool Context::checkAccount(ScoreStore &store)
 {
     const QString user = option(QStringLiteral("user"));
-    const QString password = option(QStringLiteral("password"));
-    if (user.isEmpty() || !options.contains(QStringLiteral("password"))) {
+    if (user.isEmpty()) {
         printError(logintexts::wrongPassword);
         return false;
     }
-    const auto checked = checkLogin(store, user, password);
+    PasswordRead read;
+    if (options.contains(QStringLiteral("password-file"))) {
+        read = readPasswordFile(option(QStringLiteral("password-file")));
+    } else if (options.contains(QStringLiteral("password"))) {
+        read = {true, option(QStringLiteral("password")), {}};
+    } else if (environmentPassword) {
+        read = {true, *environmentPassword, {}};
+    } else if (!platform::standardInputIsTerminal()) {
+        read.error = clitexts::noPassword;
+    } else if (const auto typed = platform::readLineWithoutEcho(clitexts::prompt.arg(user), maxPasswordBytes)) {
+        read = {true, *typed, {}};
+    } else {
+        read.error = clitexts::noInput;
+    }
+    if (!read.ok) {
+        printError(read.error);
+        return false;
+    }
+    const auto checked = checkLogin(store, user, read.password);
     if (!checked.ok() || !*checked) {
         printError(checked.ok() ? logintexts::wrongPassword : checked.error());
         return false;

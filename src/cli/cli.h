@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command-line tool's shared frame: options, opening a grade database, the account check,
-// and printing tables (CSV on standard output) and notices (one line each on standard error).
-// Each feature registers its commands from its own file.
+// The command-line tool's shared frame: options, opening a grade database, the account check
+// with its password sources, the help texts, and printing tables (CSV on standard output) and
+// notices (one line each on standard error). Each feature registers its commands from its own
+// file.
 #pragma once
 
 #include "data/celltable.h"
@@ -13,10 +14,21 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 
 namespace marqivo::cli {
 
 enum Exit { Done = 0, Refused = 1, Usage = 2 };
+
+namespace clitexts {
+inline const QString bothPasswords = QStringLiteral("--password-file 和 --password 只能用其中一个.");
+inline const QString passwordFileUnreadable = QStringLiteral("无法读取密码文件%1.");
+inline const QString passwordLineTooLong = QStringLiteral("密码文件%1的第一行太长.");
+inline const QString noPassword = QStringLiteral(
+    "没有给出密码:请用 --password-file 文件或环境变量 MARQIVO_PASSWORD 提供,或在终端上运行时输入.");
+inline const QString prompt = QStringLiteral("请输入用户%1的密码: ");
+inline const QString noInput = QStringLiteral("没有输入密码.");
+} // namespace clitexts
 
 class Context
 {
@@ -27,6 +39,10 @@ public:
     QHash<QString, QString> options;
     QSet<QString> flags;
 
+    // MARQIVO_PASSWORD as the program found it; the frame takes it out of the environment at
+    // start, so that no program started from here inherits it.
+    std::optional<QString> environmentPassword;
+
     QString option(const QString &name) const { return options.value(name); }
     bool has(const QString &name) const { return options.contains(name) || flags.contains(name); }
     QString db() const { return option(QStringLiteral("db")); }
@@ -35,7 +51,9 @@ public:
     int usage(const QString &text = {});
     // Opens --db; prints the reason and returns false when it cannot.
     bool openDatabase(ScoreStore &store);
-    // Checks --user and --password like the login; prints the login's message when wrong.
+    // Checks --user and the password like the login; prints the login's message when wrong.
+    // The password comes from --password-file or --password, else MARQIVO_PASSWORD, else a
+    // prompt without echo when standard input is a terminal.
     bool checkAccount(ScoreStore &store);
     // The tree and exam selection of --exam, --class, --student.
     Selection selection() const;
@@ -58,6 +76,13 @@ struct Command
 
 void registerCommand(Command command);
 const QList<Command> &commands();
+
+// The help texts on standard output: of the program, and of one command. `defaultDirectory` is
+// the program directory used without --dir.
+QString programHelp(const QString &defaultDirectory);
+QString commandHelp(const Command &command, const QString &defaultDirectory);
+// The short text of a wrong call, for standard error.
+QString programUsage();
 
 // One per feature file.
 void registerAccountCommands();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/cli.h"
+#include "data/installation.h"
 #include "data/login.h"
 #include "data/platform.h"
 
@@ -15,16 +16,27 @@ using namespace marqivo::cli;
 
 namespace {
 
-const QSet<QString> flagOptions = {QStringLiteral("ascending"), QStringLiteral("all-exams")};
+const QSet<QString> flagOptions = {QStringLiteral("ascending"), QStringLiteral("all-exams"), QStringLiteral("help"),
+                                   QStringLiteral("version")};
+
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
 int printUsage()
 {
-    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n命令:\n");
-    for (const Command &c : commands())
-        text += QStringLiteral("  %1\n").arg(c.usage);
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    write(stderr, programUsage());
     return Usage;
+}
+
+// The program directory without --dir, as the help shows it (nothing is made for that).
+QString defaultDirectoryText()
+{
+    const ProgramDirectory d = locateProgramDirectory(QString());
+    return d.path.isEmpty() ? installtexts::noDataFolder : displayedDirectory(d.path);
 }
 
 // The command word, found as the argument loop below finds it.
@@ -74,8 +86,14 @@ int main(int argc, char **argv)
     registerStatsCommands();
     registerOutputCommands();
     registerUpdateCommands();
+    setApplicationIdentity();
 
     Context ctx;
+    // The password of the environment is read once and taken out of it, so that no program
+    // started from here (a workbook reader, say) inherits it.
+    if (!qEnvironmentVariableIsEmpty("MARQIVO_PASSWORD"))
+        ctx.environmentPassword = qEnvironmentVariable("MARQIVO_PASSWORD");
+    qunsetenv("MARQIVO_PASSWORD");
     QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -94,14 +112,40 @@ int main(int argc, char **argv)
             ctx.positional.append(a);
         }
     }
-    ctx.programDirectory = withTrailingSlash(ctx.options.contains(QStringLiteral("dir"))
-                                                 ? QDir(ctx.option(QStringLiteral("dir"))).absolutePath()
-                                                 : QCoreApplication::applicationDirPath());
-    for (const Command &c : commands()) {
-        if (c.name == ctx.command) {
-            ctx.usageText = c.usage;
-            return c.run(ctx);
-        }
+    if (ctx.flags.contains(QStringLiteral("version"))) {
+        write(stdout, QStringLiteral("marqivo-cli (ZemviaMarqivo) %1\n").arg(programVersion()));
+        return Done;
     }
-    return printUsage();
+    if (ctx.command.isEmpty() && ctx.flags.contains(QStringLiteral("help"))) {
+        write(stdout, programHelp(defaultDirectoryText()));
+        return Done;
+    }
+    const Command *command = nullptr;
+    for (const Command &c : commands())
+        if (c.name == ctx.command)
+            command = &c;
+    if (!command)
+        return printUsage();
+    ctx.usageText = command->usage;
+    if (ctx.flags.contains(QStringLiteral("help"))) {
+        write(stdout, commandHelp(*command, ctx.options.contains(QStringLiteral("dir"))
+                                                ? displayedDirectory(QDir(ctx.option(QStringLiteral("dir"))).absolutePath())
+                                                : defaultDirectoryText()));
+        return Done;
+    }
+    if (ctx.options.contains(QStringLiteral("password")) && ctx.options.contains(QStringLiteral("password-file"))) {
+        ctx.printError(clitexts::bothPasswords);
+        return ctx.usage();
+    }
+
+    const ProgramDirectory directory = locateProgramDirectory(ctx.option(QStringLiteral("dir")));
+    const PreparedDirectory prepared = prepareProgramDirectory(directory);
+    if (!prepared.ok) {
+        ctx.printNotice(prepared.notice);
+        return Refused;
+    }
+    if (prepared.created)
+        ctx.printError(installtexts::created.arg(displayedDirectory(directory.path)));
+    ctx.programDirectory = directory.path;
+    return command->run(ctx);
 }
