@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/appicon.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
 namespace marqivo::ui {
 
 namespace {
-QPixmap tile(const QString &glyph, const QColor &colour, int size)
+QImage tile(const QString &glyph, const QColor &colour, int size)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
@@ -22,15 +23,18 @@ QPixmap tile(const QString &glyph, const QColor &colour, int size)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
-    return pm;
+    p.end();
+    return image;
 }
 } // namespace
+
+QImage appIconImage(int size) { return tile(QStringLiteral("成"), QColor(0x2e, 0x6d, 0xb4), size); }
 
 QIcon appIcon()
 {
     QIcon icon;
-    for (int s : {16, 32, 64})
-        icon.addPixmap(tile(QStringLiteral("成"), QColor(0x2e, 0x6d, 0xb4), s));
+    for (int s : {16, 32, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(appIconImage(s)));
     return icon;
 }
 
@@ -40,7 +44,7 @@ QIcon toolbarIcon(const QString &caption)
                                      QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85)};
     const QColor colour = colours[qHash(caption) % (sizeof colours / sizeof colours[0])];
     QIcon icon;
-    icon.addPixmap(tile(caption.left(1), colour, 32));
+    icon.addPixmap(QPixmap::fromImage(tile(caption.left(1), colour, 32)));
     return icon;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/helpwindow.h"
 
+#include "data/installation.h"
 #include "data/notice.h"
 
 #include <QCoreApplication>
@@ -130,12 +131,14 @@ ManualWindow::ManualWindow(QWidget *owner, const QString &indexFile) : QWidget(o
 
 QString manualIndexFile(const QString &programDirectory)
 {
+    const QString installed = installedDataDirectory(QCoreApplication::applicationDirPath());
     const QStringList candidates = {
         QDir(programDirectory).filePath(QStringLiteral("help/index.html")),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/index.html")),
+        installed.isEmpty() ? QString() : QDir(installed).filePath(QStringLiteral("help/index.html")),
     };
     for (const QString &file : candidates)
-        if (QFileInfo(file).isFile())
+        if (!file.isEmpty() && QFileInfo(file).isFile())
             return QFileInfo(file).absoluteFilePath();
     return {};
 }

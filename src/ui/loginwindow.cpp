@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "data/config.h"
+#include "data/installation.h"
 #include "data/login.h"
 #include "data/notice.h"
 #include "ui/appicon.h"
@@ -33,7 +34,7 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory) : m_st
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(texts::caption);
     setWindowIcon(appIcon());
-    setFixedSize(341, 229);
+    setFixedSize(341, 249);
 
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(QStringLiteral("ZemviaMarqivo 学生成绩统计分析系统"), this);
@@ -80,6 +81,16 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory) : m_st
 
     // 2. The program directory, 3. its grade databases, 4. the placeholder.
     m_state.programDirectory = withTrailingSlash(programDirectory);
+    // The teacher sees where the grades are kept (to back them up or find an export); a long
+    // path is shortened in the middle, the whole of it is in the tip and can be selected.
+    const QString folder = installtexts::shownAs.arg(displayedDirectory(m_state.programDirectory));
+    m_folder = new QLabel(this);
+    m_folder->setObjectName(QStringLiteral("数据目录"));
+    m_folder->setToolTip(folder);
+    m_folder->setStyleSheet(QStringLiteral("color:#334;"));
+    m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideMiddle, 341 - 2 * layout->contentsMargins().left()));
+    layout->addWidget(m_folder);
     m_databases->addItems(listGradeDatabases(m_state.programDirectory));
     m_databases->setPlaceholderText(logintexts::placeholder);
     m_databases->setCurrentIndex(-1);

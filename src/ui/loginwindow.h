@@ -32,6 +32,8 @@ public:
     QPushButton *guestButton() const { return m_guest; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *openingPicture() const { return m_opening; }
+    // Where the grades of this run live (the program directory), as the user reads it.
+    QLabel *dataFolderLabel() const { return m_folder; }
 
     // Chooses a database as a selection in the list would.
     void chooseDatabase(const QString &fileName);
@@ -64,6 +66,7 @@ private:
     QPushButton *m_cancel;
     QLabel *m_opening;
     QLabel *m_slogan;
+    QLabel *m_folder;
     QSystemTrayIcon *m_tray;
 };
 
