@@ -15,6 +15,7 @@
 
 #include "data/gridops.h"
 #include "data/navigation.h"
+#include "data/platform.h"
 #include "data/scoreload.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
@@ -24,17 +25,6 @@
 using namespace marqivo;
 
 namespace {
-
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 double medianMs(int runs, const std::function<void()> &work)
 {
@@ -163,6 +153,6 @@ int main(int argc, char **argv)
         fifty.rows.append(view->scores.table.rows[r]);
     const double sort = medianMs(5, [&] { sortedRowOrder(fifty, 24, true); });
     std::printf("sort of %d rows by 总分: median %.1f ms\n", fifty.dataRowCount(), sort);
-    std::printf("peak memory: %.1f MiB\n", peakKiB() / 1024.0);
+    std::printf("peak memory: %.1f MiB\n", platform::peakMemoryKiB() / 1024.0);
     return 0;
 }

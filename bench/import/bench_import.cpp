@@ -5,6 +5,7 @@
 // peak memory).
 //   bench_import [ROWS=100000] [XLS_ROWS=50000] [REPEATS=5]
 #include "data/importstore.h"
+#include "data/platform.h"
 #include "data/scorestore.h"
 #include "import/importrun.h"
 #include "import/importtable.h"
@@ -13,14 +14,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -96,39 +94,13 @@ qint64 readAlone(const QString &path)
     return r.table.rowCount;
 }
 
-// Runs a program and waits for it; its own peak memory (max RSS, KB) in *peak.
+// Runs a program and waits for it; its own peak memory (KiB) in *peak.
 int runChild(const QString &program, const QStringList &arguments, long *peak)
 {
-    std::vector<QByteArray> args{QFile::encodeName(program)};
-    for (const QString &a : arguments)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const platform::ChildRun r = platform::runMeasured(program, arguments);
     if (peak)
-        *peak = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+        *peak = r.peakKiB;
+    return r.exitCode;
 }
 
 } // namespace
@@ -170,15 +142,15 @@ int main(int argc, char **argv)
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
     // Written by a child process, so that the writer's memory does not count here.
     runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)}, nullptr);
-    runChild(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls,
-                                                  QString::number(xlsRows)}, nullptr);
+    runChild(QStandardPaths::findExecutable(QStringLiteral("python3")),
+             {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
     const long cells = long(rows) * 14;
     std::printf("workbook: %d rows x 9 subjects (%ld cells), %.1f MB .xlsx\n", rows, cells,
                 QFileInfo(xlsx).size() / 1e6);
 
     const double floor = timeIt(repeats, [&] { unzipParts(xlsx); });
     const double read = timeIt(repeats, [&] { readAlone(xlsx); });
-    const long readPeak = peakKb();
+    const long readPeak = platform::peakMemoryKiB();
     double ranks = 0;
     {
         std::vector<double> t;
@@ -216,7 +188,7 @@ int main(int argc, char **argv)
             std::printf("import failed: %s\n", qPrintable(report.messages.join(QLatin1Char(' '))));
     }
     const double inProcess = median(inProcessTimes);
-    const long inProcessPeak = peakKb();
+    const long inProcessPeak = platform::peakMemoryKiB();
 
     const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
     long cliPeak = 0;

@@ -3,6 +3,7 @@
 // Prints medians of: the .xlsx export, the .csv export, building the free-print report (every
 // column, serial column on), laying out its pages, and writing the PDF; then the peak memory.
 //   bench_output [ROWS=10000] [REPEATS=5]
+#include "data/platform.h"
 #include "output/exporter.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
 
 using namespace marqivo;
 
@@ -107,8 +107,6 @@ int main(int argc, char **argv)
     std::printf("build report      median %8.1f ms\n", median(build));
     std::printf("lay out pages     median %8.1f ms  (%d pages)\n", median(layout), pages);
     std::printf("write PDF         median %8.1f ms  (%lld bytes)\n", median(pdf), pdfSize);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory       %ld MB\n", usage.ru_maxrss / 1024);
+    std::printf("peak memory       %ld MB\n", platform::peakMemoryKiB() / 1024);
     return 0;
 }

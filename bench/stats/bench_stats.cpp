@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 #include "charts/barchartdata.h"
 #include "charts/rankchart.h"
 #include "data/navigation.h"
+#include "data/platform.h"
 #include "data/scoreload.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
@@ -33,22 +33,6 @@ constexpr int exams = 10;
 const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "政治",
                               "历史", "地理", "生物", "体育", "总分", "主总"};
 
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 // Median wall-clock time of the runs; the median processor time goes to *cpu (on a shared
 // machine the wall clock includes waiting for a core).
 double medianMs(int runs, const std::function<bool()> &work, double *cpu = nullptr)
@@ -57,12 +41,12 @@ double medianMs(int runs, const std::function<bool()> &work, double *cpu = nullp
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const double c0 = cpuMs();
+        const double c0 = platform::processorTimeMs();
         if (!work()) {
             std::fprintf(stderr, "run failed\n");
             return -1;
         }
-        cpus.push_back(cpuMs() - c0);
+        cpus.push_back(platform::processorTimeMs() - c0);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -213,6 +197,6 @@ int main(int argc, char **argv)
     RankChartInput rank{
         student, cls, QStringLiteral("综合"), subjectList, store.rowCount().valueOr(0), int(lists.examList.size())};
     report("rank chart, combined:", runs, [&] { return runRankChart(store, true, rank).done; });
-    std::printf("peak memory: %ld kB\n", peakKb());
+    std::printf("peak memory: %ld kB\n", platform::peakMemoryKiB());
     return 0;
 }

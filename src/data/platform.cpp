@@ -5,11 +5,19 @@
 #include <cstdlib> // defines __GLIBC__ where the GNU C library is in use
 #include <string>
 
+#include <QFile>
+#include <vector>
+
 #if defined(_WIN32)
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -156,6 +164,135 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+#endif
+
+#if defined(_WIN32)
+
+long peakMemoryKiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return long(counters.PeakWorkingSetSize / 1024);
+}
+
+double processorTimeMs()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    const auto ticks = [](const FILETIME &t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return double(ticks(kernel) + ticks(user)) / 1e4; // 100 ns ticks
+}
+
+ChildRun runMeasured(const QString &program, const QStringList &arguments)
+{
+    ChildRun r;
+    // The command line as the C runtime of the child splits it again.
+    auto quoted = [](const QString &arg) -> QString {
+        if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('"')) &&
+            !arg.contains(QLatin1Char('\t')))
+            return arg;
+        QString out = QStringLiteral("\"");
+        int backslashes = 0;
+        for (const QChar c : arg) {
+            if (c == QLatin1Char('\\')) {
+                ++backslashes;
+                continue;
+            }
+            out += QString(c == QLatin1Char('"') ? 2 * backslashes + 1 : backslashes, QLatin1Char('\\'));
+            backslashes = 0;
+            out += c;
+        }
+        return out + QString(2 * backslashes, QLatin1Char('\\')) + QLatin1Char('"');
+    };
+    QString commandLine = quoted(program);
+    for (const QString &a : arguments)
+        commandLine += QLatin1Char(' ') + quoted(a);
+    std::wstring line = commandLine.toStdWString();
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (nul != INVALID_HANDLE_VALUE)
+        CloseHandle(nul);
+    if (!started)
+        return r;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code))
+        r.exitCode = int(code);
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+        r.peakKiB = long(counters.PeakWorkingSetSize / 1024);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return r;
+}
+
+#else
+
+namespace {
+// ru_maxrss is in KiB on Linux and the BSDs, in bytes on macOS.
+long maxrssKiB(const rusage &usage)
+{
+#if defined(__APPLE__)
+    return long(usage.ru_maxrss / 1024);
+#else
+    return long(usage.ru_maxrss);
+#endif
+}
+} // namespace
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? maxrssKiB(usage) : 0;
+}
+
+double processorTimeMs()
+{
+    timespec ts{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+ChildRun runMeasured(const QString &program, const QStringList &arguments)
+{
+    ChildRun r;
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0)
+            dup2(devnull, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return r;
+    r.peakKiB = maxrssKiB(usage);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 #endif

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace marqivo::platform {
@@ -22,5 +23,19 @@ bool standardInputIsTerminal();
 // however the reading ends, an interrupt included. Empty when standard input is no terminal,
 // at the end of input, or when the line is longer than `maxBytes`.
 std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes = 4096);
+
+// Figures for the benchmarks. The peak memory of this process so far in KiB (0 where the system
+// does not tell), and the processor time it has used in milliseconds.
+long peakMemoryKiB();
+double processorTimeMs();
+
+// Runs a program with its standard error discarded and waits for it: its exit code (-1 when it
+// did not end by itself or could not start) and its own peak memory in KiB.
+struct ChildRun
+{
+    int exitCode = -1;
+    long peakKiB = 0;
+};
+ChildRun runMeasured(const QString &program, const QStringList &arguments);
 
 } // namespace marqivo::platform
