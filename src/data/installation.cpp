@@ -37,8 +37,7 @@ namespace {
 // every file system and permission model (network shares, access lists, read-only media).
 bool canWriteIn(const QString &directory)
 {
-    if (!QFileInfo(directory).isDir())
-        return false;
+    if (!QFileInfo(directory).isDir()) return false;
     QTemporaryFile probe(QDir(directory).filePath(QStringLiteral(".marqivo-write-test-XXXXXX")));
     return probe.open();
 }
@@ -46,8 +45,7 @@ bool canWriteIn(const QString &directory)
 QString existingFile(const QStringList &candidates)
 {
     for (const QString &file : candidates)
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            return QFileInfo(file).absoluteFilePath();
+        if (!file.isEmpty() && QFileInfo(file).isFile()) return QFileInfo(file).absoluteFilePath();
     return {};
 }
 
@@ -60,15 +58,20 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationVersion(programVersion());
 }
 
-QString programVersion() { return QStringLiteral(MARQIVO_VERSION); }
+QString programVersion()
+{
+    return QStringLiteral(MARQIVO_VERSION);
+}
 
-QString desktopEntryName() { return QStringLiteral(MARQIVO_DESKTOP_ID); }
+QString desktopEntryName()
+{
+    return QStringLiteral(MARQIVO_DESKTOP_ID);
+}
 
 QString installedDataDirectory(const QString &executableDirectory)
 {
     const QDir bin(executableDirectory);
-    if (bin.dirName() != QLatin1String(MARQIVO_BINDIR_NAME))
-        return {};
+    if (bin.dirName() != QLatin1String(MARQIVO_BINDIR_NAME)) return {};
     const QString data = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_DATADIR_FROM_BIN)));
     return QFileInfo(data).isDir() ? data : QString();
 }
@@ -77,7 +80,8 @@ QString helperProgramPath(const QString &name, const QString &executableDirector
 {
     const QDir bin(executableDirectory);
     return QStandardPaths::findExecutable(
-        name, {bin.absolutePath(), QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_HELPERDIR_FROM_BIN)))});
+        name, {bin.absolutePath(),
+               QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_HELPERDIR_FROM_BIN)))});
 }
 
 ProgramDirectory locateProgramDirectory(const QString &given, const QString &executableDirectory,
@@ -96,8 +100,7 @@ ProgramDirectory locateProgramDirectory(const QString &given, const QString &exe
         return d;
     }
     d.kind = ProgramDirectoryKind::UserData;
-    if (!userDataDirectory.isEmpty())
-        d.path = withTrailingSlash(QDir(userDataDirectory).absolutePath());
+    if (!userDataDirectory.isEmpty()) d.path = withTrailingSlash(QDir(userDataDirectory).absolutePath());
     // An installation ships the template with its data; a portable copy in a folder the user
     // cannot write carries it beside the executable.
     d.templateSource =
@@ -127,7 +130,8 @@ PreparedDirectory prepareProgramDirectory(const ProgramDirectory &directory)
     QDir dir(directory.path);
     // A folder that holds a grade or the configuration has been set up; one that holds neither
     // is new, or an earlier first start stopped half-way.
-    if (dir.exists() && (!listGradeDatabases(directory.path).isEmpty() || QFileInfo::exists(configPath(directory.path)))) {
+    if (dir.exists() &&
+        (!listGradeDatabases(directory.path).isEmpty() || QFileInfo::exists(configPath(directory.path)))) {
         r.ok = true;
         return r;
     }
@@ -139,10 +143,11 @@ PreparedDirectory prepareProgramDirectory(const ProgramDirectory &directory)
     if (!directory.templateSource.isEmpty() && !QFileInfo::exists(templateCopy))
         QFile::copy(directory.templateSource, templateCopy); // without it the folder still works
     const QString grade = installtexts::firstGrade + QStringLiteral(".mdb");
-    const Status made =
-        ScoreStore::createGradeDatabase(dir.filePath(grade), loadSystemSettings(directory.path).defaultAdminPassword);
+    const Status made = ScoreStore::createGradeDatabase(
+        dir.filePath(grade), loadSystemSettings(directory.path).defaultAdminPassword);
     if (!made) {
-        r.notice = Notice::info(installtexts::cannotSeed.arg(shown, grade, made.error()), installtexts::dataFolderTitle);
+        r.notice = Notice::info(installtexts::cannotSeed.arg(shown, grade, made.error()),
+                                installtexts::dataFolderTitle);
         return r;
     }
     r.ok = true;

@@ -25,7 +25,7 @@ inline const QString shownAs = QStringLiteral("数据目录: %1");
 // Application and organisation names, version and desktop entry of both programs: the same in
 // marqivo and marqivo-cli, so that QStandardPaths gives them one data folder.
 void setApplicationIdentity();
-QString programVersion(); // "4.0"
+QString programVersion();   // "4.0"
 QString desktopEntryName(); // the desktop file's name without ".desktop"
 
 // The folder of the program's installed files (manual, import template) when

@@ -22,20 +22,20 @@ struct CliRun
 };
 
 CliRun run(const QStringList &args, const QByteArray &input = {}, const QString &environmentPassword = {},
-        bool setEnvironment = false)
+           bool setEnvironment = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"MARQIVO_PASSWORD"_s);
-    if (setEnvironment)
-        env.insert(u"MARQIVO_PASSWORD"_s, environmentPassword);
+    if (setEnvironment) env.insert(u"MARQIVO_PASSWORD"_s, environmentPassword);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MARQIVO_CLI), args);
     EXPECT_TRUE(p.waitForStarted());
     p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 class CliFrame : public ::testing::Test
@@ -57,7 +57,9 @@ protected:
     }
     QStringList login(const QStringList &more) const
     {
-        return QStringList{u"--dir"_s, dir.path(), u"login"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s, u"admin"_s} + more;
+        return QStringList{u"--dir"_s,      dir.path(),  u"login"_s, u"--db"_s,
+                           u"一年级.mdb"_s, u"--user"_s, u"admin"_s} +
+               more;
     }
 
     QTemporaryDir dir;
@@ -91,19 +93,39 @@ TEST_F(CliFrame, PasswordSourcesAndTheirOrder)
         {"wrong file", {u"--password-file"_s, wrong}, {}, {}, 1, wrongPassword},
         {"empty file", {u"--password-file"_s, empty}, {}, {}, 1, wrongPassword},
         {"file before the environment", {u"--password-file"_s, wrong}, {}, u"60917"_s, 1, wrongPassword},
-        {"--password before the environment", {u"--password"_s, u"12345"_s}, {}, u"60917"_s, 1, wrongPassword},
+        {"--password before the environment",
+         {u"--password"_s, u"12345"_s},
+         {},
+         u"60917"_s,
+         1,
+         wrongPassword},
         {"--password still works", {u"--password"_s, u"60917"_s}, {}, {}, 0, {}},
         {"environment", {}, {}, u" 60917 "_s, 0, {}},
         {"wrong environment", {}, {}, u"12345"_s, 1, wrongPassword},
         {"no source and no terminal", {}, "60917\n", {}, 1, noPassword},
         {"an empty environment is no source", {}, {}, u""_s, 1, noPassword},
-        {"missing file", {u"--password-file"_s, dir.path() + u"/none"_s}, {}, u"60917"_s, 1,
+        {"missing file",
+         {u"--password-file"_s, dir.path() + u"/none"_s},
+         {},
+         u"60917"_s,
+         1,
          u"无法读取密码文件%1.\n"_s.arg(dir.path() + u"/none"_s)},
-        {"folder as file", {u"--password-file"_s, dir.path()}, {}, {}, 1, u"无法读取密码文件%1.\n"_s.arg(dir.path())},
-        {"first line too long", {u"--password-file"_s, longLine}, {}, {}, 1, u"密码文件%1的第一行太长.\n"_s.arg(longLine)},
+        {"folder as file",
+         {u"--password-file"_s, dir.path()},
+         {},
+         {},
+         1,
+         u"无法读取密码文件%1.\n"_s.arg(dir.path())},
+        {"first line too long",
+         {u"--password-file"_s, longLine},
+         {},
+         {},
+         1,
+         u"密码文件%1的第一行太长.\n"_s.arg(longLine)},
     };
     for (const auto &c : cases) {
-        const CliRun r = run(login(c.args), c.input, c.environment.value_or(QString()), c.environment.has_value());
+        const CliRun r =
+            run(login(c.args), c.input, c.environment.value_or(QString()), c.environment.has_value());
         EXPECT_EQ(r.exit, c.exit) << c.what << ": " << r.err.toStdString();
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, QString()) << c.what;
@@ -115,7 +137,8 @@ TEST_F(CliFrame, BothPasswordOptionsAreWrongUsage)
     const QString right = file(u"right"_s, "60917\n");
     const CliRun r = run(login({u"--password-file"_s, right, u"--password"_s, u"60917"_s}));
     EXPECT_EQ(r.exit, 2);
-    EXPECT_TRUE(r.err.startsWith(u"--password-file 和 --password 只能用其中一个.\n用法: marqivo-cli"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(u"--password-file 和 --password 只能用其中一个.\n用法: marqivo-cli"_s))
+        << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
 }
 
@@ -124,8 +147,7 @@ TEST_F(CliFrame, BothPasswordOptionsAreWrongUsage)
 TEST_F(CliFrame, PromptOnATerminalDoesNotEcho)
 {
     const QString script = QStandardPaths::findExecutable(u"script"_s);
-    if (script.isEmpty())
-        GTEST_SKIP() << "no script program to give the tool a terminal";
+    if (script.isEmpty()) GTEST_SKIP() << "no script program to give the tool a terminal";
     for (const auto &[typed, exit] : {std::pair{"60917", 0}, std::pair{"12345", 1}}) {
         QStringList command{QStringLiteral(MARQIVO_CLI)};
         command += login({});
@@ -164,7 +186,8 @@ TEST(CliHelp, EveryCommandAnswersHelp)
     // The command list of the help, one usage line each.
     QStringList names;
     const QStringList lines = all.out.split(u'\n');
-    for (qsizetype i = lines.indexOf(u"命令:"_s) + 1; i > 0 && i < lines.size() && lines[i].startsWith(u"  "_s); ++i)
+    for (qsizetype i = lines.indexOf(u"命令:"_s) + 1;
+         i > 0 && i < lines.size() && lines[i].startsWith(u"  "_s); ++i)
         names.append(lines[i].trimmed().section(u' ', 0, 0));
     EXPECT_GE(names.size(), 18) << all.out.toStdString();
     for (const QString &name : names) {
@@ -174,7 +197,8 @@ TEST(CliHelp, EveryCommandAnswersHelp)
         EXPECT_TRUE(r.out.startsWith(u"用法: marqivo-cli [--dir DIR] "_s + name)) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(u"退出码: 0 完成"_s)) << name.toStdString();
         if (r.out.section(u'\n', 0, 0).contains(u"--user"_s))
-            EXPECT_TRUE(r.out.contains(u"--password-file FILE"_s) && r.out.contains(u"本机的其他用户可以看到"_s))
+            EXPECT_TRUE(r.out.contains(u"--password-file FILE"_s) &&
+                        r.out.contains(u"本机的其他用户可以看到"_s))
                 << name.toStdString();
     }
     // Help goes before everything else: an option without its value does not matter then.
@@ -189,8 +213,9 @@ TEST(CliHelp, VersionAndWrongUsage)
     EXPECT_TRUE(version.out.startsWith(u"marqivo-cli (ZemviaMarqivo) "_s)) << version.out.toStdString();
     EXPECT_EQ(version.err, QString());
 
-    for (const QStringList &args : {QStringList{}, QStringList{u"no-such-command"_s}, QStringList{u"no-such-command"_s, u"--help"_s},
-                                    QStringList{u"show"_s, u"--db"_s}}) {
+    for (const QStringList &args :
+         {QStringList{}, QStringList{u"no-such-command"_s}, QStringList{u"no-such-command"_s, u"--help"_s},
+          QStringList{u"show"_s, u"--db"_s}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.exit, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(u"用法: marqivo-cli"_s)) << r.err.toStdString();

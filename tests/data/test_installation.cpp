@@ -44,7 +44,8 @@ TEST_F(ProgramDirectories, ChoiceByTheExecutablesFolder)
     const QString build = folder(QStringLiteral("build/src/cli"));
     const QString installedBin = folder(QStringLiteral("usr/bin"));
     folder(QStringLiteral("usr/share/zemviamarqivo"));
-    writeFile(QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo/成绩导入模板.xlsx")), "template");
+    writeFile(QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo/成绩导入模板.xlsx")),
+              "template");
     // A portable copy in a folder called bin, but without the installation's share folder.
     const QString portableBin = folder(QStringLiteral("stick/bin"));
     const QString given = QDir(root.path()).filePath(QStringLiteral("given"));
@@ -69,7 +70,8 @@ TEST_F(ProgramDirectories, ChoiceByTheExecutablesFolder)
     }
     EXPECT_EQ(locateProgramDirectory({}, installedBin, userData()).templateSource,
               QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo/成绩导入模板.xlsx")));
-    EXPECT_EQ(installedDataDirectory(installedBin), QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo")));
+    EXPECT_EQ(installedDataDirectory(installedBin),
+              QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo")));
     EXPECT_EQ(installedDataDirectory(build), QString());
     // Deciding makes nothing.
     EXPECT_FALSE(QFileInfo::exists(userData()));
@@ -81,14 +83,16 @@ TEST_F(ProgramDirectories, ReadOnlyExecutableFolderUsesTheUserDataFolder)
     const QString portable = folder(QStringLiteral("readonly"));
     writeFile(QDir(portable).filePath(QStringLiteral("成绩导入模板.xlsx")), "portable template");
     ASSERT_TRUE(QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+                                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     QFile probe(QDir(portable).filePath(QStringLiteral("probe")));
     const bool stillWritable = probe.open(QIODevice::WriteOnly);
     probe.remove();
     if (stillWritable) {
-        QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user writes into any folder (an administrator); the installed-package test runs "
-                        "this case as an ordinary user";
+        QFile::setPermissions(portable,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP()
+            << "this user writes into any folder (an administrator); the installed-package test runs "
+               "this case as an ordinary user";
     }
     const ProgramDirectory d = locateProgramDirectory({}, portable, userData());
     EXPECT_EQ(d.kind, ProgramDirectoryKind::UserData);
@@ -106,7 +110,8 @@ TEST_F(ProgramDirectories, FirstStartMakesTheFolderWithTemplateAndAnEmptyGrade)
 {
     const QString bin = folder(QStringLiteral("usr/bin"));
     folder(QStringLiteral("usr/share/zemviamarqivo"));
-    writeFile(QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo/成绩导入模板.xlsx")), "template");
+    writeFile(QDir(root.path()).filePath(QStringLiteral("usr/share/zemviamarqivo/成绩导入模板.xlsx")),
+              "template");
     const ProgramDirectory d = locateProgramDirectory({}, bin, userData());
 
     const PreparedDirectory first = prepareProgramDirectory(d);
@@ -151,12 +156,12 @@ TEST_F(ProgramDirectories, WhichFoldersGetAFirstGrade)
     for (const auto &c : cases) {
         QDir(userData()).removeRecursively();
         folder(QStringLiteral("home/data/ZemviaMarqivo"));
-        if (c.existing)
-            writeFile(QDir(userData()).filePath(QString::fromUtf8(c.existing)), "x");
+        if (c.existing) writeFile(QDir(userData()).filePath(QString::fromUtf8(c.existing)), "x");
         const PreparedDirectory p = prepareProgramDirectory(locateProgramDirectory({}, bin, userData()));
         EXPECT_TRUE(p.ok) << c.what;
         EXPECT_EQ(p.created, c.seeded) << c.what;
-        EXPECT_EQ(QFileInfo::exists(QDir(userData()).filePath(QStringLiteral("一年级.mdb"))), c.seeded) << c.what;
+        EXPECT_EQ(QFileInfo::exists(QDir(userData()).filePath(QStringLiteral("一年级.mdb"))), c.seeded)
+            << c.what;
     }
 }
 
