@@ -4,12 +4,10 @@ set(CPACK_PACKAGE_NAME ${MARQIVO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "ZemviaMarqivo")
 set(CPACK_PACKAGE_CONTACT "ZemviaMarqivo <marqivo@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "学生成绩统计分析系统")
-set(CPACK_PACKAGE_DESCRIPTION
-    "导入考试成绩(.xlsx、.xls、.csv),按年级、班级、学生查询,统计三率、均分、分数段和极值,"
-    "绘制图表,导出和打印成绩表。附带命令行工具 marqivo-cli。")
+set(CPACK_PACKAGE_DESCRIPTION "导入考试成绩(.xlsx、.xls、.csv),按年级、班级、学生查询,\
+统计三率、均分、分数段和极值,绘制图表,导出和打印成绩表。附带命令行工具 marqivo-cli。")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_FILE_NAME "${MARQIVO_PACKAGE_NAME}_${PROJECT_VERSION}")
 
 # Debian: the libraries the programs link give the dependencies (dpkg-shlibdeps); what Qt loads
 # at run time as plugins cannot be seen there and is named here.

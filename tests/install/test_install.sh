@@ -74,6 +74,20 @@ printf '%s\n' "$shown" | grep -q '^期中,1班,01,K01,王一,' || fail "show pri
 "$cli" --dir "$work/elsewhere" databases >"$work/out" 2>"$work/err" || fail "--dir databases: $(cat "$work/err")"
 [ ! -s "$work/out" ] && [ ! -e "$work/elsewhere" ] || fail "--dir was seeded"
 
+# The window program takes the same decision and the same option.
+win="$usr/bin/marqivo"
+"$win" --version | grep -q '^marqivo (ZemviaMarqivo) ' || fail "marqivo --version"
+"$win" --help | grep -q -- '--dir' || fail "marqivo --help"
+code=0; "$win" --no-such-option >/dev/null 2>&1 || code=$?
+[ "$code" = 2 ] || fail "marqivo with a wrong option exits $code"
+if command -v timeout >/dev/null; then
+  code=0; timeout 5 "$win" --dir "$work/window-given" >/dev/null 2>&1 || code=$?
+  [ "$code" = 124 ] && [ ! -e "$work/window-given" ] || fail "marqivo --dir ended with $code or was seeded"
+  code=0; env XDG_DATA_HOME="$work/window-home" timeout 5 "$win" >/dev/null 2>&1 || code=$?
+  [ "$code" = 124 ] && [ -f "$work/window-home/ZemviaMarqivo/一年级.mdb" ] ||
+    fail "the installed window program did not make its data folder ($code)"
+fi
+
 # A portable copy in a folder its user cannot write. An administrator writes anywhere, so the
 # copy then runs as an ordinary user.
 portable="$work/portable"

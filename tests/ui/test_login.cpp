@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The login window driven as a user would: choosing a database, typing, clicking, Enter keys.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,22 @@ private slots:
         QCOMPARE(m_notices->texts(), (QStringList{QStringLiteral("年级段数据不能为空.."), QStringLiteral("年级段数据不能为空..")}));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("操作提示"));
         QVERIFY(!m_main);
+    }
+
+    void theWindowShowsWhereTheGradesAre()
+    {
+        // A long folder is shortened on screen; the tip holds all of it.
+        const QString deep = dir() + QStringLiteral("学校/教务处/成绩统计/二〇二六学年/第二学期/期中");
+        QVERIFY(QDir().mkpath(deep));
+        m_login = new LoginWindow(*m_state, deep);
+        m_login->show();
+        QLabel *folder = m_login->dataFolderLabel();
+        QCOMPARE(folder->toolTip(), QStringLiteral("数据目录: ") + QDir::toNativeSeparators(deep));
+        QVERIFY(folder->text().startsWith(QStringLiteral("数据目录: ")));
+        QVERIFY(folder->text().endsWith(QStringLiteral("期中")));
+        QVERIFY(folder->isVisible());
+        QVERIFY(folder->geometry().right() < m_login->width());
+        QVERIFY(folder->fontMetrics().horizontalAdvance(folder->text()) <= folder->width());
     }
 
     void onlyNamesEndingInLowerCaseMdbAreListed()
