@@ -77,6 +77,15 @@ PasswordRead readPasswordFile(const QString &name)
     return r;
 }
 
+// A command's usage as the help shows it: the account is "--user U", and where its password comes
+// from is told once, in the account part of the help (the commands' own texts still name
+// --password, the form kept for old scripts).
+QString shownUsage(const QString &usage)
+{
+    QString text = usage;
+    return text.replace(QLatin1String(" --password P"), QString());
+}
+
 QString accountHelp()
 {
     return QStringLiteral(
@@ -111,7 +120,7 @@ QString programUsage()
 {
     QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n命令:\n");
     for (const Command &c : commands())
-        text += QStringLiteral("  %1\n").arg(c.usage);
+        text += QStringLiteral("  %1\n").arg(shownUsage(c.usage));
     return text + QStringLiteral("详细说明: marqivo-cli --help;每个命令的用法: marqivo-cli 命令 --help\n");
 }
 
@@ -121,7 +130,7 @@ QString programHelp(const QString &defaultDirectory)
                                   "ZemviaMarqivo 学生成绩统计分析系统的命令行工具:对与窗口程序相同的文件完成相同的操作.\n\n"
                                   "命令:\n");
     for (const Command &c : commands())
-        text += QStringLiteral("  %1\n").arg(c.usage);
+        text += QStringLiteral("  %1\n").arg(shownUsage(c.usage));
     text += QStringLiteral("选择(如同考试选择框和树型框): --exam E, --class C, --student S;"
                            "不给 --class 表示“年级显示”.\n\n");
     return text + commonHelp(defaultDirectory) + QLatin1Char('\n') + accountHelp() +
@@ -130,7 +139,7 @@ QString programHelp(const QString &defaultDirectory)
 
 QString commandHelp(const Command &command, const QString &defaultDirectory)
 {
-    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n\n").arg(command.usage);
+    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n\n").arg(shownUsage(command.usage));
     text += commonHelp(defaultDirectory);
     if (command.usage.contains(QLatin1String("--user")))
         text += QLatin1Char('\n') + accountHelp();
@@ -139,7 +148,7 @@ QString commandHelp(const Command &command, const QString &defaultDirectory)
 
 int Context::usage(const QString &text)
 {
-    writeErr(QStringLiteral("用法: marqivo-cli [--dir DIR] %1").arg(text.isEmpty() ? usageText : text));
+    writeErr(QStringLiteral("用法: marqivo-cli [--dir DIR] %1").arg(shownUsage(text.isEmpty() ? usageText : text)));
     return Usage;
 }
 
