@@ -125,7 +125,8 @@ int main(int argc, char **argv)
         state.role = UserRole::Administrator;
         QElapsedTimer open;
         open.start();
-        ui::MainWindow window(state);
+        ui::DialogNotices notices;
+        ui::MainWindow window(state, notices);
         std::printf("main window opened with its full load: %.0f ms\n", double(open.elapsed()));
         const double rebuild = medianMs(5, [&] { window.browse().rebuild(); });
         std::printf("tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",

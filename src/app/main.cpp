@@ -71,7 +71,8 @@ int main(int argc, char **argv)
 
     // The state lives for the whole run and goes last, whichever way the program ends.
     marqivo::Session state;
-    auto *login = new marqivo::ui::LoginWindow(state, directory.path);
+    marqivo::ui::DialogNotices notices;
+    auto *login = new marqivo::ui::LoginWindow(state, directory.path, notices);
     login->show();
     const int code = app.exec();
     return code;

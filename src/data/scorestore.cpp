@@ -8,7 +8,6 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
-#include <atomic>
 
 #include "data/passwords.h"
 #include "data/scorelayout.h"
@@ -101,7 +100,11 @@ bool isValidColumnName(const QString &name, QString *why)
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
+// Every connection has a name of its own, whichever thread opens it.
+QString uniqueConnectionName(const QString &prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
 
 Failure sqlFailure(const QSqlError &error) { return fail(describeSqlError(error)); }
 
@@ -167,7 +170,7 @@ Cell cellOf(const QVariant &v, FieldType type)
 } // namespace
 
 ScoreStore::ScoreStore()
-    : m_connection(QStringLiteral("marqivo-%1").arg(connectionCounter.fetch_add(1)))
+    : m_connection(uniqueConnectionName(QStringLiteral("marqivo-")))
 {
 }
 
@@ -259,7 +262,7 @@ Status ScoreStore::createGradeDatabase(const QString &path, const QString &admin
     // Build the database under a temporary name and rename it into place, so that a failure
     // never leaves a half-made grade database behind.
     const QString temp = path + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString name = QStringLiteral("marqivo-create-%1").arg(connectionCounter.fetch_add(1));
+    const QString name = uniqueConnectionName(QStringLiteral("marqivo-create-"));
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -29,7 +29,8 @@ const QString promptTitle = QStringLiteral("操作提示");
 const QString databaseTip = QStringLiteral("一年级段数据库已导入部分成绩数据;\r\n用户体验软件请选择一年级段数据库.");
 } // namespace
 
-LoginWindow::LoginWindow(Session &state, const QString &programDirectory) : m_state(state)
+LoginWindow::LoginWindow(Session &state, const QString &programDirectory, NoticeSink &notices)
+    : m_state(state), m_notices(notices)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(texts::caption);
@@ -280,7 +281,7 @@ void LoginWindow::openMainWindow()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     releaseResources();
-    auto *main = new MainWindow(m_state, this);
+    auto *main = new MainWindow(m_state, m_notices, this);
     main->show();
     emit mainWindowOpened(main);
 }

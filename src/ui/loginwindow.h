@@ -5,6 +5,7 @@
 
 #include "data/session.h"
 #include "data/scorestore.h"
+#include "ui/noticelayer.h"
 
 #include <QDialog>
 
@@ -18,12 +19,15 @@ namespace marqivo::ui {
 
 class MainWindow;
 
-class LoginWindow : public QWidget
+class LoginWindow : public QWidget, public NoticeHost
 {
     Q_OBJECT
 public:
-    LoginWindow(Session &state, const QString &programDirectory);
+    // `notices` shows this window's notices and, later, the main window's.
+    LoginWindow(Session &state, const QString &programDirectory, NoticeSink &notices);
     ~LoginWindow() override;
+
+    NoticeSink &noticeSink() const override { return m_notices; }
 
     QComboBox *databaseList() const { return m_databases; }
     QComboBox *userBox() const { return m_users; }
@@ -57,6 +61,7 @@ private:
     void releaseResources();
 
     Session &m_state;
+    NoticeSink &m_notices;
     ScoreStore m_store;
     QComboBox *m_databases;
     QComboBox *m_users;

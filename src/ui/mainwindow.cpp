@@ -61,7 +61,8 @@ QWidget *chartArea(QWidget *parent)
 
 QString MainWindow::pageTitle(int page) { return pageTitles.value(page); }
 
-MainWindow::MainWindow(const Session &session, QWidget *loginWindow) : QMainWindow(nullptr), m_session(session)
+MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow)
+    : QMainWindow(nullptr), m_session(session), m_notices(notices)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // 1. The login window goes (its own destruction closes its connection and tray icon).
@@ -201,75 +202,74 @@ void MainWindow::buildPages()
 
 void MainWindow::buildMenus()
 {
-    auto add = [this](QMenu *menu, const QString &caption, auto slot) {
-        QAction *a = menu->addAction(caption);
-        m_actions.insert(caption, a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    auto add = [this](QMenu *menu, QAction *&member, const QString &caption, auto slot) {
+        member = menu->addAction(caption);
+        connect(member, &QAction::triggered, this, slot);
+        return member;
     };
     QMenu *system = menuBar()->addMenu(QStringLiteral("&E.系统设置"));
-    add(system, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
+    add(system, m_actions.settings, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
     system->addSeparator();
-    add(system, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
     system->addSeparator();
-    add(system, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
+    add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
     system->addSeparator();
-    add(system, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
+    add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
     system->addSeparator();
-    add(system, QStringLiteral("&T.退出系统"), [this] {
+    add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] {
         release();
         QApplication::exit(0);
     });
 
     m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
     using GC = BrowseController::GridCommand;
-    add(m_gridMenu, QStringLiteral("增大列宽"), [this] { m_browse->gridCommand(GC::WiderColumns); });
-    add(m_gridMenu, QStringLiteral("增大行高"), [this] { m_browse->gridCommand(GC::TallerRows); });
-    add(m_gridMenu, QStringLiteral("减小列宽"), [this] { m_browse->gridCommand(GC::NarrowerColumns); });
-    add(m_gridMenu, QStringLiteral("减少行高"), [this] { m_browse->gridCommand(GC::ShorterRows); });
+    add(m_gridMenu, m_actions.widerColumns, QStringLiteral("增大列宽"), [this] { m_browse->gridCommand(GC::WiderColumns); });
+    add(m_gridMenu, m_actions.tallerRows, QStringLiteral("增大行高"), [this] { m_browse->gridCommand(GC::TallerRows); });
+    add(m_gridMenu, m_actions.narrowerColumns, QStringLiteral("减小列宽"), [this] { m_browse->gridCommand(GC::NarrowerColumns); });
+    add(m_gridMenu, m_actions.shorterRows, QStringLiteral("减少行高"), [this] { m_browse->gridCommand(GC::ShorterRows); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, QStringLiteral("插入一行"), [this] { m_browse->gridCommand(GC::InsertRow); });
-    add(m_gridMenu, QStringLiteral("插入一列"), [] {})->setEnabled(false);
-    add(m_gridMenu, QStringLiteral("删除一行"), [this] { m_browse->gridCommand(GC::HideRow); });
-    add(m_gridMenu, QStringLiteral("删除一列"), [this] { m_browse->gridCommand(GC::HideColumn); });
+    add(m_gridMenu, m_actions.insertRow, QStringLiteral("插入一行"), [this] { m_browse->gridCommand(GC::InsertRow); });
+    add(m_gridMenu, m_actions.insertColumn, QStringLiteral("插入一列"), [] {})->setEnabled(false);
+    add(m_gridMenu, m_actions.hideRow, QStringLiteral("删除一行"), [this] { m_browse->gridCommand(GC::HideRow); });
+    add(m_gridMenu, m_actions.hideColumn, QStringLiteral("删除一列"), [this] { m_browse->gridCommand(GC::HideColumn); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
-    add(m_gridMenu, QStringLiteral("保存修改"), [this] { m_browse->save(); });
+    add(m_gridMenu, m_actions.classRank, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
+    add(m_gridMenu, m_actions.save, QStringLiteral("保存修改"), [this] { m_browse->save(); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, QStringLiteral("导出EXCEL"), [this] { m_output->exportTable(); });
+    add(m_gridMenu, m_actions.exportTable, QStringLiteral("导出EXCEL"), [this] { m_output->exportTable(); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, QStringLiteral("清空数据"), [this] { m_browse->emptyTable(); });
+    add(m_gridMenu, m_actions.emptyTable, QStringLiteral("清空数据"), [this] { m_browse->emptyTable(); });
 
     QMenu *analysis = menuBar()->addMenu(QStringLiteral("&E.数据分析"));
-    add(analysis, QStringLiteral("&1.总分排名窗口"), [this] { selectPage(ScoresPage); });
+    add(analysis, m_actions.scoresPage, QStringLiteral("&1.总分排名窗口"), [this] { selectPage(ScoresPage); });
     analysis->addSeparator();
-    add(analysis, QStringLiteral("&2.三率统计窗口"), [this] { selectPage(ThreeRatePage); });
+    add(analysis, m_actions.threeRatePage, QStringLiteral("&2.三率统计窗口"), [this] { selectPage(ThreeRatePage); });
     analysis->addSeparator();
-    add(analysis, QStringLiteral("&3.均分统计窗口"), [this] { selectPage(AveragePage); });
+    add(analysis, m_actions.averagePage, QStringLiteral("&3.均分统计窗口"), [this] { selectPage(AveragePage); });
     analysis->addSeparator();
-    add(analysis, QStringLiteral("&4.极值查询窗口"), [this] { selectPage(ExtremePage); });
+    add(analysis, m_actions.extremePage, QStringLiteral("&4.极值查询窗口"), [this] { selectPage(ExtremePage); });
 
     QMenu *charts = menuBar()->addMenu(QStringLiteral("&L.图表分析"));
-    add(charts, QStringLiteral("&1.学科柱形图"), [this] { selectPage(BarChartPage); });
+    add(charts, m_actions.barChartPage, QStringLiteral("&1.学科柱形图"), [this] { selectPage(BarChartPage); });
     charts->addSeparator();
-    add(charts, QStringLiteral("&2.个体折线图"), [this] { selectPage(RankLinePage); });
+    add(charts, m_actions.rankLinePage, QStringLiteral("&2.个体折线图"), [this] { selectPage(RankLinePage); });
     charts->addSeparator();
-    add(charts, QStringLiteral("&3.分数段饼图"), [this] { selectPage(BandPage); });
+    add(charts, m_actions.bandPage, QStringLiteral("&3.分数段饼图"), [this] { selectPage(BandPage); });
 
     QMenu *about = menuBar()->addMenu(QStringLiteral("&H.关于本软"));
-    add(about, QStringLiteral("&H.使用帮助"), [this] { m_help->manual(); });
+    add(about, m_actions.manual, QStringLiteral("&H.使用帮助"), [this] { m_help->manual(); });
     about->addSeparator();
-    add(about, QStringLiteral("&1.检测升级"), [this] { m_update->checkNow(); });
-    add(about, QStringLiteral("&2.访问官网"), [this] { m_update->openWebsite(); });
+    add(about, m_actions.checkUpdate, QStringLiteral("&1.检测升级"), [this] { m_update->checkNow(); });
+    add(about, m_actions.website, QStringLiteral("&2.访问官网"), [this] { m_update->openWebsite(); });
     about->addSeparator();
-    add(about, QStringLiteral("&G.关于软件"), [this] { m_help->about(); });
+    add(about, m_actions.about, QStringLiteral("&G.关于软件"), [this] { m_help->about(); });
 
     m_deleteMenu = new QMenu(QStringLiteral("弹出删除"), this);
-    add(m_deleteMenu, QStringLiteral("删除当前考试成绩"), [this] { m_browse->deleteCurrentExam(); });
+    add(m_deleteMenu, m_actions.deleteExam, QStringLiteral("删除当前考试成绩"), [this] { m_browse->deleteCurrentExam(); });
     m_deleteMenu->addSeparator();
-    add(m_deleteMenu, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
+    add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
     m_deleteMenu->addSeparator();
-    add(m_deleteMenu, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+    add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
 }
 
 void MainWindow::buildToolbar()
@@ -434,7 +434,6 @@ bool MainWindow::refuseGuest()
     return true;
 }
 
-QAction *MainWindow::action(const QString &caption) const { return m_actions.value(caption); }
 QAction *MainWindow::toolbarAction(int index) const { return m_toolbarActions.value(index); }
 
 void MainWindow::onPageChanged(int page)
@@ -457,16 +456,11 @@ void MainWindow::onPageChanged(int page)
     for (int i : {0, 1, 3})
         m_toolbarActions[i]->setEnabled(page == ScoresPage);
 
-    const QStringList pageItems = {QStringLiteral("班级排名"), QStringLiteral("保存修改"), QStringLiteral("插入一行")};
-    if (page == ScoresPage) {
-        for (const QString &c : pageItems)
-            m_actions[c]->setEnabled(true);
-        m_actions[QStringLiteral("插入一列")]->setEnabled(false);
-    } else if (!charts) {
-        for (const QString &c : pageItems)
-            m_actions[c]->setEnabled(false);
-        m_actions[QStringLiteral("插入一列")]->setEnabled(false);
-    }
+    // The score page's own commands; the chart pages leave them as they were.
+    if (!charts)
+        for (QAction *a : {m_actions.classRank, m_actions.save, m_actions.insertRow})
+            a->setEnabled(page == ScoresPage);
+    m_actions.insertColumn->setEnabled(false);
 
     const bool modeLabel = (page == BarChartPage || page == RankLinePage || page == BandPage);
     setInfo(modeLabel ? pageTitles[page] + QStringLiteral("模式") : QStringLiteral("当前处于") + pageTitles[page]);

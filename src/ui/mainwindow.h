@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
+#include "ui/noticelayer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -40,7 +41,43 @@ inline const QString root = QStringLiteral("年级显示");
 inline const QString chooseSubject = QStringLiteral("请选择考试科目");
 } // namespace pagetexts
 
-class MainWindow : public QMainWindow
+// The menu commands of the main window.
+struct MainActions
+{
+    QAction *settings = nullptr; // &O.自主设置
+    QAction *newDatabase = nullptr; // &X.新数据库
+    QAction *importScores = nullptr; // &R.导入成绩
+    QAction *clearScores = nullptr; // &K.清空成绩
+    QAction *quit = nullptr; // &T.退出系统
+    QAction *widerColumns = nullptr; // 增大列宽
+    QAction *tallerRows = nullptr; // 增大行高
+    QAction *narrowerColumns = nullptr; // 减小列宽
+    QAction *shorterRows = nullptr; // 减少行高
+    QAction *insertRow = nullptr; // 插入一行
+    QAction *insertColumn = nullptr; // 插入一列
+    QAction *hideRow = nullptr; // 删除一行
+    QAction *hideColumn = nullptr; // 删除一列
+    QAction *classRank = nullptr; // 班级排名
+    QAction *save = nullptr; // 保存修改
+    QAction *exportTable = nullptr; // 导出EXCEL
+    QAction *emptyTable = nullptr; // 清空数据
+    QAction *scoresPage = nullptr; // &1.总分排名窗口
+    QAction *threeRatePage = nullptr; // &2.三率统计窗口
+    QAction *averagePage = nullptr; // &3.均分统计窗口
+    QAction *extremePage = nullptr; // &4.极值查询窗口
+    QAction *barChartPage = nullptr; // &1.学科柱形图
+    QAction *rankLinePage = nullptr; // &2.个体折线图
+    QAction *bandPage = nullptr; // &3.分数段饼图
+    QAction *manual = nullptr; // &H.使用帮助
+    QAction *checkUpdate = nullptr; // &1.检测升级
+    QAction *website = nullptr; // &2.访问官网
+    QAction *about = nullptr; // &G.关于软件
+    QAction *deleteExam = nullptr; // 删除当前考试成绩
+    QAction *deleteAllExams = nullptr; // 删除历次考试成绩
+    QAction *deletionHelp = nullptr; // 删除成绩说明
+};
+
+class MainWindow : public QMainWindow, public NoticeHost
 {
     Q_OBJECT
 public:
@@ -49,10 +86,11 @@ public:
     static QString pageTitle(int page);
 
     // Takes over from the login window: it is destroyed while this window is created.
-    explicit MainWindow(const Session &session, QWidget *loginWindow = nullptr);
+    MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow = nullptr);
     ~MainWindow() override;
 
     const Session &session() const { return m_session; }
+    NoticeSink &noticeSink() const override { return m_notices; }
     ScoreStore &store() { return m_store; }
     bool databaseOpen() const { return m_store.isOpen(); }
 
@@ -102,9 +140,8 @@ public:
     HelpController &help() { return *m_help; }
     UpdateController &updates() { return *m_update; }
 
-    // Actions by their caption ("保存修改", "插入一列", "&K.清空成绩", …) and the toolbar buttons
-    // by index (0 … 10; separators are null).
-    QAction *action(const QString &caption) const;
+    // The menu commands, and the toolbar buttons by index (0 … 10; separators are null).
+    const MainActions &actions() const { return m_actions; }
     QAction *toolbarAction(int index) const;
     QMenu *gridMenu() const { return m_gridMenu; }
     QMenu *deleteMenu() const { return m_deleteMenu; }
@@ -142,6 +179,7 @@ private:
     void layoutLeftSide();
 
     const Session m_session;
+    NoticeSink &m_notices;
     ScoreStore m_store;
 
     QTreeWidget *m_tree = nullptr;
@@ -158,7 +196,7 @@ private:
     QLabel *m_statusParts[5] = {};
     QMenu *m_gridMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;
-    QHash<QString, QAction *> m_actions;
+    MainActions m_actions;
     QList<QAction *> m_toolbarActions;
     QToolButton *m_tableButton = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

@@ -4,42 +4,13 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace marqivo::ui {
 
-namespace {
-NoticeRecorder *g_recorder = nullptr;
-
-void record(RecordedNotice::Kind kind, const Notice &n)
+void DialogNotices::show(QWidget *parent, const Notice &notice)
 {
-    g_recorder->seen.append({kind, n});
-}
-} // namespace
-
-NoticeRecorder::NoticeRecorder() { g_recorder = this; }
-NoticeRecorder::~NoticeRecorder()
-{
-    if (g_recorder == this)
-        g_recorder = nullptr;
-}
-NoticeRecorder *NoticeRecorder::current() { return g_recorder; }
-
-QStringList NoticeRecorder::texts() const
-{
-    QStringList out;
-    for (const RecordedNotice &r : seen)
-        out.append(r.notice.text);
-    return out;
-}
-
-void showNotice(QWidget *parent, const Notice &notice)
-{
-    if (g_recorder) {
-        record(RecordedNotice::Kind::Notice, notice);
-        return;
-    }
     QMessageBox box(parent);
     box.setWindowTitle(notice.title);
     box.setText(notice.text);
@@ -63,54 +34,22 @@ void showNotice(QWidget *parent, const Notice &notice)
     box.exec();
 }
 
-void showNotices(QWidget *parent, const Notices &notices)
+bool DialogNotices::askYesNo(QWidget *parent, const QString &text, const QString &title)
 {
-    for (const Notice &n : notices)
-        showNotice(parent, n);
-}
-
-static bool nextAnswer()
-{
-    if (g_recorder->answers.isEmpty())
-        return true;
-    return g_recorder->answers.takeFirst();
-}
-
-bool askYesNo(QWidget *parent, const QString &text, const QString &title)
-{
-    if (g_recorder) {
-        record(RecordedNotice::Kind::Question, Notice::info(text, title));
-        return nextAnswer();
-    }
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-bool askOkCancel(QWidget *parent, const QString &text, const QString &title)
+bool DialogNotices::askOkCancel(QWidget *parent, const QString &text, const QString &title)
 {
-    if (g_recorder) {
-        record(RecordedNotice::Kind::Question, Notice::info(text, title));
-        return nextAnswer();
-    }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     return box.exec() == QMessageBox::Ok;
 }
 
-static QString nextText(bool *accepted)
+QString DialogNotices::askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
+                               bool *accepted)
 {
-    const QString answer = g_recorder->textAnswers.isEmpty() ? QString() : g_recorder->textAnswers.takeFirst();
-    if (accepted)
-        *accepted = !answer.isEmpty();
-    return answer;
-}
-
-QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted)
-{
-    if (g_recorder) {
-        record(RecordedNotice::Kind::TextPrompt, Notice::info(prompt, title));
-        return nextText(accepted);
-    }
     bool ok = false;
     const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, proposed, &ok);
     if (accepted)
@@ -118,22 +57,57 @@ QString askText(QWidget *parent, const QString &title, const QString &prompt, co
     return ok ? text : QString();
 }
 
+QString DialogNotices::askOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString DialogNotices::askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
+                                   const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+NoticeSink &noticeSinkFor(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *host = dynamic_cast<NoticeHost *>(w))
+            return host->noticeSink();
+    static DialogNotices dialogs; // holds no state: the real dialogs for widgets outside any window
+    return dialogs;
+}
+
+void showNotice(QWidget *parent, const Notice &notice) { noticeSinkFor(parent).show(parent, notice); }
+
+void showNotices(QWidget *parent, const Notices &notices)
+{
+    for (const Notice &n : notices)
+        showNotice(parent, n);
+}
+
+bool askYesNo(QWidget *parent, const QString &text, const QString &title)
+{
+    return noticeSinkFor(parent).askYesNo(parent, text, title);
+}
+
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title)
+{
+    return noticeSinkFor(parent).askOkCancel(parent, text, title);
+}
+
+QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted)
+{
+    return noticeSinkFor(parent).askText(parent, title, prompt, proposed, accepted);
+}
+
 QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter)
 {
-    if (g_recorder) {
-        record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
-        return nextText(nullptr);
-    }
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return noticeSinkFor(parent).askOpenFile(parent, caption, filter);
 }
 
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
 {
-    if (g_recorder) {
-        record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
-        return nextText(nullptr);
-    }
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    return noticeSinkFor(parent).askSaveFile(parent, caption, proposed, filter);
 }
 
 } // namespace marqivo::ui

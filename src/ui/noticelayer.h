@@ -1,18 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every message box, question and file or text prompt of the windows goes through here. A test
-// installs a NoticeRecorder: nothing is shown, every notice is recorded and every question is
-// answered from the recorder's script.
+// Every message box, question and file or text prompt of the windows goes through a NoticeSink.
+// The program's windows show real dialogs (DialogNotices); a test hands the windows a sink of its
+// own that records the notices and answers the questions from a script. The login and main
+// windows are given their sink when they are made; every widget inside a window uses the sink of
+// the nearest window above it, so the free functions below need only the parent widget.
 #pragma once
 
 #include "data/notice.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
 namespace marqivo::ui {
+
+class NoticeSink
+{
+public:
+    virtual ~NoticeSink() = default;
+    virtual void show(QWidget *parent, const Notice &notice) = 0;
+    // Yes/No with an information icon; true on Yes.
+    virtual bool askYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
+    // OK/Cancel without an icon; true on OK.
+    virtual bool askOkCancel(QWidget *parent, const QString &text, const QString &title) = 0;
+    // A text prompt; *accepted is false when cancelled.
+    virtual QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
+                            bool *accepted) = 0;
+    // File dialogs; an empty result means cancelled.
+    virtual QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    virtual QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
+                                const QString &filter) = 0;
+};
+
+// The real dialogs.
+class DialogNotices final : public NoticeSink
+{
+public:
+    void show(QWidget *parent, const Notice &notice) override;
+    bool askYesNo(QWidget *parent, const QString &text, const QString &title) override;
+    bool askOkCancel(QWidget *parent, const QString &text, const QString &title) override;
+    QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
+                    bool *accepted) override;
+    QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
+                        const QString &filter) override;
+};
+
+// A window that decides where the notices of the widgets inside it go.
+class NoticeHost
+{
+public:
+    virtual NoticeSink &noticeSink() const = 0;
+
+protected:
+    ~NoticeHost() = default;
+};
+
+// The sink of the nearest NoticeHost at or above `widget`; real dialogs when there is none.
+NoticeSink &noticeSinkFor(QWidget *widget);
 
 void showNotice(QWidget *parent, const Notice &notice);
 void showNotices(QWidget *parent, const Notices &notices);
@@ -25,41 +70,10 @@ inline void message(QWidget *parent, const QString &text, const QString &title =
 {
     showNotice(parent, Notice::info(text, title));
 }
-
-// Yes/No with an information icon; true on Yes.
 bool askYesNo(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
-// OK/Cancel without an icon; true on OK.
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
-// A text prompt; nullopt-like: returns false in *accepted when cancelled.
 QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted);
-// File dialogs; an empty result means cancelled.
 QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter);
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
-
-struct RecordedNotice
-{
-    enum class Kind { Notice, Question, TextPrompt, FileDialog } kind = Kind::Notice;
-    Notice notice; // text and title (and kind for plain notices)
-};
-
-class NoticeRecorder
-{
-public:
-    NoticeRecorder();
-    ~NoticeRecorder();
-    NoticeRecorder(const NoticeRecorder &) = delete;
-    NoticeRecorder &operator=(const NoticeRecorder &) = delete;
-
-    QList<RecordedNotice> seen;
-    QList<bool> answers;      // answers of the next questions, in order (default true)
-    QStringList textAnswers;  // answers of the next text prompts and file dialogs ("" = cancel)
-
-    QStringList texts() const;
-    QString lastText() const { return seen.isEmpty() ? QString() : seen.last().notice.text; }
-    QString lastTitle() const { return seen.isEmpty() ? QString() : seen.last().notice.title; }
-    void clear() { seen.clear(); }
-
-    static NoticeRecorder *current();
-};
 
 } // namespace marqivo::ui

@@ -21,6 +21,7 @@
 #include "ui/browsecontroller.h"
 #include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/sheetpicker.h"
@@ -35,7 +36,7 @@ class ImportUiTest : public QObject
 
     QTemporaryDir *m_dir = nullptr;
     Session m_state;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     QString book(const QString &name, const QList<SheetSpec> &sheets)
@@ -86,9 +87,9 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")), QStringLiteral("60917")));
-        m_notices = new NoticeRecorder;
+        m_notices = new testing::NoticeRecorder;
         m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->show();
         m_notices->clear();
     }
@@ -97,7 +98,7 @@ private slots:
     {
         delete m_main;
         m_state.role = role;
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->show();
     }
 
@@ -193,7 +194,8 @@ private slots:
     void fullMarkWindowSaveRulesAndCloseGuard()
     {
         const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
-        FullMarkWindow w(m_state.programDirectory, m_state.databaseFileName, subjects);
+        testing::RecordingHost host(*m_notices);
+        FullMarkWindow w(m_state.programDirectory, m_state.databaseFileName, subjects, &host);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("满分值设置及主要学科总分科目勾选"));
         QCOMPARE(w.markBox(1)->text(), QStringLiteral("语文"));
@@ -222,7 +224,7 @@ private slots:
                                     QStringLiteral("张三"), {90, 80, 170}));
         }
         m_main->browse().fullLoad();
-        QWidget host;
+        testing::RecordingHost host(*m_notices);
         FullMarkGroup group(*m_main, &host);
         QSignalSpy saved(&group, &FullMarkGroup::saved);
         QCOMPARE(group.title(), QStringLiteral("满分值设置"));

@@ -19,6 +19,7 @@
 #include "data/inifile.h"
 #include "output/freeprint.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/outputcontroller.h"
 #include "ui/printwindow.h"
@@ -43,7 +44,7 @@ class OutputWindowTest : public QObject
 
     QTemporaryDir m_dir;
     Session m_state;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     QString dirPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
@@ -81,9 +82,9 @@ private slots:
     void init()
     {
         QFile::remove(settingsPath());
-        m_notices = new NoticeRecorder;
+        m_notices = new testing::NoticeRecorder;
         m_state = testing::sessionState(m_dir.path(), UserRole::Guest);
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->show();
         m_notices->clear();
     }
@@ -119,11 +120,11 @@ private slots:
         m_main->output().exportTable();
 
         QCOMPARE(m_notices->seen.size(), 3);
-        QCOMPARE(m_notices->seen[0].kind, RecordedNotice::Kind::FileDialog);
+        QCOMPARE(m_notices->seen[0].kind, testing::RecordedNotice::Kind::FileDialog);
         QCOMPARE(m_notices->seen[1].notice.text, QStringLiteral("导出完成."));
         QCOMPARE(m_notices->seen[1].notice.title, QStringLiteral("操作提示"));
         QCOMPARE(m_notices->seen[1].notice.kind, Notice::Kind::Timed);
-        QCOMPARE(m_notices->seen[2].kind, RecordedNotice::Kind::Question);
+        QCOMPARE(m_notices->seen[2].kind, testing::RecordedNotice::Kind::Question);
         QCOMPARE(m_notices->seen[2].notice.text, QStringLiteral("是否用默认程序打开导出的文件?"));
         QVERIFY(QFileInfo::exists(dirPath(written)));
         if (written.endsWith(QLatin1String(".csv")))
@@ -148,7 +149,7 @@ private slots:
         m_notices->textAnswers = {QString()};
         m_main->output().exportTable();
         QCOMPARE(m_notices->seen.size(), 1);
-        QCOMPARE(m_notices->seen[0].kind, RecordedNotice::Kind::FileDialog);
+        QCOMPARE(m_notices->seen[0].kind, testing::RecordedNotice::Kind::FileDialog);
 
         for (int page : {int(MainWindow::BarChartPage), int(MainWindow::RankLinePage)}) {
             m_main->selectPage(page);
@@ -172,7 +173,7 @@ private slots:
         m_notices->answers = {false};
         m_main->output().exportTable();
         QCOMPARE(m_notices->seen.size(), 2);
-        QCOMPARE(m_notices->seen[1].kind, RecordedNotice::Kind::Question);
+        QCOMPARE(m_notices->seen[1].kind, testing::RecordedNotice::Kind::Question);
         QCOMPARE(m_notices->seen[1].notice.text, QStringLiteral("文件旧.xlsx已经存在,是否替换?"));
         QCOMPARE(readAll(existing), QByteArray("old"));
     }

@@ -19,6 +19,7 @@
 #include "ui/chartwidgets.h"
 #include "../common/testgrade.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/statscontroller.h"
@@ -32,7 +33,7 @@ class StatsWindowTest : public QObject
 
     testing::TestGrade *m_grade = nullptr;
     Session m_state;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     QTreeWidgetItem *root() const { return m_main->tree()->topLevelItem(0); }
@@ -102,9 +103,9 @@ class StatsWindowTest : public QObject
 
     void openWindow()
     {
-        m_notices = new NoticeRecorder;
+        m_notices = new testing::NoticeRecorder;
         m_state = m_grade->session(UserRole::Guest);
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->resize(1400, 900);
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main));

@@ -15,6 +15,7 @@
 #include "data/scoreload.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 
@@ -27,7 +28,7 @@ class BrowseTest : public QObject
 
     QTemporaryDir *m_dir = nullptr;
     Session m_state;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     ScoreGrid *grid() const { return m_main->scoreGrid(); }
@@ -69,9 +70,9 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         QVERIFY(testing::buildGrade(m_dir->path() + QStringLiteral("/一年级.mdb")));
-        m_notices = new NoticeRecorder;
+        m_notices = new testing::NoticeRecorder;
         m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->show();
     }
 
@@ -126,15 +127,15 @@ private slots:
 
     void saveRefusalsAndTextInAScoreCell()
     {
-        m_main->action(QStringLiteral("保存修改"))->trigger();
+        m_main->actions().save->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("尚未无修改记录,不需要保存."));
         typeInto(1, 6, QStringLiteral("70"));
-        m_main->action(QStringLiteral("保存修改"))->trigger();
+        m_main->actions().save->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("考试内容尚未选择,没有修改记录需要保存."));
         chooseExam(QStringLiteral("期中")); // the question is answered Yes by default: the save is refused again
         m_notices->clear();
         typeInto(2, 8, QStringLiteral("缺考"));
-        m_main->action(QStringLiteral("保存修改"))->trigger();
+        m_main->actions().save->trigger();
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
         QVERIFY(m_main->browse().hasUnsavedEdits());
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
@@ -156,14 +157,14 @@ private slots:
 
     void classRankingWritesAndSaves()
     {
-        m_main->action(QStringLiteral("班级排名"))->trigger();
+        m_main->actions().classRank->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("左边的考试内容尚未选择,没有需要计算的数据."));
         chooseExam(QStringLiteral("期中"));
-        m_main->action(QStringLiteral("班级排名"))->trigger();
+        m_main->actions().classRank->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("请先点击表头上需要按此排序的学科,再点击本按钮排序."));
         clickHeader(grid(), 6); // 语文: 95, 90, 90
         m_notices->clear();
-        m_main->action(QStringLiteral("班级排名"))->trigger();
+        m_main->actions().classRank->trigger();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("修改数据成功,共3条记录.")});
         QCOMPARE(grid()->getCell(1, 5), QStringLiteral("1"));
         QCOMPARE(grid()->getCell(2, 5), QStringLiteral("2"));
@@ -179,18 +180,18 @@ private slots:
     void gridCommandsWorkOnTheCurrentPage()
     {
         const int width = grid()->uniformColumnWidth();
-        m_main->action(QStringLiteral("增大列宽"))->trigger();
+        m_main->actions().widerColumns->trigger();
         QCOMPARE(grid()->columnWidth(0), width + 2);
         grid()->setCurrentIndex(grid()->model()->index(1, 0));
-        m_main->action(QStringLiteral("删除一行"))->trigger();
+        m_main->actions().hideRow->trigger();
         QVERIFY(grid()->isGridRowHidden(2));
-        m_main->action(QStringLiteral("增大行高"))->trigger();
+        m_main->actions().tallerRows->trigger();
         QVERIFY(!grid()->isGridRowHidden(2)); // the uniform height shows every row again
-        m_main->action(QStringLiteral("删除一列"))->trigger();
+        m_main->actions().hideColumn->trigger();
         QVERIFY(grid()->isGridColumnHidden(0));
 
         const int rowsBefore = grid()->gridRowCount();
-        m_main->action(QStringLiteral("插入一行"))->trigger();
+        m_main->actions().insertRow->trigger();
         QCOMPARE(grid()->gridRowCount(), rowsBefore + 1);
         QCOMPARE(m_notices->lastText(), QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("保存提示!"));
@@ -198,7 +199,7 @@ private slots:
 
         m_main->selectPage(MainWindow::ThreeRatePage);
         const int other = m_main->grid(MainWindow::ThreeRatePage)->uniformColumnWidth();
-        m_main->action(QStringLiteral("减小列宽"))->trigger();
+        m_main->actions().narrowerColumns->trigger();
         QCOMPARE(m_main->grid(MainWindow::ThreeRatePage)->uniformColumnWidth(), other - 2);
         QCOMPARE(grid()->uniformColumnWidth(), width + 2);
     }
@@ -206,29 +207,29 @@ private slots:
     void emptyingATableLeavesTheDatabaseAlone()
     {
         m_notices->answers = {false};
-        m_main->action(QStringLiteral("清空数据"))->trigger();
+        m_main->actions().emptyTable->trigger();
         QCOMPARE(grid()->gridRowCount(), 9);
-        m_main->action(QStringLiteral("清空数据"))->trigger();
+        m_main->actions().emptyTable->trigger();
         QCOMPARE(grid()->gridRowCount(), 1);
         QCOMPARE(grid()->getCell(0, 0), QStringLiteral("成绩名称"));
         QCOMPARE(rows({NodeLevel::Grade, QStringLiteral("期中"), {}, {}}), 5);
         m_main->selectPage(MainWindow::BandPage);
-        m_main->action(QStringLiteral("清空数据"))->trigger();
+        m_main->actions().emptyTable->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("没有必要删除,系统会自动刷新."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("计算完成!"));
     }
 
     void deletingTheCurrentExamOfAClass()
     {
-        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        m_main->actions().deleteExam->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("没有选择考试名称."));
         chooseExam(QStringLiteral("期中"));
         m_main->tree()->setCurrentItem(classNode(0));
         m_notices->answers = {false};
-        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        m_main->actions().deleteExam->trigger();
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
         m_main->tree()->setCurrentItem(classNode(0));
-        m_main->action(QStringLiteral("删除当前考试成绩"))->trigger();
+        m_main->actions().deleteExam->trigger();
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 0);
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期末"), QStringLiteral("1班"), {}}), 2);
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 6); // reloaded
@@ -237,14 +238,14 @@ private slots:
     void deletingAStudentOverAllExams()
     {
         m_main->tree()->setCurrentItem(classNode(0)->child(0));
-        m_main->action(QStringLiteral("删除历次考试成绩"))->trigger();
+        m_main->actions().deleteAllExams->trigger();
         QCOMPARE(rows({NodeLevel::Student, {}, QStringLiteral("1班"), QStringLiteral("张三")}), 0);
         QCOMPARE(m_main->browse().lists().classSizes, (QList<int>{2, 2}));
     }
 
     void clearingAllScoresRunsOnATimerAndEndsWithSixColumns()
     {
-        m_main->action(QStringLiteral("&K.清空成绩"))->trigger();
+        m_main->actions().clearScores->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("确定要删除吗？"));
         QVERIFY(m_main->browse().clearing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->browse().clearing(), 15000);
@@ -260,7 +261,7 @@ private slots:
     void newDatabaseAndBackup()
     {
         m_notices->textAnswers = {QString()};
-        m_main->action(QStringLiteral("&X.新数据库"))->trigger();
+        m_main->actions().newDatabase->trigger();
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("新建数据库命名")); // cancelled: nothing written
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 1);
         m_notices->textAnswers = {QStringLiteral("一年级")};

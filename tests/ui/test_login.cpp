@@ -15,6 +15,7 @@
 #include "../common/testgrade.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 
 using namespace marqivo;
@@ -29,13 +30,13 @@ private:
     Session *m_state = nullptr;
     QPointer<LoginWindow> m_login;
     QPointer<MainWindow> m_main;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
 
     QString dir() const { return m_dir->path() + QLatin1Char('/'); }
 
     void openLogin()
     {
-        m_login = new LoginWindow(*m_state, m_dir->path());
+        m_login = new LoginWindow(*m_state, m_dir->path(), *m_notices);
         connect(m_login, &LoginWindow::mainWindowOpened, this, [this](MainWindow *w) { m_main = w; });
         m_login->show();
     }
@@ -45,7 +46,7 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         m_state = new Session;
-        m_notices = new NoticeRecorder;
+        m_notices = new testing::NoticeRecorder;
         QVERIFY(testing::buildGrade(dir() + QStringLiteral("一年级.mdb")));
     }
 
@@ -77,7 +78,7 @@ private slots:
         // A long folder is shortened on screen; the tip holds all of it.
         const QString deep = dir() + QStringLiteral("学校/教务处/成绩统计/二〇二六学年/第二学期/期中");
         QVERIFY(QDir().mkpath(deep));
-        m_login = new LoginWindow(*m_state, deep);
+        m_login = new LoginWindow(*m_state, deep, *m_notices);
         m_login->show();
         QLabel *folder = m_login->dataFolderLabel();
         QCOMPARE(folder->toolTip(), QStringLiteral("数据目录: ") + QDir::toNativeSeparators(deep));

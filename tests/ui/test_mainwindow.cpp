@@ -15,6 +15,7 @@
 
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/settingswindow.h"
@@ -28,20 +29,20 @@ class MainWindowTest : public QObject
 
     QTemporaryDir m_dir;
     Session m_state;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     void open(UserRole role)
     {
         m_state = testing::sessionState(m_dir.path(), role);
-        m_main = new MainWindow(m_state);
+        m_main = new MainWindow(m_state, *m_notices);
         m_main->show();
     }
 
 private slots:
     void initTestCase() { QVERIFY(testing::buildGrade(m_dir.path() + QStringLiteral("/一年级.mdb"))); }
 
-    void init() { m_notices = new NoticeRecorder; }
+    void init() { m_notices = new testing::NoticeRecorder; }
 
     void cleanup()
     {
@@ -61,7 +62,7 @@ private slots:
             QVERIFY(store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
             QVERIFY(store.exec(QStringLiteral("ALTER TABLE gy_cj DROP COLUMN 班级")));
         }
-        m_main = new MainWindow(testing::sessionState(dir.path(), UserRole::Guest));
+        m_main = new MainWindow(testing::sessionState(dir.path(), UserRole::Guest), *m_notices);
         QVERIFY(m_notices->lastText().startsWith(QStringLiteral("数据库操作失败:")));
         delete m_main;
         m_main = nullptr;
@@ -109,11 +110,11 @@ private slots:
         QCOMPARE(m_main->info(), info);
         QCOMPARE(m_main->treeTop(), treeTop);
         if (page != 3 && page != 4) {
-            QCOMPARE(m_main->action(QStringLiteral("保存修改"))->isEnabled(), page == 0);
-            QCOMPARE(m_main->action(QStringLiteral("班级排名"))->isEnabled(), page == 0);
-            QCOMPARE(m_main->action(QStringLiteral("插入一行"))->isEnabled(), page == 0);
+            QCOMPARE(m_main->actions().save->isEnabled(), page == 0);
+            QCOMPARE(m_main->actions().classRank->isEnabled(), page == 0);
+            QCOMPARE(m_main->actions().insertRow->isEnabled(), page == 0);
         }
-        QVERIFY(!m_main->action(QStringLiteral("插入一列"))->isEnabled());
+        QVERIFY(!m_main->actions().insertColumn->isEnabled());
     }
 
     void treeMovesDownOnTheChartPagesAndBack()
@@ -134,12 +135,12 @@ private slots:
     void menuPageItemsSelectTheirPage()
     {
         open(UserRole::Administrator);
-        m_main->action(QStringLiteral("&4.极值查询窗口"))->trigger();
+        m_main->actions().extremePage->trigger();
         QCOMPARE(m_main->currentPage(), 6);
         QVERIFY(!m_main->toolbarAction(4)->isEnabled());
-        m_main->action(QStringLiteral("&2.个体折线图"))->trigger();
+        m_main->actions().rankLinePage->trigger();
         QCOMPARE(m_main->currentPage(), 4);
-        m_main->action(QStringLiteral("&1.总分排名窗口"))->trigger();
+        m_main->actions().scoresPage->trigger();
         QCOMPARE(m_main->currentPage(), 0);
     }
 
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(!grid->startEdit(1, 6));
         QVERIFY(m_notices->seen.isEmpty()); // refused silently
 
-        m_main->action(QStringLiteral("&K.清空成绩"))->trigger();
+        m_main->actions().clearScores->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("非法操作!"));
         QCOMPARE(m_notices->seen.last().notice.kind, Notice::Kind::Timed);

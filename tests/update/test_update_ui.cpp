@@ -12,6 +12,7 @@
 #include "ui/helpcontroller.h"
 #include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
+#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/updatecontroller.h"
 #include "update/updatecheck.h"
@@ -88,7 +89,7 @@ private:
 
     UrlCatcher m_urls;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<NoticeRecorder> m_recorder;
+    std::unique_ptr<testing::NoticeRecorder> m_recorder;
     std::unique_ptr<LocalHttpServer> m_server;
     Session m_state;
     MainWindow *m_window = nullptr;
@@ -121,8 +122,8 @@ void HelpUpdateWindowTest::init()
     m_server = std::make_unique<LocalHttpServer>();
     writeSettings(m_server->url(QStringLiteral("/notice.html")), website);
     m_urls.opened.clear();
-    m_recorder = std::make_unique<NoticeRecorder>();
-    m_window = new MainWindow(m_state);
+    m_recorder = std::make_unique<testing::NoticeRecorder>();
+    m_window = new MainWindow(m_state, *m_recorder);
     m_window->updates().checker().setTimeoutSeconds(2);
     m_window->show();
     QCoreApplication::processEvents();
@@ -201,7 +202,7 @@ void HelpUpdateWindowTest::chartPageHelpOpensNoWindow()
 
 void HelpUpdateWindowTest::deletionHelpFromTheTreeMenu()
 {
-    QAction *item = m_window->action(QStringLiteral("删除成绩说明"));
+    QAction *item = m_window->actions().deletionHelp;
     QVERIFY(item);
     item->trigger();
     const QList<HelpWindow *> open = helpWindows();
@@ -227,7 +228,7 @@ void HelpUpdateWindowTest::aboutWindow()
         summary = about->findChild<QLabel *>(QStringLiteral("标签2"))->text();
         about->accept();
     });
-    m_window->action(QStringLiteral("&G.关于软件"))->trigger();
+    m_window->actions().about->trigger();
     QCOMPARE(caption, QStringLiteral("软件说明"));
     QVERIFY(modal);
     QCOMPARE(title, QStringLiteral("ZemviaMarqivoV4.0版"));
@@ -241,7 +242,7 @@ void HelpUpdateWindowTest::manualOpensOnceBesideTheProgram()
     const QString help = m_state.programDirectory + QStringLiteral("help");
     QVERIFY(QDir().mkpath(help));
     QVERIFY(QFile::copy(QStringLiteral(MARQIVO_SOURCE_DIR "/docs/manual/index.html"), help + QStringLiteral("/index.html")));
-    m_window->action(QStringLiteral("&H.使用帮助"))->trigger();
+    m_window->actions().manual->trigger();
     ManualWindow *manual = m_window->findChild<ManualWindow *>();
     QVERIFY(manual);
     QVERIFY(manual->isVisible());
@@ -252,7 +253,7 @@ void HelpUpdateWindowTest::manualOpensOnceBesideTheProgram()
         QVERIFY2(text.contains(part), qPrintable(part));
     QVERIFY(m_recorder->seen.isEmpty());
 
-    m_window->action(QStringLiteral("&H.使用帮助"))->trigger();
+    m_window->actions().manual->trigger();
     QCOMPARE(m_window->findChildren<ManualWindow *>().size(), 1);
 }
 
@@ -312,7 +313,7 @@ void HelpUpdateWindowTest::checkOutcomes()
     if (automatic)
         m_window->updates().startupCheck();
     else
-        m_window->action(QStringLiteral("&1.检测升级"))->trigger();
+        m_window->actions().checkUpdate->trigger();
     // The check runs in the background: the command returns before any answer is shown.
     QVERIFY(m_recorder->seen.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -325,7 +326,7 @@ void HelpUpdateWindowTest::checkOutcomes()
         QCOMPARE(m_recorder->seen.size(), 1);
         QCOMPARE(m_recorder->lastText(), text);
         QTEST(m_recorder->lastTitle(), "title");
-        QCOMPARE(m_recorder->seen.first().kind == RecordedNotice::Kind::Question, question);
+        QCOMPARE(m_recorder->seen.first().kind == testing::RecordedNotice::Kind::Question, question);
     }
     QCOMPARE(m_urls.opened, websiteOpened ? QList<QUrl>{QUrl(website)} : QList<QUrl>{});
     QVERIFY(m_window->databaseOpen());
@@ -343,7 +344,7 @@ void HelpUpdateWindowTest::automaticNoThenManualFailure()
 
     m_recorder->clear();
     m_server->answerAlways(HttpAnswer::page("down for maintenance"));
-    m_window->action(QStringLiteral("&1.检测升级"))->trigger();
+    m_window->actions().checkUpdate->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(m_recorder->texts(), QStringList{failedText});
 }
@@ -371,14 +372,14 @@ void HelpUpdateWindowTest::emptyAddressDisablesStartupCheck()
     QVERIFY(m_recorder->seen.isEmpty());
 
     // Asked for by hand, a check without an address fails visibly.
-    m_window->action(QStringLiteral("&1.检测升级"))->trigger();
+    m_window->actions().checkUpdate->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(m_recorder->texts(), QStringList{failedText});
 }
 
 void HelpUpdateWindowTest::visitWebsite()
 {
-    m_window->action(QStringLiteral("&2.访问官网"))->trigger();
+    m_window->actions().website->trigger();
     QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(website)});
     QVERIFY(m_recorder->seen.isEmpty());
 }
@@ -386,7 +387,7 @@ void HelpUpdateWindowTest::visitWebsite()
 void HelpUpdateWindowTest::websiteNotSet()
 {
     writeSettings(m_server->url(), QString());
-    m_window->action(QStringLiteral("&2.访问官网"))->trigger();
+    m_window->actions().website->trigger();
     QVERIFY(m_urls.opened.isEmpty());
     QCOMPARE(m_recorder->seen.size(), 1);
     QVERIFY(m_recorder->lastText().contains(QStringLiteral("官网地址")));

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The notice sink of the window tests: nothing is shown, every notice is recorded and every
+// question is answered from the test's script. Hand it to the login or main window, or make a
+// RecordingHost the parent of a window tested on its own.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include "ui/noticelayer.h"
+
+namespace marqivo::testing {
+
+struct RecordedNotice
+{
+    enum class Kind { Notice, Question, TextPrompt, FileDialog } kind = Kind::Notice;
+    Notice notice; // text and title (and kind for plain notices)
+};
+
+class NoticeRecorder final : public ui::NoticeSink
+{
+public:
+    QList<RecordedNotice> seen;
+    QList<bool> answers;     // answers of the next questions, in order (default true)
+    QStringList textAnswers; // answers of the next text prompts and file dialogs ("" = cancel)
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const RecordedNotice &r : seen)
+            out.append(r.notice.text);
+        return out;
+    }
+    QString lastText() const { return seen.isEmpty() ? QString() : seen.last().notice.text; }
+    QString lastTitle() const { return seen.isEmpty() ? QString() : seen.last().notice.title; }
+    void clear() { seen.clear(); }
+
+    void show(QWidget *, const Notice &notice) override { record(RecordedNotice::Kind::Notice, notice); }
+    bool askYesNo(QWidget *, const QString &text, const QString &title) override
+    {
+        record(RecordedNotice::Kind::Question, Notice::info(text, title));
+        return nextAnswer();
+    }
+    bool askOkCancel(QWidget *, const QString &text, const QString &title) override
+    {
+        record(RecordedNotice::Kind::Question, Notice::info(text, title));
+        return nextAnswer();
+    }
+    QString askText(QWidget *, const QString &title, const QString &prompt, const QString &, bool *accepted) override
+    {
+        record(RecordedNotice::Kind::TextPrompt, Notice::info(prompt, title));
+        const QString answer = nextText();
+        if (accepted)
+            *accepted = !answer.isEmpty();
+        return answer;
+    }
+    QString askOpenFile(QWidget *, const QString &caption, const QString &) override
+    {
+        record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
+        return nextText();
+    }
+    QString askSaveFile(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
+        return nextText();
+    }
+
+private:
+    void record(RecordedNotice::Kind kind, const Notice &n) { seen.append({kind, n}); }
+    bool nextAnswer() { return answers.isEmpty() ? true : answers.takeFirst(); }
+    QString nextText() { return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst(); }
+};
+
+// A parent for windows tested on their own: their notices go to the recorder.
+class RecordingHost : public QWidget, public ui::NoticeHost
+{
+public:
+    explicit RecordingHost(NoticeRecorder &recorder) : m_recorder(recorder) {}
+    ui::NoticeSink &noticeSink() const override { return m_recorder; }
+
+private:
+    NoticeRecorder &m_recorder;
+};
+
+} // namespace marqivo::testing
