@@ -7,7 +7,7 @@
 #include "data/importstore.h"
 #include "data/platform.h"
 #include "data/scorestore.h"
-#include "import/importrun.h"
+#include "import/importpipeline.h"
 #include "import/importtable.h"
 
 #include <QCoreApplication>
@@ -103,6 +103,28 @@ int runChild(const QString &program, const QStringList &arguments, long *peak)
     return r.exitCode;
 }
 
+// The whole import as the command-line tool runs it: nine full marks of 100, 语数英 as main subjects.
+ImportOutcome importInProcess(const QString &workbook, const QString &database)
+{
+    ImportOptions options;
+    options.workbookPath = workbook;
+    options.programDirectory = QFileInfo(database).path() + QLatin1Char('/');
+    options.databaseFileName = QFileInfo(database).fileName();
+    options.databasePath = database;
+    options.sheetChoice = QStringLiteral("1");
+    ImportCallbacks callbacks;
+    callbacks.chooseFullMarks = [](const FullMarkRequest &request) {
+        if (!request.refusal.text.isEmpty())
+            return FullMarkAnswer{};
+        FullMarkForm form = request.form;
+        form.boxes = QStringList(form.subjects.size(), QStringLiteral("100"));
+        for (int k = 0; k < form.mainTicks.size(); ++k)
+            form.mainTicks[k] = k < 3;
+        return FullMarkAnswer{FullMarkAnswer::Action::Save, form};
+    };
+    return runImport(options, callbacks);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,14 +142,10 @@ int main(int argc, char **argv)
         const QString db = args[2] + QStringLiteral(".mdb");
         QFile::remove(db);
         (void)ScoreStore::createGradeDatabase(db, QStringLiteral("60917"));
-        ScoreStore store;
-        store.open(db);
-        ImportRequest request{args[2], QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
-                              QFileInfo(db).path() + QLatin1Char('/'), QFileInfo(db).fileName()};
         QElapsedTimer timer;
         timer.start();
-        const ImportReport report = runImport(store, request);
-        std::printf("%s %.3f s\n", report.ok ? "ok" : "failed", timer.nsecsElapsed() / 1e9);
+        const ImportOutcome outcome = importInProcess(args[2], db);
+        std::printf("%s %.3f s\n", outcome.stored ? "ok" : "failed", timer.nsecsElapsed() / 1e9);
         return 0;
     }
     if (args.size() > 2 && args[1] == QLatin1String("--write")) {
@@ -176,16 +194,12 @@ int main(int argc, char **argv)
     std::vector<double> inProcessTimes;
     for (int i = 0; i < repeats; ++i) {
         const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
-        ScoreStore store;
-        store.open(db);
-        ImportRequest request{xlsx, QStringLiteral("1"), QStringList(9, QStringLiteral("100")), QList<int>{1, 2, 3},
-                              dir.path() + QLatin1Char('/'), QFileInfo(db).fileName()};
         QElapsedTimer timer;
         timer.start();
-        const ImportReport report = runImport(store, request);
+        const ImportOutcome outcome = importInProcess(xlsx, db);
         inProcessTimes.push_back(timer.nsecsElapsed() / 1e9);
-        if (!report.ok)
-            std::printf("import failed: %s\n", qPrintable(report.messages.join(QLatin1Char(' '))));
+        if (!outcome.stored)
+            std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
     }
     const double inProcess = median(inProcessTimes);
     const long inProcessPeak = platform::peakMemoryKiB();

@@ -5,7 +5,9 @@
 #include "data/config.h"
 #include "data/fullmarks.h"
 #include "data/inifile.h"
-#include "import/importrun.h"
+#include "data/importstore.h"
+#include "import/importpipeline.h"
+#include "import/importtable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,32 +34,77 @@ bool parsePositions(const QString &text, QList<int> *out)
     return true;
 }
 
+// The full-mark window's "保存配置" with the typed values of --full-marks and --main-subjects
+// (the stored ones where an option is missing); a refused save ends the import.
+FullMarkAnswer answerFullMarks(Context &ctx, const FullMarkRequest &request)
+{
+    if (!request.refusal.text.isEmpty())
+        return {};
+    FullMarkForm form = request.form;
+    const int n = int(form.subjects.size());
+    if (ctx.options.contains(QStringLiteral("full-marks"))) {
+        const QStringList marks = splitList(ctx.option(QStringLiteral("full-marks")));
+        if (marks.size() != n) {
+            ctx.printError(QStringLiteral("本次导入有%1个学科,--full-marks 应给出%1个满分值.").arg(n));
+            return {};
+        }
+        form.boxes = marks;
+    }
+    if (ctx.options.contains(QStringLiteral("main-subjects"))) {
+        QList<int> positions;
+        parsePositions(ctx.option(QStringLiteral("main-subjects")), &positions);
+        form.mainTicks = QList<bool>(n, false);
+        for (int p : positions) {
+            if (p < 1 || p > n) {
+                ctx.printError(QStringLiteral("--main-subjects 的位置应在1到%1之间.").arg(n));
+                return {};
+            }
+            form.mainTicks[p - 1] = true;
+        }
+    }
+    return {FullMarkAnswer::Action::Save, form};
+}
+
 int importWorkbook(Context &ctx)
 {
     if (ctx.positional.size() != 1 || ctx.db().isEmpty())
         return ctx.usage();
-    ImportRequest request;
-    request.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
-    request.sheetChoice = ctx.option(QStringLiteral("sheet"));
-    request.programDirectory = ctx.programDirectory;
-    request.databaseFileName = ctx.db();
-    if (ctx.options.contains(QStringLiteral("full-marks")))
-        request.fullMarks = splitList(ctx.option(QStringLiteral("full-marks")));
-    if (ctx.options.contains(QStringLiteral("main-subjects"))) {
-        QList<int> positions;
-        if (!parsePositions(ctx.option(QStringLiteral("main-subjects")), &positions))
-            return ctx.usage();
-        request.mainSubjects = positions;
+    QList<int> positions;
+    if (ctx.options.contains(QStringLiteral("main-subjects")) &&
+        !parsePositions(ctx.option(QStringLiteral("main-subjects")), &positions))
+        return ctx.usage();
+    ImportOptions options;
+    {
+        ScoreStore store;
+        if (!ctx.openDatabase(store))
+            return Refused;
+        if (!ctx.checkAccount(store))
+            return Refused;
+        options.databasePath = store.path();
     }
-    ScoreStore store;
-    if (!ctx.openDatabase(store))
+    options.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
+    options.programDirectory = ctx.programDirectory;
+    options.databaseFileName = ctx.db();
+    options.sheetChoice = ctx.option(QStringLiteral("sheet"));
+    ImportCallbacks callbacks;
+    callbacks.chooseFullMarks = [&ctx](const FullMarkRequest &request) { return answerFullMarks(ctx, request); };
+    callbacks.notice = [&ctx](const Notice &notice) { ctx.printError(notice.text); };
+
+    const ImportOutcome outcome = runImport(options, callbacks);
+    if (!outcome.stored) {
+        if (!outcome.stop.text.isEmpty())
+            ctx.printError(outcome.stop.text);
         return Refused;
-    if (!ctx.checkAccount(store))
-        return Refused;
-    const ImportReport report = runImport(store, request);
-    for (const QString &line : report.messages)
+    }
+    for (const QString &line : outcome.duplicates)
         ctx.printError(line);
-    return report.ok ? Done : Refused;
+    ctx.printError(storetexts::done);
+    ctx.printError(storetexts::savedNotice.arg(outcome.storedRows));
+    if (!outcome.settingsFailure.isEmpty()) {
+        ctx.printError(outcome.settingsFailure);
+        return Refused;
+    }
+    return Done;
 }
 
 int fullMarks(Context &ctx)
@@ -78,12 +125,12 @@ int fullMarks(Context &ctx)
     }
     if (!ctx.checkAccount(store))
         return Refused;
-    const auto subjectList = gradeSubjectList(store);
-    if (!subjectList) {
-        ctx.printError(subjectList.error());
+    const auto keys = gradeFullMarkKeys(store);
+    if (!keys) {
+        ctx.printError(keys.error());
         return Refused;
     }
-    const SettingsFullMarks group = loadSettingsFullMarks(ctx.programDirectory, ctx.db(), *subjectList);
+    const SettingsFullMarks group = loadSettingsFullMarks(ctx.programDirectory, ctx.db(), *keys);
     const QStringList values = splitList(ctx.option(QStringLiteral("set")));
     const int n = int(group.subjects.size());
     if (n > 0 && values.size() != n) {
@@ -103,9 +150,9 @@ int fullMarks(Context &ctx)
         }
         ticks[p - 1] = true;
     }
-    const FullMarkSave saved = saveSettingsFullMarks(ctx.programDirectory, ctx.db(), group.subjects, values, ticks);
-    if (!saved.closes) {
-        ctx.printNotice(saved.refusal);
+    const Notice refusal = saveSettingsFullMarks(ctx.programDirectory, ctx.db(), group, values, ticks);
+    if (!refusal.text.isEmpty()) {
+        ctx.printNotice(refusal);
         return Refused;
     }
     return Done;

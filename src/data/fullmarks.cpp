@@ -2,106 +2,143 @@
 #include "data/fullmarks.h"
 
 #include "data/config.h"
-#include "data/inifile.h"
 #include "data/rules.h"
+#include "data/scorelayout.h"
+#include "data/scorestore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace marqivo {
 
 namespace {
 
-QString key(int k) { return QString::number(k); }
-QString floorText(double v) { return QString::number(qint64(std::floor(v))); }
-Notice plain(const QString &text) { return Notice::info(text); }
+QString key(int k)
+{
+    return QString::number(k);
+}
+QString floorText(double v)
+{
+    return QString::number(qint64(std::floor(v)));
+}
+Notice plain(const QString &text)
+{
+    return Notice::info(text);
+}
+
+// The form's subjects in the order of their keys, so that selections read the same whichever
+// order the workbook lists them in.
+QList<int> byKey(const FullMarkForm &form)
+{
+    QList<int> order(form.subjects.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return form.keys.value(a) < form.keys.value(b); });
+    return order;
+}
+
+// The ticked subjects as the main-subject section records them: 语文'数学'.
+QString selectionOf(const FullMarkForm &form)
+{
+    QString selection;
+    for (int i : byKey(form)) {
+        if (form.mainTicks.value(i)) selection += form.subjects[i] + QLatin1Char('\'');
+    }
+    return selection;
+}
 
 } // namespace
 
+int FullMarkKeys::keyOf(const QString &subject) const
+{
+    const QString wanted = subject.toLower();
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        if (subjects[i].toLower() == wanted) return int(i) + 1;
+    }
+    return 0;
+}
+
+FullMarkKeys fullMarkKeysOf(const QList<Field> &fields)
+{
+    FullMarkKeys keys;
+    for (qsizetype i = layout::fieldOf(layout::FirstSubjectAt); i < fields.size(); ++i) {
+        const Field &f = fields[i];
+        if (f.type == FieldType::Double && f.name != layout::totalColumn && f.name != layout::mainTotalColumn)
+            keys.subjects.append(f.name);
+    }
+    return keys;
+}
+
+Result<FullMarkKeys> gradeFullMarkKeys(ScoreStore &store)
+{
+    const auto fields = store.fields();
+    if (!fields) return fields.failure();
+    return fullMarkKeysOf(*fields);
+}
+
 FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const QStringList &subjects)
+                                 const QStringList &subjects, const FullMarkKeys &keys)
 {
     const IniFile ini(configPath(programDirectory));
     const QString marks = fullMarkSection(databaseFileName);
     const QString mains = mainSubjectSection(databaseFileName);
     FullMarkForm form;
     form.subjects = subjects;
-    for (int k = 1; k <= subjects.size(); ++k) {
+    form.totalKey = keys.totalKey();
+    form.mainTotalKey = keys.mainTotalKey();
+    for (const QString &subject : subjects) {
+        const int k = keys.keyOf(subject);
+        form.keys.append(k);
         const QString mark = ini.value(marks, key(k));
-        form.boxes.append(mark.isEmpty() ? subjects[k - 1] : mark);
-        const QString main = ini.value(mains, key(k));
-        form.mainTicks.append(!main.isEmpty());
-        if (!main.isEmpty())
-            form.previousSelection += main + QLatin1Char('\'');
+        form.boxes.append(mark.isEmpty() ? subject : mark);
+        form.mainTicks.append(!ini.value(mains, key(k)).isEmpty());
+    }
+    for (int i : byKey(form)) {
+        const QString main = ini.value(mains, key(form.keys[i]));
+        if (!main.isEmpty()) form.previousSelection += main + QLatin1Char('\'');
     }
     return form;
 }
 
 Notice checkImportFullMarks(const FullMarkForm &form)
 {
-    QString selection;
-    for (int k = 0; k < form.subjects.size(); ++k) {
-        if (form.boxes.value(k) == form.subjects[k])
-            return plain(fullmarktexts::unconfigured.arg(form.subjects[k]));
-        if (form.mainTicks.value(k))
-            selection += form.subjects[k] + QLatin1Char('\'');
+    for (int i = 0; i < form.subjects.size(); ++i) {
+        if (form.boxes.value(i) == form.subjects[i])
+            return plain(fullmarktexts::unconfigured.arg(form.subjects[i]));
     }
-    if (!form.previousSelection.isEmpty() && form.previousSelection != selection)
+    if (!form.previousSelection.isEmpty() && form.previousSelection != selectionOf(form))
         return plain(fullmarktexts::differentMain);
     return {};
 }
 
-FullMarkSave saveImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const FullMarkForm &form)
+FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMarkForm &form)
 {
-    IniFile ini(configPath(programDirectory));
-    const QString marks = fullMarkSection(databaseFileName);
-    const QString mains = mainSubjectSection(databaseFileName);
-    FullMarkSave out;
-    const int n = int(form.subjects.size());
-    if (n == 0) {
-        out.closes = true;
-        return out;
-    }
+    FullMarkPlan plan;
+    plan.refusal = checkImportFullMarks(form);
+    if (!plan.accepted() || form.subjects.isEmpty()) return plan;
+    IniValues marks;
+    IniValues mains;
     double total = 0;
     double main = 0;
-    QString selection;
-    QList<std::pair<QString, QString>> markKeys;
-    QList<std::pair<QString, QString>> mainKeys;
-    // Keys of the subjects before an unconfigured one are written all the same.
-    auto flush = [&]() {
-        if (!markKeys.isEmpty())
-            ini.setValues(marks, markKeys);
-        if (!mainKeys.isEmpty())
-            ini.setValues(mains, mainKeys);
-    };
-    for (int k = 1; k <= n; ++k) {
-        const QString &subject = form.subjects[k - 1];
-        const QString box = form.boxes.value(k - 1);
-        if (box == subject) {
-            flush();
-            out.refusal = plain(fullmarktexts::unconfigured.arg(subject));
-            return out;
-        }
-        markKeys.append({key(k), box});
+    for (int i = 0; i < form.subjects.size(); ++i) {
+        const QString &subject = form.subjects[i];
+        const QString box = form.boxes.value(i);
+        marks.append({key(form.keys[i]), box});
         const double value = textToNumber(box);
         total += value;
-        if (form.mainTicks.value(k - 1)) {
-            out.mainSubjects.append(k);
-            mainKeys.append({key(k), subject});
-            selection += subject + QLatin1Char('\'');
+        if (form.mainTicks.value(i)) {
+            plan.mainSubjects.append(i + 1);
+            mains.append({key(form.keys[i]), subject});
             main += value;
         }
     }
-    markKeys.append({key(n + 1), floorText(total)});
-    markKeys.append({key(n + 2), floorText(main)});
-    flush();
-    if (!form.previousSelection.isEmpty() && form.previousSelection != selection) {
-        out.refusal = plain(fullmarktexts::differentMain);
-        return out;
-    }
-    ini.setValue(mains, fullmarktexts::mainSelectionKey, selection);
-    out.closes = true;
-    return out;
+    marks.append({key(form.totalKey), floorText(total)});
+    marks.append({key(form.mainTotalKey), floorText(main)});
+    mains.append({fullmarktexts::mainSelectionKey, selectionOf(form)});
+    plan.changes = {{fullMarkSection(databaseFileName), marks},
+                    {mainSubjectSection(databaseFileName), mains}};
+    return plan;
 }
 
 Notice fullMarkCloseRefusal(const FullMarkForm &form)
@@ -112,53 +149,43 @@ Notice fullMarkCloseRefusal(const FullMarkForm &form)
 }
 
 SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                        const QStringList &subjectList)
+                                        const FullMarkKeys &keys)
 {
     const IniFile ini(configPath(programDirectory));
     const QString marks = fullMarkSection(databaseFileName);
     SettingsFullMarks out;
-    for (int k = 1; k <= subjectList.size() && k <= fullMarkPositions; ++k) {
-        if (subjectList[k - 1] == QStringLiteral("总分"))
-            break;
-        out.subjects.append(subjectList[k - 1]);
+    out.keys = keys;
+    out.subjects = keys.subjects.mid(0, fullMarkPositions);
+    for (int k = 1; k <= out.subjects.size(); ++k)
         out.boxes.append(ini.value(marks, key(k)));
-    }
     return out;
 }
 
-FullMarkSave saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                   const QStringList &subjects, const QStringList &boxes, const QList<bool> &ticks)
+Notice saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
+                             const SettingsFullMarks &group, const QStringList &boxes,
+                             const QList<bool> &ticks)
 {
-    IniFile ini(configPath(programDirectory));
-    const QString marks = fullMarkSection(databaseFileName);
-    FullMarkSave out;
-    const int n = int(subjects.size());
-    if (n == 0) {
-        out.closes = true;
-        return out;
-    }
+    const int n = int(group.subjects.size());
+    if (n == 0) return {};
     double total = 0;
     double main = 0;
-    QList<std::pair<QString, QString>> markKeys;
+    IniValues marks;
     for (int k = 1; k <= n; ++k) {
         const QString box = boxes.value(k - 1);
-        if (box == subjects[k - 1]) {
-            if (!markKeys.isEmpty())
-                ini.setValues(marks, markKeys);
-            out.refusal = plain(fullmarktexts::unconfigured.arg(subjects[k - 1]));
-            return out;
-        }
-        markKeys.append({key(k), box});
+        if (box == group.subjects[k - 1])
+            return plain(fullmarktexts::unconfigured.arg(group.subjects[k - 1]));
+        marks.append({key(k), box});
         const double value = textToNumber(box);
         total += value;
-        if (ticks.value(k - 1))
-            main += value;
+        if (ticks.value(k - 1)) main += value;
     }
-    markKeys.append({key(n + 1), floorText(total)});
-    markKeys.append({key(n + 2), floorText(main)});
-    ini.setValues(marks, markKeys);
-    out.closes = true;
-    return out;
+    marks.append({key(group.keys.totalKey()), floorText(total)});
+    marks.append({key(group.keys.mainTotalKey()), floorText(main)});
+    auto prepared =
+        IniFile(configPath(programDirectory)).prepareValues({{fullMarkSection(databaseFileName), marks}});
+    const Status written = prepared.ok() ? prepared->commit() : Status(prepared.failure());
+    if (!written) return plain(fullmarktexts::notWritten.arg(written.error()));
+    return {};
 }
 
 } // namespace marqivo

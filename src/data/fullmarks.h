@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two full-mark editors' rules: the window shown at every import (full marks and main
 // subjects of the workbook's subjects) and the settings window's group (full marks of the
-// grade's subjects). Both keep their values in the grade's sections of Lssj.ini; a box that
-// still shows its subject's name is not configured.
+// grade's subjects). Both keep their values in the grade's sections of Lssj.ini under the keys
+// of the grade's own subject columns; a box that still shows its subject's name is not
+// configured. A refused save writes nothing.
 #pragma once
 
+#include "data/inifile.h"
 #include "data/notice.h"
+#include "data/result.h"
 
 #include <QList>
 #include <QStringList>
 
 namespace marqivo {
+
+class ScoreStore;
+struct Field;
 
 inline constexpr int fullMarkPositions = 10;
 
@@ -19,52 +25,81 @@ inline const QString windowTitle = QStringLiteral("满分值设置及主要学�
 inline const QString fullMarkGroup = QStringLiteral("满分值设置");
 inline const QString fullMarkLabel = QStringLiteral("总分科目如下.请填写对应学科的满分值,否则无法计算三率.");
 inline const QString mainGroup = QStringLiteral("主要学科总分勾选");
-inline const QString mainLabel = QStringLiteral("如果还需要计算主要学科总分,请勾选相应科目;若不需要,留空即可.");
-inline const QString hint = QStringLiteral("如果曾经配置过,直接点击右边的“保存配置”按钮即可;否则必须详细配置.");
+inline const QString mainLabel =
+    QStringLiteral("如果还需要计算主要学科总分,请勾选相应科目;若不需要,留空即可.");
+inline const QString hint =
+    QStringLiteral("如果曾经配置过,直接点击右边的“保存配置”按钮即可;否则必须详细配置.");
 inline const QString save = QStringLiteral("保存配置");
 inline const QString change = QStringLiteral("修改");
 inline const QString unconfigured = QStringLiteral("%1满分未配置,无法计算三率.");
 inline const QString differentMain = QStringLiteral("本次勾选的主要学科与上次不一样,无法比较三率.");
 inline const QString mainSelectionKey = QStringLiteral("主总科目");
+inline const QString notWritten = QStringLiteral("满分值没有保存:%1");
 } // namespace fullmarktexts
+
+// Where a grade keeps its full marks: key k for the k-th subject column of its score table, then
+// 总分 and 主总. A subject finds its key by its name, so a workbook that lists the subjects in
+// another order, or has one more, cannot move them.
+struct FullMarkKeys
+{
+    QStringList subjects; // the grade's subjects in table order, without 总分 and 主总
+
+    // 1-based; 0 when the grade has no such subject (names compare as column names do).
+    int keyOf(const QString &subject) const;
+    int totalKey() const { return int(subjects.size()) + 1; }
+    int mainTotalKey() const { return int(subjects.size()) + 2; }
+};
+
+// The keys of a grade from its score table's columns (none for a new grade's table).
+FullMarkKeys fullMarkKeysOf(const QList<Field> &fields);
+Result<FullMarkKeys> gradeFullMarkKeys(ScoreStore &store);
 
 // What the full-mark window shows when it opens.
 struct FullMarkForm
 {
-    QStringList subjects;      // the workbook's subjects (at most ten are shown)
+    QStringList subjects; // the workbook's subjects the grade stores, in workbook order
+    QList<int> keys;      // the key of each subject in the grade's sections
+    int totalKey = 0;     // the keys of 总分 and 主总
+    int mainTotalKey = 0;
     QStringList boxes;         // full mark per subject, or the subject's name when not configured
     QList<bool> mainTicks;     // main-subject box per subject
     QString previousSelection; // e.g. 语文'数学'
 };
 
+// `subjects` must all have a key in `keys`.
 FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const QStringList &subjects);
+                                 const QStringList &subjects, const FullMarkKeys &keys);
 
-struct FullMarkSave
+// What an accepted save writes, or why it is refused.
+struct FullMarkPlan
 {
-    bool closes = false;      // the save went through and the window closes
-    QList<int> mainSubjects;  // MainSubjectList: 1-based positions of the ticked subjects
-    Notice refusal;           // why the window stays open
+    Notice refusal;                  // empty text: accepted
+    QList<int> mainSubjects;         // MainSubjectList: 1-based positions of the ticked subjects
+    QList<IniSectionValues> changes; // the keys of both sections
+
+    bool accepted() const { return refusal.text.isEmpty(); }
 };
 
-// "保存配置": writes the full marks, the 总分 and 主总 full marks and the main subjects.
-FullMarkSave saveImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const FullMarkForm &form);
-// The same checks without writing anything: the refusal the save would give, or empty text.
+// The refusal "保存配置" gives for `form`; an empty text when the save is accepted.
 Notice checkImportFullMarks(const FullMarkForm &form);
+// "保存配置": the full marks, the 总分 and 主总 full marks and the main subjects.
+FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMarkForm &form);
 // The close guard: an empty text when the window may close, else the refusal.
 Notice fullMarkCloseRefusal(const FullMarkForm &form);
 
-// The settings window's group: the grade's subjects up to 总分 (at most ten) and their marks.
+// The settings window's group: the grade's subjects (at most ten) and their marks.
 struct SettingsFullMarks
 {
+    FullMarkKeys keys;
     QStringList subjects;
     QStringList boxes;
 };
 SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                        const QStringList &subjectList);
-// "修改": `ticks` count towards the 主总 full mark. closes is false when a box is unconfigured.
-FullMarkSave saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                   const QStringList &subjects, const QStringList &boxes, const QList<bool> &ticks);
+                                        const FullMarkKeys &keys);
+// "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
+// written) when nothing was saved.
+Notice saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
+                             const SettingsFullMarks &group, const QStringList &boxes,
+                             const QList<bool> &ticks);
 
 } // namespace marqivo

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/importstore.h"
 
-#include "data/rules.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
-#include "data/scorelayout.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
 
@@ -19,7 +17,8 @@ namespace marqivo {
 
 namespace sql {
 const QString storedKeys = QStringLiteral("select 考号, 姓名 from gy_cj where 成绩名称=?");
-const QString insertRow = QStringLiteral("insert into gy_cj (成绩名称,班级,学号,考号,姓名%1) values (?,?,?,?,?%2)");
+const QString insertRow =
+    QStringLiteral("insert into gy_cj (成绩名称,班级,学号,考号,姓名%1) values (?,?,?,?,?%2)");
 const QString cacheSize = QStringLiteral("PRAGMA cache_size");
 const QString setCacheSize = QStringLiteral("PRAGMA cache_size = %1");
 const QString classesInOrder = QStringLiteral("select 班级 from gy_cj group by 班级 order by min(ID)");
@@ -27,18 +26,26 @@ const QString classesInOrder = QStringLiteral("select 班级 from gy_cj group by
 
 namespace {
 
-QString keyOf(const QString &candidate, const QString &name) { return candidate + QChar(0x1f) + name; }
+const QString warningTitle = QStringLiteral("操作提示");
+
+QString keyOf(const QString &candidate, const QString &name)
+{
+    return candidate + QChar(0x1f) + name;
+}
 
 // Text for a Text column: never NULL, so that stored rows read back as the empty text.
-QVariant textValue(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+QVariant textValue(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 
-// The connection's own SQLite handle: the rows of a large import go through one prepared
-// statement with values bound directly, which is several times faster than QSqlQuery's binding.
+// The connection's own SQLite handle (checked at open to be the library this program links): the
+// rows of a large import go through one prepared statement with values bound directly, which is
+// several times faster than QSqlQuery's binding.
 sqlite3 *sqliteHandle(ScoreStore &store)
 {
     const QVariant v = store.database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
@@ -52,11 +59,14 @@ public:
             m_stmt = nullptr;
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
     bool valid() const { return m_stmt != nullptr; }
     void text(int i, const QString &s)
     {
-        sqlite3_bind_text16(m_stmt, i, s.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()),
-                            int(s.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(
+            m_stmt, i, s.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()),
+            int(s.size() * 2), SQLITE_STATIC);
     }
     void real(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
     void integer(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
@@ -71,6 +81,216 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// 班名, then each ranked column with its rank column.
+QStringList addedColumnNames(const RankedImport &rows)
+{
+    QStringList names{layout::classRankColumn};
+    for (const QString &name : rows.rankedNames)
+        names << name << layout::rankColumnName(name);
+    return names;
+}
+
+// Every column name comes from a workbook header: checked, unique, and quoted when used.
+Status checkColumnNames(const QStringList &names)
+{
+    QSet<QString> seen;
+    for (const QString &base : layout::baseColumns())
+        seen.insert(base.toLower());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QString why;
+        const QString &name = names[i];
+        if (i > 0 && !isValidColumnName(name, &why)) return fail(QStringLiteral("%1: %2").arg(why, name));
+        if (seen.contains(name.toLower())) return fail(QStringLiteral("列名\"%1\"重复").arg(name));
+        seen.insert(name.toLower());
+    }
+    return {};
+}
+
+// A large import touches the table and both its indexes all over: with the default page cache
+// SQLite would write pages out and read them back many times inside the transaction. The cache
+// grows for the store (at most 32 MB) and goes back afterwards.
+class LargerPageCache
+{
+public:
+    explicit LargerPageCache(ScoreStore &store) : m_store(store)
+    {
+        QSqlQuery q(store.database());
+        if (q.exec(sql::cacheSize) && q.next()) m_before = q.value(0);
+        (void)store.exec(sql::setCacheSize.arg(-32768));
+    }
+    ~LargerPageCache()
+    {
+        if (m_before.isValid()) (void)m_store.exec(sql::setCacheSize.arg(m_before.toLongLong()));
+    }
+
+private:
+    ScoreStore &m_store;
+    QVariant m_before;
+};
+
+// The first import into a grade lays down 班名 and a Double value and a Long rank column per
+// ranked column; the table's fields afterwards.
+Result<QList<Field>> fieldsForImport(ScoreStore &store, const QStringList &columnNames)
+{
+    auto fields = store.fields();
+    if (!fields || fields->size() != layout::baseFieldCount) return fields;
+    Status s = store.addColumn(columnNames[0], FieldType::Text);
+    for (qsizetype i = 1; s && i + 1 < columnNames.size(); i += 2) {
+        s = store.addColumn(columnNames[i], FieldType::Double);
+        if (s) s = store.addColumn(columnNames[i + 1], FieldType::Long);
+    }
+    if (!s) return s.failure();
+    return store.fields();
+}
+
+// Where the rows go: the Double column of each ranked column's name and the Long column laid
+// down right after it. A ranked column the table lacks is left out with a warning.
+struct InsertPlan
+{
+    struct Target
+    {
+        int k;
+        bool withRank;
+    };
+    QString columns; // after 姓名, each with a leading comma
+    QString marks;
+    bool hasClassRank = false;
+    QList<Target> targets;
+    Notices warnings;
+};
+
+InsertPlan planInsert(const QList<Field> &fields, const RankedImport &rows, bool warnSubjects)
+{
+    InsertPlan plan;
+    QHash<QString, int> position;
+    for (int i = 0; i < fields.size(); ++i)
+        position.insert(fields[i].name.toLower(), i);
+    auto add = [&plan](const QString &name) {
+        plan.columns += QLatin1Char(',') + quoteIdentifier(name);
+        plan.marks += QStringLiteral(",?");
+    };
+    plan.hasClassRank = position.contains(layout::classRankColumn);
+    if (plan.hasClassRank) add(layout::classRankColumn);
+    const int firstScore = layout::fieldOf(layout::FirstSubjectAt);
+    QStringList tableRanked;
+    for (int i = firstScore; i < fields.size(); ++i) {
+        if (fields[i].type == FieldType::Double) tableRanked.append(fields[i].name);
+    }
+    for (int k = 0; k < rows.rankedCount(); ++k) {
+        const auto it = position.constFind(rows.rankedNames[k].toLower());
+        if (it == position.constEnd() || fields[*it].type != FieldType::Double || *it < firstScore) {
+            plan.warnings.append(
+                Notice::info(storetexts::subjectMissing.arg(rows.rankedNames[k]), warningTitle));
+            continue;
+        }
+        const int rankAt = *it + 1;
+        const bool withRank = rankAt < fields.size() && fields[rankAt].type == FieldType::Long;
+        add(fields[*it].name);
+        if (withRank) add(fields[rankAt].name);
+        plan.targets.append({k, withRank});
+    }
+    if (warnSubjects && tableRanked != rows.rankedNames)
+        plan.warnings.prepend(Notice::info(storetexts::subjectsDiffer, warningTitle));
+    return plan;
+}
+
+// Duplicates: per exam of the import, the (考号, 姓名) keys already stored.
+using StoredKeys = QHash<QString, QSet<QString>>;
+
+Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
+{
+    StoredKeys keys;
+    QSqlQuery q(store.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql::storedKeys)) return fail(describeSqlError(q.lastError()));
+    for (qsizetype r = 0; r < rows.rowCount; ++r) {
+        const QString &exam = rows.identifier(r, 0);
+        if (keys.contains(exam)) continue;
+        QSet<QString> &set = keys[exam];
+        if (keys.size() == 1) set.reserve(rows.rowCount); // most imports hold one exam
+        q.bindValue(0, textValue(exam));
+        if (!q.exec()) return fail(describeSqlError(q.lastError()));
+        while (q.next())
+            set.insert(keyOf(q.value(0).toString(), q.value(1).toString()));
+    }
+    return keys;
+}
+
+// Appends rows through the connection's own handle, several rows to a statement (less work per
+// row for SQLite) and the last partial group one by one.
+class RowWriter
+{
+public:
+    RowWriter(sqlite3 *handle, const RankedImport &rows, const InsertPlan &plan)
+        : m_handle(handle), m_rows(rows), m_plan(plan)
+    {
+        const QString insert = sql::insertRow.arg(plan.columns, plan.marks);
+        m_single.emplace(handle, insert);
+        const int perRow = int(plan.marks.count(QLatin1Char('?'))) + layout::identityCount;
+        m_batchRows = std::clamp(30000 / perRow, 1, 64);
+        if (m_batchRows > 1 && rows.rowCount >= m_batchRows) {
+            const QString group = QStringLiteral(",(?,?,?,?,?%1)").arg(plan.marks);
+            m_batch.emplace(handle, insert + group.repeated(m_batchRows - 1));
+            if (!m_batch->valid()) m_batch.reset();
+        }
+        m_pending.reserve(size_t(m_batchRows));
+    }
+
+    Status prepared() const { return m_single->valid() ? Status() : failure(); }
+    qsizetype written() const { return m_written; }
+
+    Status add(qsizetype r)
+    {
+        m_pending.push_back(r);
+        return qsizetype(m_pending.size()) == m_batchRows ? flush() : Status();
+    }
+
+    Status flush()
+    {
+        bool ok = true;
+        if (m_batch && qsizetype(m_pending.size()) == m_batchRows) {
+            int i = 1;
+            for (qsizetype r : m_pending)
+                i = bind(*m_batch, i, r);
+            ok = m_batch->step();
+        } else {
+            for (qsizetype r : m_pending) {
+                bind(*m_single, 1, r);
+                if (!(ok = m_single->step())) break;
+            }
+        }
+        if (!ok) return failure();
+        m_written += qsizetype(m_pending.size());
+        m_pending.clear();
+        return {};
+    }
+
+private:
+    Failure failure() const { return fail(QString::fromUtf8(sqlite3_errmsg(m_handle))); }
+
+    // Binds row r from parameter i on; the next free parameter.
+    int bind(Statement &st, int i, qsizetype r)
+    {
+        for (int c = 0; c < layout::identityCount; ++c)
+            st.text(i++, m_rows.identifier(r, c));
+        if (m_plan.hasClassRank) st.text(i++, QString());
+        for (const InsertPlan::Target &t : m_plan.targets) {
+            st.real(i++, m_rows.value(r, t.k));
+            if (t.withRank) st.integer(i++, m_rows.rank(r, t.k));
+        }
+        return i;
+    }
+
+    sqlite3 *m_handle;
+    const RankedImport &m_rows;
+    const InsertPlan &m_plan;
+    std::optional<Statement> m_single;
+    std::optional<Statement> m_batch;
+    int m_batchRows = 1;
+    std::vector<qsizetype> m_pending;
+    qsizetype m_written = 0;
+};
+
 } // namespace
 
 Result<QStringList> storedClassList(ScoreStore &store)
@@ -78,269 +298,77 @@ Result<QStringList> storedClassList(ScoreStore &store)
     QStringList out;
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::classesInOrder))
-        return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::classesInOrder)) return fail(describeSqlError(q.lastError()));
     while (q.next())
         out.append(q.value(0).toString());
     return out;
 }
 
-StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreProgress &progress, bool warnSubjects)
+StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreControl &control,
+                        bool warnSubjects)
 {
     StoreResult result;
-    const int K = rows.rankedCount();
-
-    // Every column name comes from a workbook header: checked, unique, and quoted when used.
-    QStringList columnNames{QStringLiteral("班名")};
-    for (const QString &name : rows.rankedNames)
-        columnNames << name << layout::rankColumnName(name);
-    {
-        QSet<QString> seen{QStringLiteral("id"), QStringLiteral("成绩名称"), QStringLiteral("班级"),
-                           QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
-        for (qsizetype i = 0; i < columnNames.size(); ++i) {
-            QString why;
-            const QString &name = columnNames[i];
-            if ((i > 0 && !isValidColumnName(name, &why)) || seen.contains(name.toLower())) {
-                result.error = storetexts::failed.arg(why.isEmpty() ? QStringLiteral("列名\"%1\"重复").arg(name)
-                                                                    : QStringLiteral("%1: %2").arg(why, name));
-                return result;
-            }
-            seen.insert(name.toLower());
-        }
-    }
-
-    // A large import touches the table and both its indexes all over: with the default page
-    // cache SQLite would write pages out and read them back many times inside the transaction.
-    // The cache grows for the store (at most 32 MB) and goes back afterwards.
-    struct CacheSize
-    {
-        ScoreStore &store;
-        QVariant before;
-        explicit CacheSize(ScoreStore &s) : store(s)
-        {
-            QSqlQuery q(store.database());
-            if (q.exec(sql::cacheSize) && q.next())
-                before = q.value(0);
-            store.exec(sql::setCacheSize.arg(-32768));
-        }
-        ~CacheSize()
-        {
-            if (before.isValid())
-                store.exec(sql::setCacheSize.arg(before.toLongLong()));
-        }
-    } cache(store);
-
-    auto failed = [&](const QString &why) {
+    auto failed = [&result](const QString &why) {
+        result.ok = false;
+        result.stored = 0;
+        result.duplicates.clear();
         result.error = storetexts::failed.arg(why);
         return result;
     };
-    Transaction transaction(store);
-    if (!transaction.begun())
-        return failed(transaction.begun().error());
-    auto read = store.fields();
-    if (!read)
-        return failed(read.error());
-    QList<Field> fields = *read;
-    if (fields.size() == layout::baseFieldCount) {
-        // First import: 班名, then a Double value and a Long rank column per ranked column.
-        Status s = store.addColumn(columnNames[0], FieldType::Text);
-        for (int k = 0; s && k < K; ++k) {
-            s = store.addColumn(columnNames[1 + 2 * k], FieldType::Double);
-            if (s)
-                s = store.addColumn(columnNames[2 + 2 * k], FieldType::Long);
-        }
-        if (!s)
-            return failed(s.error());
-        read = store.fields();
-        if (!read)
-            return failed(read.error());
-        fields = *read;
-    }
+    auto cancelled = [&result, &control] {
+        if (!control.cancelled || !control.cancelled()) return false;
+        result = StoreResult{};
+        result.cancelled = true;
+        return true;
+    };
+    const QStringList columnNames = addedColumnNames(rows);
+    if (Status s = checkColumnNames(columnNames); !s) return failed(s.error());
+    sqlite3 *handle = sqliteHandle(store);
+    if (!handle) return failed(QStringLiteral("数据库没有打开."));
 
+    LargerPageCache cache(store);
+    Transaction transaction(store);
+    if (!transaction.begun()) return failed(transaction.begun().error());
+    const auto fields = fieldsForImport(store, columnNames);
+    if (!fields) return failed(fields.error());
     // Into an empty table the rows go faster without the indexes, built once at the end (still
     // inside the transaction).
     const auto stored = store.rowCount();
-    if (!stored)
-        return failed(stored.error());
+    if (!stored) return failed(stored.error());
     const bool rebuildIndexes = *stored == 0;
     if (rebuildIndexes) {
-        if (Status s = store.dropScoreIndexes(); !s)
-            return failed(s.error());
+        if (Status s = store.dropScoreIndexes(); !s) return failed(s.error());
     }
+    const InsertPlan plan = planInsert(*fields, rows, warnSubjects);
+    result.warnings = plan.warnings;
+    auto keys = storedKeys(store, rows);
+    if (!keys) return failed(keys.error());
 
-    // Where each ranked column goes: the Double column of the same name and the Long column
-    // laid down right after it.
-    QHash<QString, int> position;
-    for (int i = 0; i < fields.size(); ++i)
-        position.insert(fields[i].name.toLower(), i);
-    QString columns;
-    QString marks;
-    const bool hasClassRank = position.contains(QStringLiteral("班名"));
-    if (hasClassRank) {
-        columns += QStringLiteral(",") + quoteIdentifier(QStringLiteral("班名"));
-        marks += QStringLiteral(",?");
-    }
-    struct Target
     {
-        int k;
-        bool withRank;
-    };
-    QList<Target> targets;
-    QStringList tableRanked;
-    for (int i = 7; i < fields.size(); ++i) {
-        if (fields[i].type == FieldType::Double)
-            tableRanked.append(fields[i].name);
-    }
-    for (int k = 0; k < K; ++k) {
-        const auto it = position.constFind(rows.rankedNames[k].toLower());
-        if (it == position.constEnd() || fields[*it].type != FieldType::Double || *it < 7) {
-            result.warnings.append(Notice::info(storetexts::subjectMissing.arg(rows.rankedNames[k]),
-                                                QStringLiteral("操作提示")));
-            continue;
-        }
-        const int rankAt = *it + 1;
-        const bool withRank = rankAt < fields.size() && fields[rankAt].type == FieldType::Long;
-        columns += QStringLiteral(",") + quoteIdentifier(fields[*it].name);
-        marks += QStringLiteral(",?");
-        if (withRank) {
-            columns += QStringLiteral(",") + quoteIdentifier(fields[rankAt].name);
-            marks += QStringLiteral(",?");
-        }
-        targets.append({k, withRank});
-    }
-    if (warnSubjects && tableRanked != rows.rankedNames)
-        result.warnings.prepend(Notice::info(storetexts::subjectsDiffer, QStringLiteral("操作提示")));
-
-    // Duplicates: the keys already stored for the exams of this import, plus the rows stored
-    // so far by this import.
-    QHash<QString, QSet<QString>> keys;
-    {
-        QSqlQuery q(store.database());
-        q.setForwardOnly(true);
-        q.prepare(sql::storedKeys);
+        RowWriter writer(handle, rows, plan);
+        if (Status s = writer.prepared(); !s) return failed(s.error());
         for (qsizetype r = 0; r < rows.rowCount; ++r) {
-            const QString &exam = rows.identifier(r, 0);
-            if (keys.contains(exam))
-                continue;
-            QSet<QString> &set = keys[exam];
-            if (keys.size() == 1)
-                set.reserve(rows.rowCount); // most imports hold one exam
-            q.bindValue(0, textValue(exam));
-            if (!q.exec()) {
-                result.error = storetexts::failed.arg(q.lastError().text());
-                return result;
-            }
-            while (q.next())
-                set.insert(keyOf(q.value(0).toString(), q.value(1).toString()));
-        }
-    }
-
-    const QString insertSql = sql::insertRow.arg(columns, marks);
-    sqlite3 *handle = sqliteHandle(store);
-    std::optional<Statement> direct;
-    std::optional<Statement> batch; // several rows per statement: less work per row for SQLite
-    int batchRows = 1;
-    QSqlQuery insert(store.database());
-    if (handle) {
-        direct.emplace(handle, insertSql);
-        if (!direct->valid()) {
-            result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
-            return result;
-        }
-        const int perRow = int(marks.count(QLatin1Char('?'))) + 5;
-        batchRows = std::clamp(30000 / perRow, 1, 64);
-        if (batchRows > 1 && rows.rowCount >= batchRows) {
-            const QString group = QStringLiteral(",(?,?,?,?,?%1)").arg(marks);
-            batch.emplace(handle, insertSql + group.repeated(batchRows - 1));
-            if (!batch->valid())
-                batch.reset();
-        }
-    } else if (!insert.prepare(insertSql)) {
-        result.error = storetexts::failed.arg(insert.lastError().text());
-        return result;
-    }
-    // Binds row r from parameter i on.
-    auto bindRow = [&](Statement &st, int i, qsizetype r) {
-        for (int c = 0; c < 5; ++c)
-            st.text(i++, rows.identifier(r, c));
-        if (hasClassRank)
-            st.text(i++, QString());
-        for (const Target &t : targets) {
-            st.real(i++, rows.value(r, t.k));
-            if (t.withRank)
-                st.integer(i++, rows.rank(r, t.k));
-        }
-        return i;
-    };
-    std::vector<qsizetype> pending;
-    auto flushPending = [&]() {
-        bool ok = true;
-        if (batch && qsizetype(pending.size()) == batchRows) {
-            int i = 1;
-            for (qsizetype r : pending)
-                i = bindRow(*batch, i, r);
-            ok = batch->step();
-        } else {
-            for (qsizetype r : pending) {
-                bindRow(*direct, 1, r);
-                if (!(ok = direct->step()))
-                    break;
-            }
-        }
-        if (!ok)
-            result.error = storetexts::failed.arg(QString::fromUtf8(sqlite3_errmsg(handle)));
-        else
-            result.stored += qsizetype(pending.size());
-        pending.clear();
-        return ok;
-    };
-    const QVariant emptyText(QStringLiteral(""));
-    for (qsizetype r = 0; r < rows.rowCount; ++r) {
-        const QString &exam = rows.identifier(r, 0);
-        QSet<QString> &set = keys[exam];
-        const QString key = keyOf(rows.identifier(r, 3), rows.identifier(r, 4));
-        if (set.contains(key)) {
-            result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
-        } else {
-            set.insert(key);
-            if (direct) {
-                pending.push_back(r);
-                if (qsizetype(pending.size()) == batchRows && !flushPending())
-                    return result;
+            QSet<QString> &set = (*keys)[rows.identifier(r, 0)];
+            const QString key = keyOf(rows.identifier(r, 3), rows.identifier(r, 4));
+            if (set.contains(key)) {
+                result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
             } else {
-                int i = 0;
-                for (int c = 0; c < 5; ++c)
-                    insert.bindValue(i++, textValue(rows.identifier(r, c)));
-                if (hasClassRank)
-                    insert.bindValue(i++, emptyText);
-                for (const Target &t : targets) {
-                    insert.bindValue(i++, rows.value(r, t.k));
-                    if (t.withRank)
-                        insert.bindValue(i++, rows.rank(r, t.k));
-                }
-                if (!insert.exec()) {
-                    result.error = storetexts::failed.arg(insert.lastError().text());
-                    return result;
-                }
-                ++result.stored;
+                set.insert(key);
+                if (Status s = writer.add(r); !s) return failed(s.error());
+            }
+            if ((r & 511) == 0 || r + 1 == rows.rowCount) {
+                if (control.progress) control.progress(r + 1, rows.rowCount);
+                if (cancelled()) return result;
             }
         }
-        if (progress && ((r & 511) == 0 || r + 1 == rows.rowCount))
-            progress(r + 1, rows.rowCount);
+        if (Status s = writer.flush(); !s) return failed(s.error());
+        result.stored = writer.written();
     }
-    if (direct && !pending.empty() && !flushPending())
-        return result;
-    insert.finish();
-    batch.reset();
-    direct.reset();
-    Status finished = rebuildIndexes ? store.createScoreIndexes() : Status();
-    if (finished)
-        finished = transaction.commit();
-    if (!finished) {
-        result.stored = 0;
-        result.duplicates.clear();
-        return failed(finished.error());
+    if (rebuildIndexes) {
+        if (Status s = store.createScoreIndexes(); !s) return failed(s.error());
     }
+    if (cancelled()) return result;
+    if (Status s = transaction.commit(); !s) return failed(s.error());
     result.ok = true;
     return result;
 }

@@ -49,18 +49,24 @@ inline const QString savedTitle = QStringLiteral("成绩导入并保存成功!")
 struct StoreResult
 {
     bool ok = false;
+    bool cancelled = false; // stopped on request before the commit (nothing stored)
     qsizetype stored = 0;
     QStringList duplicates; // the status line of every skipped row, in row order
     Notices warnings;       // subject warning, subjects without a column
     QString error;          // the failure message (nothing stored)
 };
 
-// Called every few hundred rows with the rows done so far.
-using StoreProgress = std::function<void(qsizetype done, qsizetype total)>;
+struct StoreControl
+{
+    // Called every few hundred rows with the rows done so far.
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    // Asked at the same moments and once more just before the commit; true rolls everything back.
+    std::function<bool()> cancelled;
+};
 
-// Stores every row in one transaction: a failure (or a crash) part-way stores nothing.
+// Stores every row in one transaction: a failure, a cancel (or a crash) part-way stores nothing.
 // `warnSubjects`: give the subject warning when the table's columns differ from the import's.
-StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreProgress &progress = {},
+StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreControl &control = {},
                         bool warnSubjects = true);
 
 // The grade's classes in order of first appearance (ClassList as the tree builds it).

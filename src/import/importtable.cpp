@@ -102,145 +102,226 @@ QStringList sheetChoices(int sheetCount)
     return out;
 }
 
-ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress)
+namespace {
+
+// The sheets a choice reads (0-based); empty when it names none.
+QList<int> chosenSheets(int sheetCount, const QString &choice)
+{
+    QList<int> sheets;
+    if (choice == importtexts::allSheets) {
+        for (int i = 0; i < sheetCount; ++i)
+            sheets.append(i);
+        return sheets;
+    }
+    bool ok = false;
+    const int k = choice.toInt(&ok);
+    if (ok && k >= 1 && k <= sheetCount)
+        sheets.append(k - 1);
+    return sheets;
+}
+
+// Reads the chosen sheets one after another into one table: the first sheet's header sets the
+// subjects, every later sheet must repeat it, and each row's cells are gathered until the next
+// row starts.
+class TableReader
+{
+public:
+    TableReader(WorkbookReader &reader, ReadOutcome &out) : m_reader(reader), m_out(out), m_table(out.table) {}
+
+    // Reads chosen sheet `index` (the workbook's sheet `sheet`); false when the import stops
+    // there (m_out.stop set) or was cancelled.
+    bool readSheet(int index, int sheet, const ReadProgress &progress, const std::function<bool()> &cancelled)
+    {
+        m_index = index;
+        m_sheet = sheet;
+        m_header = HeaderRow(1);
+        m_headerDone = false;
+        m_currentRow = -1;
+        m_hasContent = false;
+        const CellSink sink = [this](int row, int column, const WorkbookCell &cell) { return take(row, column, cell); };
+        const ReadProgress sheetProgress = [&](qint64 done, qint64 total) {
+            if (progress)
+                progress(done, total);
+            if (cancelled && cancelled())
+                m_out.cancelled = true;
+        };
+        if (!m_reader.readSheet(sheet, sink, sheetProgress))
+            return stopWith(Notice::info(m_reader.error(), importtexts::importTitle));
+        if (m_out.cancelled || (cancelled && cancelled())) {
+            m_out.cancelled = true;
+            return false;
+        }
+        if (!m_stop.text.isEmpty())
+            return stopWith(m_stop);
+        if (!m_headerDone) {
+            // A sheet with a header row only, or nothing at all: an empty later sheet (Excel
+            // makes three) adds nothing.
+            if (lastFilled(m_header) == 0) {
+                if (index == 0)
+                    return stopWith(Notice::info(importtexts::emptySheet, importtexts::importTitle));
+                ++m_out.sheetsRead;
+                return true;
+            }
+            if (!finishHeader())
+                return stopWith(m_stop);
+        }
+        flushRow();
+        ++m_out.sheetsRead;
+        return true;
+    }
+
+    int subjectCount() const { return m_subjectCount; }
+
+private:
+    bool stopWith(const Notice &why)
+    {
+        m_out.stop = why;
+        return false;
+    }
+
+    // One cell of the sheet; false stops the reading.
+    bool take(int row, int column, const WorkbookCell &cell)
+    {
+        if (m_out.cancelled)
+            return false;
+        if (row == 1) {
+            if (column <= maxColumns) {
+                if (m_header.size() <= column)
+                    m_header.resize(column + 1);
+                m_header[column] = workbookCellText(cell);
+            }
+            return true;
+        }
+        if (!m_headerDone && !finishHeader())
+            return false;
+        if (row != m_currentRow) {
+            flushRow();
+            m_currentRow = row;
+        }
+        if (column <= 5) {
+            m_ids[column - 1] = workbookCellText(cell);
+            m_hasContent = true;
+        } else if (column <= m_columnLimit) {
+            const double v = workbookCellNumber(cell);
+            m_scores[size_t(column - 6)] = v;
+            m_hasContent = true;
+            if (m_index == 0 && row == 2 && column == 6 && std::fabs(v) <= 1e-7)
+                m_out.notices.append(Notice::timed(importtexts::notScore, importtexts::importTitle, 2000));
+        }
+        return true;
+    }
+
+    // The header row is complete once a later row starts (or the sheet ends).
+    bool finishHeader()
+    {
+        m_headerDone = true;
+        if (m_index == 0) {
+            m_stop = checkHeader(m_header, &m_table.subjects);
+            if (!m_stop.text.isEmpty())
+                return false;
+            m_firstHeader = m_header;
+            m_subjectCount = int(m_table.subjects.size());
+            m_columnLimit = 5 + m_subjectCount;
+        } else {
+            HeaderRow a = m_firstHeader, b = m_header;
+            a.resize(lastFilled(a) + 1);
+            b.resize(lastFilled(b) + 1);
+            if (a != b) {
+                m_stop = headerError(
+                    importtexts::sheetHeaderDiffers.arg(m_sheet + 1).arg(m_reader.sheetNames().value(m_sheet)));
+                return false;
+            }
+        }
+        m_scores.assign(size_t(m_subjectCount), 0.0);
+        return true;
+    }
+
+    void flushRow()
+    {
+        if (m_hasContent) {
+            // Moving leaves each text empty for the next row.
+            for (QString &id : m_ids)
+                m_table.identifiers.push_back(std::move(id));
+            m_table.scores.insert(m_table.scores.end(), m_scores.begin(), m_scores.end());
+            ++m_table.rowCount;
+        }
+        std::fill(m_scores.begin(), m_scores.end(), 0.0);
+        m_hasContent = false;
+    }
+
+    WorkbookReader &m_reader;
+    ReadOutcome &m_out;
+    ImportTable &m_table;
+    HeaderRow m_firstHeader;
+    int m_subjectCount = 0;
+    int m_columnLimit = 5;
+    Notice m_stop;
+    // The sheet being read.
+    int m_index = 0;
+    int m_sheet = 0;
+    HeaderRow m_header;
+    bool m_headerDone = false;
+    int m_currentRow = -1;
+    QString m_ids[5];
+    std::vector<double> m_scores;
+    bool m_hasContent = false;
+};
+
+// Rows at the end without an exam name are left out, as the template's trimming does.
+void trimTrailingRows(ImportTable &table, int subjectCount)
+{
+    while (table.rowCount > 0 && table.identifier(table.rowCount - 1, 0).isEmpty()) {
+        --table.rowCount;
+        table.identifiers.resize(size_t(table.rowCount * 5));
+        table.scores.resize(size_t(table.rowCount * subjectCount));
+    }
+}
+
+} // namespace
+
+ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
+                            const std::function<bool()> &cancelled)
 {
     ReadOutcome out;
-    const int n = reader.sheetCount();
-    QList<int> sheets;
-    if (sheetChoice == importtexts::allSheets) {
-        for (int i = 0; i < n; ++i)
-            sheets.append(i);
-    } else {
-        bool ok = false;
-        const int k = sheetChoice.toInt(&ok);
-        if (ok && k >= 1 && k <= n)
-            sheets.append(k - 1);
-    }
+    const QList<int> sheets = chosenSheets(reader.sheetCount(), sheetChoice);
     if (sheets.isEmpty()) {
         out.stop = Notice::timed(importtexts::noSheet, importtexts::importTitle);
         return out;
     }
-
-    ImportTable &table = out.table;
-    HeaderRow firstHeader;
-    int S = 0;
-    int columnLimit = 5;
-    Notice stop;
-
+    TableReader tableReader(reader, out);
     for (int i = 0; i < sheets.size(); ++i) {
-        const int sheet = sheets[i];
-        HeaderRow header(1);
-        bool sheetHeaderDone = false;
-        int currentRow = -1;
-        QString ids[5];
-        std::vector<double> scores;
-        bool hasContent = false;
-
-        auto flushRow = [&]() {
-            if (hasContent) {
-                // Moving leaves each text empty for the next row.
-                for (QString &id : ids)
-                    table.identifiers.push_back(std::move(id));
-                table.scores.insert(table.scores.end(), scores.begin(), scores.end());
-                ++table.rowCount;
-            }
-            std::fill(scores.begin(), scores.end(), 0.0);
-            hasContent = false;
-        };
-        // The header row is complete once a later row starts (or the sheet ends).
-        auto finishHeader = [&]() {
-            sheetHeaderDone = true;
-            if (i == 0) {
-                stop = checkHeader(header, &table.subjects);
-                if (!stop.text.isEmpty())
-                    return false;
-                firstHeader = header;
-                S = int(table.subjects.size());
-                columnLimit = 5 + S;
-            } else {
-                HeaderRow a = firstHeader, b = header;
-                a.resize(lastFilled(a) + 1);
-                b.resize(lastFilled(b) + 1);
-                if (a != b) {
-                    stop = headerError(importtexts::sheetHeaderDiffers.arg(sheet + 1).arg(reader.sheetNames().value(sheet)));
-                    return false;
-                }
-            }
-            scores.assign(size_t(S), 0.0);
-            return true;
-        };
-
-        const CellSink sink = [&](int row, int column, const WorkbookCell &cell) {
-            if (row == 1) {
-                if (column <= maxColumns) {
-                    if (header.size() <= column)
-                        header.resize(column + 1);
-                    header[column] = workbookCellText(cell);
-                }
-                return true;
-            }
-            if (!sheetHeaderDone && !finishHeader())
-                return false;
-            if (row != currentRow) {
-                flushRow();
-                currentRow = row;
-            }
-            if (column <= 5) {
-                ids[column - 1] = workbookCellText(cell);
-                hasContent = true;
-            } else if (column <= columnLimit) {
-                const double v = workbookCellNumber(cell);
-                scores[size_t(column - 6)] = v;
-                hasContent = true;
-                if (i == 0 && row == 2 && column == 6 && std::fabs(v) <= 1e-7)
-                    out.notices.append(Notice::timed(importtexts::notScore, importtexts::importTitle, 2000));
-            }
-            return true;
-        };
-        const ReadProgress sheetProgress = [&](qint64 done, qint64 total) {
+        const ReadProgress overall = [&](qint64 done, qint64 total) {
             if (progress && total > 0)
                 progress(qint64(i) * 1000 + done * 1000 / total, qint64(sheets.size()) * 1000);
         };
-        if (!reader.readSheet(sheet, sink, sheetProgress)) {
-            out.stop = Notice::info(reader.error(), importtexts::importTitle);
+        if (!tableReader.readSheet(i, sheets[i], overall, cancelled))
             return out;
-        }
-        if (!stop.text.isEmpty()) {
-            out.stop = stop;
-            return out;
-        }
-        if (!sheetHeaderDone) {
-            // A sheet with a header row only, or nothing at all: an empty later sheet (Excel
-            // makes three) adds nothing.
-            if (lastFilled(header) == 0) {
-                if (i == 0) {
-                    out.stop = Notice::info(importtexts::emptySheet, importtexts::importTitle);
-                    return out;
-                }
-                ++out.sheetsRead;
-                continue;
-            }
-            if (!finishHeader()) {
-                out.stop = stop;
-                return out;
-            }
-        }
-        flushRow();
-        ++out.sheetsRead;
     }
-
-    // Rows at the end without an exam name are left out, as the template's trimming does.
-    while (table.rowCount > 0 && table.identifier(table.rowCount - 1, 0).isEmpty()) {
-        --table.rowCount;
-        table.identifiers.resize(size_t(table.rowCount * 5));
-        table.scores.resize(size_t(table.rowCount * S));
-    }
-    if (table.rowCount == 0) {
+    trimTrailingRows(out.table, tableReader.subjectCount());
+    if (out.table.rowCount == 0) {
         out.stop = Notice::info(importtexts::emptySheet, importtexts::importTitle);
         return out;
     }
     out.ok = true;
     return out;
+}
+
+void keepSubjects(ImportTable &table, const QList<int> &columns)
+{
+    const qsizetype S = table.subjects.size();
+    if (columns.size() == S)
+        return;
+    QStringList subjects;
+    for (int c : columns)
+        subjects.append(table.subjects[c]);
+    std::vector<double> scores;
+    scores.reserve(size_t(table.rowCount * columns.size()));
+    for (qsizetype r = 0; r < table.rowCount; ++r) {
+        for (int c : columns)
+            scores.push_back(table.scores[size_t(r * S + c)]);
+    }
+    table.subjects = subjects;
+    table.scores = std::move(scores);
 }
 
 RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSubjects)

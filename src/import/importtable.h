@@ -57,7 +57,7 @@ inline const QString sheetHeaderDiffers =
 // The rows of the workbook: five identifying texts and the subjects' scores per row.
 struct ImportTable
 {
-    QStringList subjects; // ImportSubjectList: the subject headers from column 6 on
+    QStringList subjects; // the subject headers from column 6 on
     qsizetype rowCount = 0;
     std::vector<QString> identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
     std::vector<double> scores;       // subjects.size() per row: each cell's number (0 when empty or text)
@@ -69,14 +69,20 @@ struct ImportTable
 struct ReadOutcome
 {
     bool ok = false;
+    bool cancelled = false;
     ImportTable table;
     Notices notices; // shown while the import goes on (the 6th-column notice)
     Notice stop;     // why the import stops (when !ok)
     int sheetsRead = 0;
 };
 
-// Reads the sheets of `sheetChoice` ("1" … "n" or "全部"). `progress` gets (done, total).
-ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress = {});
+// Reads the sheets of `sheetChoice` ("1" … "n" or "全部"). `progress` gets (done, total);
+// `cancelled` is asked as often and stops the reading.
+ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress = {},
+                            const std::function<bool()> &cancelled = {});
+
+// Keeps only the subjects at `columns` (0-based, increasing), with their scores.
+void keepSubjects(ImportTable &table, const QList<int> &columns);
 
 // The sheet picker's items: "1" … "n", then "全部".
 QStringList sheetChoices(int sheetCount);

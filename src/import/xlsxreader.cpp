@@ -112,6 +112,89 @@ struct ZipFile
     }
 };
 
+// Inflates a zip entry on a second thread a few chunks ahead of the parser: on a machine with two
+// cores the two halves of the work overlap. The queue holds at most `ahead` chunks, so memory
+// stays small whatever the size of the sheet.
+class InflateAhead
+{
+public:
+    struct Chunk
+    {
+        std::vector<char> data;
+        zip_int64_t size = 0; // < 0: read error; 0: end
+    };
+
+    explicit InflateAhead(zip_file_t *file) : m_file(file), m_thread([this] { run(); }) {}
+    ~InflateAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next chunk, waiting for it when the inflater is behind.
+    Chunk next()
+    {
+        Chunk chunk;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return !m_queue.empty(); });
+            chunk = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        m_changed.notify_all();
+        return chunk;
+    }
+
+    // A chunk's buffer, for the inflater to fill again.
+    void recycle(std::vector<char> &&data)
+    {
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(data));
+    }
+
+private:
+    static constexpr size_t ahead = 4;
+
+    void run()
+    {
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_quit || m_queue.size() < ahead; });
+                if (m_quit)
+                    return;
+                if (!m_spare.empty()) {
+                    chunk.data = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            chunk.data.resize(chunkSize);
+            chunk.size = zip_fread(m_file, chunk.data.data(), chunkSize);
+            const bool last = chunk.size <= 0;
+            {
+                std::lock_guard lock(m_mutex);
+                m_queue.push_back(std::move(chunk));
+            }
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    zip_file_t *m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk> m_queue;
+    std::vector<std::vector<char>> m_spare;
+    bool m_quit = false;
+    std::thread m_thread; // last: starts once the members above exist
+};
+
 QString partPath(const QString &base, const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -199,83 +282,24 @@ bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgre
     ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
     if (!f.file)
         return false;
-
-    // Inflating runs on a second thread a few chunks ahead of the parser: on a machine with two
-    // cores the two halves of the work overlap. The queue holds at most `ahead` chunks, so
-    // memory stays small whatever the size of the sheet.
-    constexpr size_t ahead = 4;
-    struct Chunk
-    {
-        std::vector<char> data;
-        zip_int64_t size = 0; // < 0: read error; 0: end
-    };
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Chunk> queue;
-    std::vector<std::vector<char>> spare;
-    bool quit = false;
-    std::thread inflater([&] {
-        for (;;) {
-            Chunk chunk;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return quit || queue.size() < ahead; });
-                if (quit)
-                    return;
-                if (!spare.empty()) {
-                    chunk.data = std::move(spare.back());
-                    spare.pop_back();
-                }
-            }
-            chunk.data.resize(chunkSize);
-            chunk.size = zip_fread(f.file, chunk.data.data(), chunkSize);
-            const bool last = chunk.size <= 0;
-            {
-                std::lock_guard lock(mutex);
-                queue.push_back(std::move(chunk));
-            }
-            changed.notify_all();
-            if (last)
-                return;
-        }
-    });
-    bool ok = true;
+    InflateAhead inflater(f.file);
     qint64 done = 0;
     for (;;) {
-        Chunk chunk;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !queue.empty(); });
-            chunk = std::move(queue.front());
-            queue.pop_front();
-        }
-        changed.notify_all();
-        if (chunk.size < 0) {
-            ok = false;
-            break;
-        }
+        InflateAhead::Chunk chunk = inflater.next();
+        if (chunk.size < 0)
+            return false;
         const XML_Status status = XML_Parse(parser, chunk.data.data(), int(chunk.size), chunk.size == 0);
         if (stopped && *stopped)
-            break;
-        if (status != XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
+            return true;
+        if (status != XML_STATUS_OK)
+            return false;
         done += chunk.size;
         if (progress)
             progress(done, total);
         if (chunk.size == 0)
-            break;
-        std::lock_guard lock(mutex);
-        spare.push_back(std::move(chunk.data));
+            return true;
+        inflater.recycle(std::move(chunk.data));
     }
-    {
-        std::lock_guard lock(mutex);
-        quit = true;
-    }
-    changed.notify_all();
-    inflater.join();
-    return ok;
 }
 
 // ---- workbook part and relationships ----------------------------------------------------------

@@ -2,7 +2,7 @@
 #include "ui/fullmarkgroup.h"
 
 #include "data/fullmarks.h"
-#include "ui/browsecontroller.h"
+#include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
@@ -42,17 +42,21 @@ void FullMarkGroup::fill()
         subjectBox(k)->hide();
         markBox(k)->hide();
     }
-    m_subjects.clear();
+    m_group = {};
     const Session &state = m_window.session();
-    if (!state.isAdministrator())
+    if (!state.isAdministrator() || !m_window.databaseOpen())
         return;
-    const SettingsFullMarks group = loadSettingsFullMarks(state.programDirectory, state.databaseFileName, m_window.browse().lists().subjectList);
-    m_subjects = group.subjects;
-    for (int k = 1; k <= m_subjects.size(); ++k) {
-        subjectBox(k)->setText(m_subjects[k - 1]);
+    const auto keys = gradeFullMarkKeys(m_window.store());
+    if (!keys) {
+        showNotice(window(), Notice::info(keys.error(), QStringLiteral("操作提示!")));
+        return;
+    }
+    m_group = loadSettingsFullMarks(state.programDirectory, state.databaseFileName, *keys);
+    for (int k = 1; k <= m_group.subjects.size(); ++k) {
+        subjectBox(k)->setText(m_group.subjects[k - 1]);
         subjectBox(k)->setChecked(false);
         subjectBox(k)->show();
-        markBox(k)->setText(group.boxes[k - 1]);
+        markBox(k)->setText(m_group.boxes[k - 1]);
         markBox(k)->show();
     }
 }
@@ -64,16 +68,20 @@ void FullMarkGroup::save()
         showNotice(window(), guestRefusal());
         return;
     }
+    // The import writes the same keys once its scores are stored.
+    if (m_window.importer().isRunning()) {
+        showNotice(window(), Notice::timed(QStringLiteral("正在导入成绩,请在导入完成后再修改满分值.")));
+        return;
+    }
     QStringList boxes;
     QList<bool> ticks;
-    for (int k = 1; k <= m_subjects.size(); ++k) {
+    for (int k = 1; k <= m_group.subjects.size(); ++k) {
         boxes.append(markBox(k)->text());
         ticks.append(subjectBox(k)->isChecked());
     }
-    const FullMarkSave result =
-        saveSettingsFullMarks(state.programDirectory, state.databaseFileName, m_subjects, boxes, ticks);
-    if (!result.closes) {
-        showNotice(window(), result.refusal);
+    const Notice refusal = saveSettingsFullMarks(state.programDirectory, state.databaseFileName, m_group, boxes, ticks);
+    if (!refusal.text.isEmpty()) {
+        showNotice(window(), refusal);
         return;
     }
     emit saved();

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings window's group "满分值设置": the full marks of the grade's subjects (SubjectList
-// up to 总分, at most ten), saved with "修改". A ticked subject counts towards the 主总 full mark.
-// Filled only for an administrator. After a save that went through it emits saved(), on which
-// the settings window closes.
+// The settings window's group "满分值设置": the full marks of the grade's subjects (its table's
+// subject columns, at most ten, under the same keys the import uses), saved with "修改". A ticked
+// subject counts towards the 主总 full mark. Filled only for an administrator; refuses to save
+// while an import runs. After a save that went through it emits saved(), on which the settings
+// window closes.
 #pragma once
+
+#include "data/fullmarks.h"
 
 #include <QGroupBox>
 #include <QList>
@@ -26,7 +29,7 @@ public:
     QCheckBox *subjectBox(int k) const { return m_checks.value(k - 1); } // k = 1 … 10
     QLineEdit *markBox(int k) const { return m_marks.value(k - 1); }
     QPushButton *changeButton() const { return m_change; }
-    QStringList subjects() const { return m_subjects; }
+    QStringList subjects() const { return m_group.subjects; }
 
     void fill();
     void save();
@@ -36,7 +39,7 @@ signals:
 
 private:
     MainWindow &m_window;
-    QStringList m_subjects;
+    SettingsFullMarks m_group;
     QList<QCheckBox *> m_checks;
     QList<QLineEdit *> m_marks;
     QPushButton *m_change;

@@ -14,9 +14,7 @@
 
 namespace marqivo::ui {
 
-FullMarkWindow::FullMarkWindow(const QString &programDirectory, const QString &databaseFileName,
-                               const QStringList &subjects, QWidget *parent)
-    : QDialog(parent), m_programDirectory(programDirectory), m_databaseFileName(databaseFileName)
+FullMarkWindow::FullMarkWindow(const FullMarkForm &form, QWidget *parent) : QDialog(parent), m_form(form)
 {
     setWindowTitle(fullmarktexts::windowTitle);
     setModal(true);
@@ -59,8 +57,8 @@ FullMarkWindow::FullMarkWindow(const QString &programDirectory, const QString &d
     connect(m_save, &QPushButton::clicked, this, &FullMarkWindow::save);
 
     // The window has ten positions; the import refuses workbooks with more subjects.
-    m_form = loadImportFullMarks(programDirectory, databaseFileName, subjects.mid(0, fullMarkPositions));
-    for (int k = 1; k <= m_form.subjects.size(); ++k) {
+    m_answer.action = FullMarkAnswer::Action::Close;
+    for (int k = 1; k <= m_form.subjects.size() && k <= fullMarkPositions; ++k) {
         const QString &name = m_form.subjects[k - 1];
         captionBox(k)->setText(name);
         captionBox(k)->show();
@@ -75,7 +73,7 @@ FullMarkWindow::FullMarkWindow(const QString &programDirectory, const QString &d
 FullMarkForm FullMarkWindow::currentForm() const
 {
     FullMarkForm form = m_form;
-    for (int k = 1; k <= form.subjects.size(); ++k) {
+    for (int k = 1; k <= form.subjects.size() && k <= fullMarkPositions; ++k) {
         form.boxes[k - 1] = markBox(k)->text();
         form.mainTicks[k - 1] = mainBox(k)->isChecked();
     }
@@ -84,12 +82,13 @@ FullMarkForm FullMarkWindow::currentForm() const
 
 void FullMarkWindow::save()
 {
-    const FullMarkSave saved = saveImportFullMarks(m_programDirectory, m_databaseFileName, currentForm());
-    m_mainSubjects = saved.mainSubjects;
-    if (!saved.closes) {
-        showNotice(this, saved.refusal);
+    const FullMarkForm form = currentForm();
+    const Notice refusal = checkImportFullMarks(form);
+    if (!refusal.text.isEmpty()) {
+        showNotice(this, refusal);
         return;
     }
+    m_answer = {FullMarkAnswer::Action::Save, form};
     accept();
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FullMarkWindow ("满分值设置及主要学科总分科目勾选"): shown at every import between reading the
 // workbook and the totals. It edits the full marks of the workbook's subjects and the choice of
-// main subjects, and hands the chosen positions (MainSubjectList) to the import.
+// main subjects and gives its answer to the import, which writes them once the scores are stored.
 #pragma once
 
-#include "data/fullmarks.h"
+#include "import/importpipeline.h"
 
 #include <QDialog>
 #include <QList>
@@ -19,8 +19,7 @@ class FullMarkWindow : public QDialog
 {
     Q_OBJECT
 public:
-    FullMarkWindow(const QString &programDirectory, const QString &databaseFileName, const QStringList &subjects,
-                   QWidget *parent = nullptr);
+    explicit FullMarkWindow(const FullMarkForm &form, QWidget *parent = nullptr);
 
     // Position k = 1 … 10.
     QCheckBox *captionBox(int k) const { return m_captions.value(k - 1); }
@@ -28,9 +27,11 @@ public:
     QCheckBox *mainBox(int k) const { return m_mains.value(k - 1); }
     QPushButton *saveButton() const { return m_save; }
 
-    // MainSubjectList as the last save left it (empty when none ran).
-    QList<int> mainSubjects() const { return m_mainSubjects; }
+    // Save with the boxes as typed once "保存配置" went through; Close when the window was
+    // closed without a save.
+    FullMarkAnswer answer() const { return m_answer; }
 
+    // "保存配置": refused saves keep the window open with the reason.
     void save();
     // The title-bar close (through QDialog's close handling) and Escape: the close guard.
     void reject() override;
@@ -38,14 +39,12 @@ public:
 private:
     FullMarkForm currentForm() const;
 
-    QString m_programDirectory;
-    QString m_databaseFileName;
     FullMarkForm m_form;
+    FullMarkAnswer m_answer;
     QList<QCheckBox *> m_captions;
     QList<QLineEdit *> m_marks;
     QList<QCheckBox *> m_mains;
     QPushButton *m_save;
-    QList<int> m_mainSubjects;
 };
 
 } // namespace marqivo::ui

@@ -3,6 +3,7 @@
 
 #include "data/importstore.h"
 #include "import/importtable.h"
+#include "ui/appicon.h"
 #include "ui/browsecontroller.h"
 #include "ui/fullmarkwindow.h"
 #include "ui/mainwindow.h"
@@ -10,76 +11,282 @@
 #include "ui/scoregrid.h"
 #include "ui/sheetpicker.h"
 
-#include <QApplication>
-#include <QEventLoop>
+#include <QAbstractButton>
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QMenuBar>
+#include <QMutex>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
+#include <QToolBar>
+#include <QWaitCondition>
+#include <QWidgetAction>
+#include <memory>
 
 namespace marqivo::ui {
 
 namespace {
 
-// Clears the running flag however the import ends.
-struct RunningGuard
+// The worker reports progress per mille; a signal goes out only when the figure changes.
+struct ProgressThrottle
 {
-    bool &flag;
-    explicit RunningGuard(bool &f) : flag(f) { flag = true; }
-    ~RunningGuard() { flag = false; }
-};
+    int stage = -1;
+    qint64 shown = -1;
 
-std::atomic<int> workProgress{0}; // per mille of the reading, for the progress bar
+    bool changed(int s, qint64 done, qint64 total)
+    {
+        const qint64 permille = total > 0 ? done * 1000 / total : 0;
+        if (s == stage && permille == shown) return false;
+        stage = s;
+        shown = permille;
+        return true;
+    }
+};
 
 } // namespace
 
-ImportController::ImportController(MainWindow &window) : QObject(&window), m_window(window) {}
+ImportController::ImportController(MainWindow &window)
+    : QObject(&window), m_window(window),
+      m_cancelAction(new QAction(toolbarIcon(importuitexts::cancel), importuitexts::cancel, this))
+{
+    m_cancelAction->setObjectName(importuitexts::cancel);
+    m_cancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_cancelAction->setVisible(false);
+    connect(m_cancelAction, &QAction::triggered, this, &ImportController::cancel);
+    connect(this, &ImportController::progressed, this, &ImportController::showProgress, Qt::QueuedConnection);
+}
+
+ImportController::~ImportController()
+{
+    stopWorker();
+}
 
 void ImportController::importFromDialog()
 {
-    if (m_running)
-        return;
-    if (m_window.refuseGuest())
-        return;
+    if (isRunning()) return;
+    if (m_window.refuseGuest()) return;
     const QString path = askOpenFile(&m_window, QStringLiteral("导入成绩"), importtexts::fileFilter);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     importFile(path);
 }
 
 void ImportController::importFiles(const QStringList &paths)
 {
-    if (paths.isEmpty() || m_running)
-        return;
+    if (paths.isEmpty() || isRunning()) return;
     const QString path = paths.first();
     if (!isDroppableWorkbook(path)) {
         m_window.notify(Notice::info(importtexts::dropRefused, importtexts::dropRefusedTitle));
         return;
     }
-    if (m_window.currentPage() != MainWindow::ScoresPage)
-        m_window.selectPage(MainWindow::ScoresPage);
+    if (m_window.currentPage() != MainWindow::ScoresPage) m_window.selectPage(MainWindow::ScoresPage);
     importFile(path);
 }
 
-// Runs `work` on a worker thread; meanwhile the window repaints and the progress bar follows
-// the work, but user input waits, so no other command can touch the data half-way.
-template <typename Work>
-void ImportController::runInWorker(Work work)
+void ImportController::importFile(const QString &path)
 {
-    workProgress = 0;
-    QEventLoop loop;
-    QThread *thread = QThread::create(std::move(work));
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer ticker;
+    if (isRunning() || m_window.refuseGuest()) return;
+    // Clearing deletes every score a few seconds from now, on the window's connection.
+    if (m_window.browse().clearing()) {
+        m_window.notify(Notice::timed(importuitexts::busyClearing, importtexts::importTitle));
+        return;
+    }
+    const Session &session = m_window.session();
+    ImportOptions options;
+    options.workbookPath = path;
+    options.programDirectory = session.programDirectory;
+    options.databaseFileName = session.databaseFileName;
+    options.databasePath = session.databasePath;
+
+    m_cancel = false;
+    m_outcome = {};
+    m_window.scoreGrid()->hide();
     QProgressBar *bar = m_window.progressBar();
-    connect(&ticker, &QTimer::timeout, this, [bar] { bar->setValue(workProgress.load()); });
-    ticker.start(50);
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    delete thread;
-    ticker.stop();
-    bar->setValue(workProgress.load());
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    m_window.showProgress(true);
+    m_window.setInfo(importtexts::reading);
+    lockWindow(true);
+
+    const ImportCallbacks callbacks = workerCallbacks();
+    m_thread = QThread::create([this, options, callbacks] { m_outcome = runImport(options, callbacks); });
+    connect(m_thread, &QThread::finished, this, &ImportController::workerDone);
+    m_thread->start();
+}
+
+// Called on the worker thread.
+ImportCallbacks ImportController::workerCallbacks()
+{
+    ImportCallbacks c;
+    c.chooseSheet = [this](const QStringList &names) {
+        return askWindow<QString>([this, names] { return askSheet(names); }).value_or(QString());
+    };
+    c.chooseFullMarks = [this](const FullMarkRequest &request) {
+        return askWindow<FullMarkAnswer>([this, request] { return askFullMarks(request); })
+            .value_or(FullMarkAnswer{});
+    };
+    // The warnings come before the store on purpose: the user reads them (and may cancel)
+    // before anything is written.
+    c.notice = [this](const Notice &notice) {
+        askWindow<bool>([this, notice] {
+            m_window.notify(notice);
+            return true;
+        });
+    };
+    auto throttle = std::make_shared<ProgressThrottle>();
+    c.progress = [this, throttle](ImportStage stage, qint64 done, qint64 total) {
+        if (throttle->changed(int(stage), done, total)) emit progressed(int(stage), done, total);
+    };
+    c.cancelled = [this] { return m_cancel.load(); };
+    return c;
+}
+
+// Runs `ask` on the window's thread and waits for its answer. A cancel ends the wait at once (the
+// answer, if it still comes, is dropped), so the window can wait for the worker without either
+// waiting for the other.
+template <typename T> std::optional<T> ImportController::askWindow(std::function<T()> ask)
+{
+    struct Pending
+    {
+        QMutex mutex;
+        QWaitCondition answered;
+        std::optional<T> answer;
+        bool abandoned = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    QMetaObject::invokeMethod(
+        this,
+        [pending, ask] {
+            {
+                QMutexLocker lock(&pending->mutex);
+                if (pending->abandoned) return;
+            }
+            T answer = ask();
+            QMutexLocker lock(&pending->mutex);
+            pending->answer = std::move(answer);
+            pending->answered.wakeAll();
+        },
+        Qt::QueuedConnection);
+    QMutexLocker lock(&pending->mutex);
+    while (!pending->answer && !m_cancel.load())
+        pending->answered.wait(&pending->mutex, QDeadlineTimer(50));
+    if (!pending->answer) pending->abandoned = true;
+    return pending->answer;
+}
+
+// The questions live on the heap and are watched: the window may go while one is open.
+QString ImportController::askSheet(const QStringList &sheetNames)
+{
+    QPointer<SheetPicker> picker = new SheetPicker(int(sheetNames.size()), &m_window);
+    m_question = picker;
+    picker->exec();
+    if (!picker) return QString();
+    const QString choice = picker->choice();
+    delete picker;
+    return choice;
+}
+
+FullMarkAnswer ImportController::askFullMarks(const FullMarkRequest &request)
+{
+    QPointer<FullMarkWindow> window = new FullMarkWindow(request.form, &m_window);
+    m_question = window;
+    if (!request.refusal.text.isEmpty()) {
+        QTimer::singleShot(0, window, [window, refusal = request.refusal] { showNotice(window, refusal); });
+    }
+    window->exec();
+    if (!window) return FullMarkAnswer{};
+    const FullMarkAnswer answer = window->answer();
+    delete window;
+    return answer;
+}
+
+void ImportController::showProgress(int stage, qint64 done, qint64 total)
+{
+    if (!isRunning() || m_cancel) return;
+    QProgressBar *bar = m_window.progressBar();
+    switch (ImportStage(stage)) {
+    case ImportStage::Reading:
+        m_window.setInfo(importtexts::reading);
+        bar->setRange(0, 1000);
+        bar->setValue(total > 0 ? int(done * 1000 / total) : 0);
+        break;
+    case ImportStage::FullMarks:
+        m_window.setInfo(importtexts::computing);
+        break;
+    case ImportStage::Ranking:
+        m_window.setInfo(importtexts::ranking);
+        break;
+    case ImportStage::Storing:
+        m_window.setInfo(storetexts::saving);
+        bar->setRange(0, 1000);
+        bar->setValue(total > 0 ? int(done * 1000 / total) : 0);
+        break;
+    }
+}
+
+void ImportController::cancel()
+{
+    if (!isRunning() || m_cancel) return;
+    m_cancel = true;
+    m_cancelAction->setEnabled(false);
+    m_window.setInfo(importuitexts::cancelling);
+}
+
+bool ImportController::allowClose()
+{
+    if (!isRunning()) return true;
+    if (!askYesNo(&m_window, importuitexts::closeWhileImporting)) return false;
+    stopWorker();
+    lockWindow(false);
+    restoreWindow();
+    return true;
+}
+
+void ImportController::stopWorker()
+{
+    if (!m_thread) return;
+    m_cancel = true;
+    if (m_question) m_question->done(QDialog::Rejected);
+    disconnect(m_thread, nullptr, this, nullptr);
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void ImportController::workerDone()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    lockWindow(false);
+    present(m_outcome);
+}
+
+// While an import runs the window repaints and can cancel, and nothing else: no command can
+// reach the database half-way.
+void ImportController::lockWindow(bool locked)
+{
+    m_window.centralWidget()->setEnabled(!locked);
+    m_window.menuBar()->setEnabled(!locked);
+    if (locked) {
+        m_lockedActions.clear();
+        for (QToolBar *bar : m_window.findChildren<QToolBar *>()) {
+            for (QAction *a : bar->actions()) {
+                auto *widgetAction = qobject_cast<QWidgetAction *>(a);
+                if (a == m_cancelAction || !a->isEnabled() ||
+                    (widgetAction && !qobject_cast<QAbstractButton *>(widgetAction->defaultWidget())))
+                    continue;
+                m_lockedActions.append({a, true});
+                a->setEnabled(false);
+            }
+        }
+    } else {
+        for (const auto &[action, enabled] : m_lockedActions)
+            action->setEnabled(enabled);
+        m_lockedActions.clear();
+    }
+    m_cancelAction->setVisible(locked);
+    m_cancelAction->setEnabled(locked);
 }
 
 void ImportController::restoreWindow()
@@ -89,96 +296,26 @@ void ImportController::restoreWindow()
     m_window.scoreGrid()->show();
 }
 
-void ImportController::importFile(const QString &path)
+void ImportController::present(const ImportOutcome &outcome)
 {
-    if (m_running)
-        return;
-    RunningGuard running(m_running);
-    if (m_window.refuseGuest())
-        return;
-    const Session &session = m_window.session();
-
-    QString error;
-    std::unique_ptr<WorkbookReader> reader = openWorkbook(path, &error);
-    if (!reader) {
-        m_window.notify(Notice::info(error, importtexts::importTitle));
-        return;
-    }
-
-    QString choice = QStringLiteral("1");
-    if (reader->sheetCount() >= 2) {
-        choice = SheetPicker::choose(reader->sheetCount(), &m_window);
-        if (choice.isEmpty()) {
-            m_window.notify(Notice::timed(importtexts::noSheet, importtexts::importTitle));
-            return;
-        }
-    }
-
-    m_window.scoreGrid()->hide();
-    QProgressBar *bar = m_window.progressBar();
-    bar->setRange(0, 1000);
-    bar->setValue(0);
-    m_window.showProgress(true);
-    m_window.setInfo(importtexts::reading);
-
-    ReadOutcome read;
-    runInWorker([&read, &reader, &choice] {
-        read = readImportTable(*reader, choice, [](qint64 done, qint64 total) {
-            workProgress = total > 0 ? int(done * 1000 / total) : 0;
-        });
-    });
-    reader.reset();
-    if (!read.ok) {
+    if (outcome.stored) {
+        m_window.browse().fullLoad();
         restoreWindow();
-        m_window.setInfo(QString());
-        m_window.notify(read.stop);
+        m_window.setInfo(storetexts::done);
+        m_window.notify(
+            Notice::timed(storetexts::savedNotice.arg(outcome.storedRows), storetexts::savedTitle));
+        if (!outcome.settingsFailure.isEmpty())
+            m_window.notify(Notice::info(outcome.settingsFailure, importtexts::importTitle));
+        emit finished(true);
         return;
     }
-    m_window.notify(read.notices);
-
-    m_window.setInfo(importtexts::computing);
-    FullMarkWindow fullMarks(session.programDirectory, session.databaseFileName, read.table.subjects, &m_window);
-    fullMarks.exec();
-
-    m_window.setInfo(importtexts::ranking);
-    RankedImport ranked;
-    const QList<int> mainSubjects = fullMarks.mainSubjects();
-    runInWorker([&ranked, &read, &mainSubjects] {
-        ranked = computeTotalsAndRanks(std::move(read.table), mainSubjects);
-        workProgress = 1000;
-    });
-
-    const Notices warnings = consistencyWarnings(m_window.browse().lists().subjectList,
-                                                 m_window.browse().lists().classList, ranked);
-    m_window.notify(warnings);
-    const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
-
-    m_window.setInfo(storetexts::saving);
-    bar->setRange(0, int(std::max<qsizetype>(1, ranked.rowCount)));
-    bar->setValue(0);
-    const StoreResult stored = storeImport(
-        m_window.store(), ranked,
-        [bar](qsizetype done, qsizetype) {
-            bar->setValue(int(done));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        },
-        !subjectWarned);
-    m_window.notify(stored.warnings);
-    if (!stored.ok) {
-        restoreWindow();
-        m_window.setInfo(QString());
-        m_window.notify(Notice::info(stored.error, importtexts::importTitle));
-        emit finished(false);
-        return;
-    }
-    m_window.browse().fullLoad();
     restoreWindow();
-    // The duplicates are named one by one in the status line; the last one stays until the end.
-    if (!stored.duplicates.isEmpty())
-        m_window.setInfo(stored.duplicates.last());
-    m_window.setInfo(storetexts::done);
-    m_window.notify(Notice::timed(storetexts::savedNotice.arg(stored.stored), storetexts::savedTitle));
-    emit finished(true);
+    m_window.setInfo(QString());
+    if (outcome.cancelled)
+        m_window.notify(Notice::timed(pipelinetexts::cancelled, importtexts::importTitle));
+    else if (!outcome.stop.text.isEmpty())
+        m_window.notify(outcome.stop);
+    emit finished(false);
 }
 
 } // namespace marqivo::ui

@@ -320,6 +320,7 @@ void MainWindow::buildToolbar()
     m_progress->hide();
     m_progressAction = bar->addWidget(m_progress);
     m_progressAction->setVisible(false);
+    bar->addAction(m_import->cancelAction());
     m_info = new QLabel(bar);
     m_info->setObjectName(QStringLiteral("透明标签2"));
     m_info->setMinimumWidth(260);
@@ -572,6 +573,10 @@ void MainWindow::exitProgram()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_import->allowClose()) {
+        event->ignore();
+        return;
+    }
     release();
     event->accept();
 }

@@ -32,11 +32,4 @@ SheetPicker::SheetPicker(int sheetCount, QWidget *parent) : QDialog(parent)
     });
 }
 
-QString SheetPicker::choose(int sheetCount, QWidget *parent)
-{
-    SheetPicker picker(sheetCount, parent);
-    picker.exec();
-    return picker.choice();
-}
-
 } // namespace marqivo::ui

@@ -16,10 +16,8 @@ public:
     SheetPicker(int sheetCount, QWidget *parent = nullptr);
 
     QComboBox *sheetBox() const { return m_box; }
+    // "1" … "n", "全部", or empty when closed without a choice.
     QString choice() const { return m_choice; }
-
-    // Shows the picker modally; "1" … "n", "全部", or empty when closed without a choice.
-    static QString choose(int sheetCount, QWidget *parent);
 
 private:
     QComboBox *m_box;

@@ -2,6 +2,7 @@
 #include "ui/updatecontroller.h"
 
 #include "data/config.h"
+#include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "update/updatecheck.h"
@@ -16,9 +17,20 @@ UpdateController::UpdateController(MainWindow &window)
 {
 }
 
+// An answer may end the program: never while an import is open, so the timer's check and any
+// answer wait for the import to be over.
+bool UpdateController::waitForImport(std::function<void()> then)
+{
+    ImportController &import = m_window.importer();
+    if (!import.isRunning())
+        return false;
+    connect(&import, &ImportController::finished, this, std::move(then), Qt::SingleShotConnection);
+    return true;
+}
+
 void UpdateController::startupCheck()
 {
-    if (m_startupDone)
+    if (m_startupDone || waitForImport([this] { startupCheck(); }))
         return;
     m_startupDone = true;
     if (loadSystemSettings(m_window.session().programDirectory).announcementUrl.trimmed().isEmpty())
@@ -38,6 +50,8 @@ void UpdateController::run(bool automatic)
 
 void UpdateController::present(const UpdateReport &report, bool automatic)
 {
+    if (waitForImport([this, report, automatic] { present(report, automatic); }))
+        return;
     const UpdateAction action = decideAction(report, automatic);
     switch (action.kind) {
     case UpdateAction::Kind::Nothing:

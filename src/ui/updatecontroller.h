@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update check of the main window: once, silently, ten seconds after the window opens, and
 // on demand from "&1.检测升级"; "&2.访问官网" opens the maker's web site. Checks run without
-// blocking the window; their answers arrive through the notice layer.
+// blocking the window; their answers arrive through the notice layer. While an import runs, the
+// check and its answer wait until it is over.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace marqivo {
 class UpdateChecker;
@@ -35,6 +37,8 @@ signals:
 
 private:
     void run(bool automatic);
+    // True when an import runs: `then` runs once it has finished.
+    bool waitForImport(std::function<void()> then);
     void present(const UpdateReport &report, bool automatic);
 
     MainWindow &m_window;

@@ -2,6 +2,7 @@
 // The INI files of the program directory and the full-mark table read from them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -62,4 +63,43 @@ TEST(FullMarkTable, ConvertsByPositionWithZeroForMissing)
     EXPECT_EQ(real, (QList<double>{120.5, 150, 0, 0}));
     EXPECT_EQ(loadFullMarkTableTruncated(programDir, QStringLiteral("一年级.mdb"), 2), (QList<int>{120, 150}));
     EXPECT_EQ(loadFullMarkTable(programDir, QStringLiteral("二年级.mdb"), 2), (QList<double>{0, 0}));
+}
+
+// The prepared write leaves the file as it was until it is committed, and a dropped one leaves
+// nothing behind; a final move that fails says so.
+TEST(IniFile, PreparedWriteTakesEffectOnlyOnCommit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Lssj.ini"));
+    IniFile ini(path);
+    ASSERT_TRUE(ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("150")));
+    const QList<IniSectionValues> changes = {
+        {QStringLiteral("一年级.mdb满分值"), {{QStringLiteral("1"), QStringLiteral("120")}, {QStringLiteral("2"), QStringLiteral("100")}}},
+        {QStringLiteral("一年级.mdb主总科目"), {{QStringLiteral("1"), QStringLiteral("语文")}}}};
+    {
+        auto dropped = ini.prepareValues(changes);
+        ASSERT_TRUE(dropped.ok()) << dropped.error().toStdString();
+        EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("150"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Lssj.ini")});
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("150"));
+
+    auto prepared = ini.prepareValues(changes);
+    ASSERT_TRUE(prepared.ok());
+    ASSERT_TRUE(prepared->commit().ok());
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("120"));
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("2")), QStringLiteral("100"));
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb主总科目"), QStringLiteral("1")), QStringLiteral("语文"));
+    EXPECT_FALSE(prepared->commit().ok()); // once only
+
+    // Something in the file's place that cannot be replaced: the move fails and says why.
+    auto blocked = ini.prepareValues(changes);
+    ASSERT_TRUE(blocked.ok());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Lssj.ini")));
+    const Status moved = blocked->commit();
+    EXPECT_FALSE(moved.ok());
+    EXPECT_TRUE(moved.error().contains(QStringLiteral("Lssj.ini"))) << moved.error().toStdString();
+
+    EXPECT_FALSE(IniFile(QStringLiteral("/nonexistent-dir/Lssj.ini")).prepareValues(changes).ok());
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import through the main window: the drop rule, the guest refusal, the sheet picker, the
-// full-mark window (save rules and close guard), a whole import with its reload and notices,
-// and the settings window's full-mark group.
+// full-mark window (save rules and close guard), a whole import on the worker with the window
+// locked and its reload, later workbooks keyed by subject name, cancel and closing the window
+// half-way, and the settings window's full-mark group.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,18 +18,20 @@
 
 #include "../common/testgrade.h"
 #include "data/config.h"
+#include "data/importstore.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
 #include "importfixtures.h"
+#include "ui/browsecontroller.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/fullmarkwindow.h"
-#include "ui/browsecontroller.h"
 #include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
 #include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/sheetpicker.h"
+#include "ui/updatecontroller.h"
 
 using namespace marqivo;
 using namespace marqivo::ui;
@@ -37,7 +44,7 @@ class ImportUiTest : public QObject
     QTemporaryDir *m_dir = nullptr;
     Session m_state;
     testing::NoticeRecorder *m_notices = nullptr;
-    MainWindow *m_main = nullptr;
+    QPointer<MainWindow> m_main;
 
     QString book(const QString &name, const QList<SheetSpec> &sheets)
     {
@@ -55,8 +62,7 @@ class ImportUiTest : public QObject
                 {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("03"), QStringLiteral("n:2001"), QStringLiteral("王五"),
                  QStringLiteral("n:95"), QStringLiteral("n:90"), QStringLiteral("")}};
     }
-    // Runs `answer` on the modal window of type T once it is up (the import runs event loops
-    // of its own before it shows its windows).
+    // Runs `answer` on the modal window of type T once it is up.
     template <typename T, typename F>
     void whenModal(F answer)
     {
@@ -70,16 +76,47 @@ class ImportUiTest : public QObject
         });
         timer->start(10);
     }
+    static void fillIn(FullMarkWindow *w, const QStringList &marks, const QList<int> &mains)
+    {
+        for (int k = 1; k <= marks.size(); ++k)
+            w->markBox(k)->setText(marks[k - 1]);
+        for (int k : mains)
+            w->mainBox(k)->setChecked(true);
+    }
     // Answers the full-mark window when it comes up: marks typed in, main subjects ticked, saved.
     void answerFullMarks(const QStringList &marks, const QList<int> &mains)
     {
         whenModal<FullMarkWindow>([marks, mains](FullMarkWindow *w) {
-            for (int k = 1; k <= marks.size(); ++k)
-                w->markBox(k)->setText(marks[k - 1]);
-            for (int k : mains)
-                w->mainBox(k)->setChecked(true);
+            fillIn(w, marks, mains);
             QTest::mouseClick(w->saveButton(), Qt::LeftButton);
         });
+    }
+    // Starts an import and waits until it has ended; whether it stored.
+    template <typename Start>
+    bool imported(Start start)
+    {
+        QSignalSpy finished(&m_main->importer(), &ImportController::finished);
+        start();
+        if (!finished.wait(30000))
+            return false;
+        return finished.first().first().toBool();
+    }
+    QByteArray settings() const
+    {
+        QFile f(configPath(m_state.programDirectory));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray stored() const
+    {
+        ScoreStore store;
+        return store.open(m_state.databasePath).ok() ? toCsv(store.loadAll()->table) : QByteArray();
+    }
+    // A first import of scores() with 150, 150, 100 and 语文 and 数学 as main subjects.
+    void importFirst()
+    {
+        answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {1, 2});
+        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})}); }));
+        m_notices->clear();
     }
 
 private slots:
@@ -119,23 +156,45 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
         m_main->importer().importFromDialog();
         QCOMPARE(m_notices->seen.size(), 3);
+        QVERIFY(!m_main->importer().isRunning());
     }
 
     void wholeImportStoresAndReloads()
     {
+        // The start-up update check comes due during the import: it waits until the import is
+        // over (the address answers at once, refused).
+        QVERIFY(IniFile(configPath(m_state.programDirectory))
+                    .setValue(systemSection, QStringLiteral("公告页地址"), QStringLiteral("http://127.0.0.1:1/")));
+        QSignalSpy checked(&m_main->updates(), &UpdateController::checkFinished);
         const QString path = book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}});
-        answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {1, 2});
+        whenModal<FullMarkWindow>([this, &checked](FullMarkWindow *w) {
+            // The window is locked while the worker waits for this answer; only cancel is offered.
+            QVERIFY(!m_main->centralWidget()->isEnabled());
+            QVERIFY(!m_main->menuBar()->isEnabled());
+            QVERIFY(!m_main->toolbarAction(1)->isEnabled());
+            QVERIFY(m_main->importer().cancelAction()->isVisible());
+            QVERIFY(m_main->progressBar()->isVisible());
+            QCOMPARE(m_main->info(), QStringLiteral("正在计算总分,请稍候......."));
+            m_main->updates().startupCheck();
+            QTest::qWait(300);
+            QCOMPARE(checked.size(), 0);
+            fillIn(w, {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {1, 2});
+            QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+        });
         m_notices->textAnswers = {path};
-        m_main->importer().importFromDialog();
-        QVERIFY(!m_main->importer().isRunning());
+        QVERIFY(imported([&] { m_main->importer().importFromDialog(); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共3条记录."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("成绩导入并保存成功!"));
         QCOMPARE(m_main->info(), QStringLiteral("成绩数据导入完毕并成功保存."));
         QVERIFY(m_main->scoreGrid()->isVisible());
+        QVERIFY(m_main->centralWidget()->isEnabled());
+        QVERIFY(m_main->toolbarAction(1)->isEnabled());
+        QVERIFY(!m_main->importer().cancelAction()->isVisible());
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 4);
         QCOMPARE(m_main->browse().lists().subjectList.last(), QStringLiteral("主总"));
         QCOMPARE(IniFile(configPath(m_state.programDirectory)).value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("5")),
                  QStringLiteral("300"));
+        QTRY_COMPARE(checked.size(), 1);
 
         // Again, dropped: the stored marks are shown, saving at once goes through, all duplicates.
         m_notices->clear();
@@ -146,19 +205,103 @@ private slots:
             QVERIFY(w->markBox(4)->isHidden());
             QTest::mouseClick(w->saveButton(), Qt::LeftButton);
         });
-        m_main->importer().importFiles({path});
+        QVERIFY(imported([&] { m_main->importer().importFiles({path}); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共0条记录."));
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 4);
+    }
+
+    // A later workbook lists the subjects in another order and has one the grade lacks: each
+    // box shows its subject's stored mark, the subject is left out with a notice, the full marks
+    // stay under their keys and 总分 and 主总 add up the stored subjects only.
+    void laterWorkbookKeepsFullMarksAndTotalsByName()
+    {
+        importFirst();
+        const QByteArray settingsBefore = settings();
+        const Rows later = {header({QStringLiteral("英语"), QStringLiteral("物理"), QStringLiteral("数学"), QStringLiteral("语文")}),
+                            {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
+                             QStringLiteral("张三"), QStringLiteral("n:80"), QStringLiteral("n:99"), QStringLiteral("n:70"),
+                             QStringLiteral("n:60")}};
+        whenModal<FullMarkWindow>([](FullMarkWindow *w) {
+            QCOMPARE(w->captionBox(1)->text(), QStringLiteral("英语"));
+            QCOMPARE(w->markBox(1)->text(), QStringLiteral("100"));
+            QCOMPARE(w->captionBox(2)->text(), QStringLiteral("数学"));
+            QCOMPARE(w->markBox(3)->text(), QStringLiteral("150"));
+            QVERIFY(w->captionBox(4)->isHidden());
+            QVERIFY(!w->mainBox(1)->isChecked());
+            QVERIFY(w->mainBox(2)->isChecked());
+            QVERIFY(w->mainBox(3)->isChecked());
+            QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+        });
+        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})}); }));
+        QCOMPARE(m_notices->texts().first(), storetexts::subjectMissing.arg(QStringLiteral("物理")));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共1条记录."));
+        QCOMPARE(settings(), settingsBefore);
+        ScoreStore store;
+        QVERIFY(store.open(m_state.databasePath));
+        const auto rows = store.loadSelection({NodeLevel::Grade, QStringLiteral("期末"), {}, {}});
+        QVERIFY(rows.ok());
+        const QStringList head = rows->table.header();
+        QVERIFY(!head.contains(QStringLiteral("物理")));
+        QCOMPARE(rows->table.text(1, int(head.indexOf(QStringLiteral("总分")))), QStringLiteral("210"));
+        QCOMPARE(rows->table.text(1, int(head.indexOf(QStringLiteral("主总")))), QStringLiteral("130"));
+    }
+
+    void cancelLeavesDatabaseAndSettingsAsTheyWere()
+    {
+        importFirst();
+        const QByteArray settingsBefore = settings();
+        const QByteArray scoresBefore = stored();
+        Rows later = scores();
+        for (int r = 1; r < later.size(); ++r)
+            later[r][0] = QStringLiteral("期末");
+        // New marks saved, then cancelled before the worker goes on.
+        whenModal<FullMarkWindow>([this](FullMarkWindow *w) {
+            fillIn(w, {QStringLiteral("120"), QStringLiteral("120"), QStringLiteral("120")}, {});
+            QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+            m_main->importer().cancelAction()->trigger();
+            QCOMPARE(m_main->info(), QStringLiteral("正在取消导入,请稍候......."));
+        });
+        QVERIFY(!imported([&] { m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})}); }));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("导入已取消,数据库和满分值设置都没有改动."));
+        QCOMPARE(settings(), settingsBefore);
+        QCOMPARE(stored(), scoresBefore);
+        QVERIFY(m_main->scoreGrid()->isVisible());
+        QVERIFY(m_main->centralWidget()->isEnabled());
+        QVERIFY(!m_main->progressBar()->isVisible());
+    }
+
+    // Closing the window while the worker waits for the full-mark window: after a Yes the import
+    // is cancelled and waited for (no deadlock), the question's window goes, nothing is stored.
+    void closingTheWindowCancelsTheImport()
+    {
+        const QString path = book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}});
+        m_notices->answers = {false, true};
+        bool firstRefused = false;
+        whenModal<FullMarkWindow>([this, &firstRefused](FullMarkWindow *w) {
+            QVERIFY(!m_main->close()); // No: the window stays and so does the import
+            firstRefused = m_main->importer().isRunning() && w->isVisible();
+            QVERIFY(m_main->close());
+        });
+        m_main->importer().importFiles({path});
+        QTRY_VERIFY(m_main.isNull());
+        QVERIFY(firstRefused);
+        QCOMPARE(m_notices->texts().count(QStringLiteral("成绩正在导入.关闭窗口将取消本次导入,数据库和满分值设置保持导入前的样子.确定关闭吗?")), 2);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        ScoreStore store;
+        QVERIFY(store.open(m_state.databasePath));
+        QCOMPARE(store.fields()->size(), 6);
+        QVERIFY(!QFile::exists(configPath(m_state.programDirectory)));
     }
 
     void headerErrorStopsAndRestoresTheWindow()
     {
         Rows rows = scores();
         rows[0][1] = QStringLiteral("班别");
-        m_main->importer().importFiles({book(QStringLiteral("bad.xlsx"), {{QStringLiteral("S"), rows}})});
+        QVERIFY(!imported([&] { m_main->importer().importFiles({book(QStringLiteral("bad.xlsx"), {{QStringLiteral("S"), rows}})}); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("第2列应该是班级,而不是班别,请重新设置."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("Excel表头设置出错"));
         QVERIFY(m_main->scoreGrid()->isVisible());
+        QVERIFY(m_main->centralWidget()->isEnabled());
         ScoreStore store;
         QVERIFY(store.open(m_state.databasePath));
         QCOMPARE(store.fields()->size(), 6); // nothing stored, no columns added
@@ -178,7 +321,7 @@ private slots:
             QCOMPARE(items, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("全部")}));
             picker->close();
         });
-        m_main->importer().importFiles({path});
+        QVERIFY(!imported([&] { m_main->importer().importFiles({path}); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("没有选择工作表,无法导入."));
 
         // Sheet 2 chosen: its one row is stored.
@@ -187,7 +330,7 @@ private slots:
             emit picker->sheetBox()->activated(1);
             answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {});
         });
-        m_main->importer().importFiles({path});
+        QVERIFY(imported([&] { m_main->importer().importFiles({path}); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共1条记录."));
     }
 
@@ -195,7 +338,8 @@ private slots:
     {
         const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
         testing::RecordingHost host(*m_notices);
-        FullMarkWindow w(m_state.programDirectory, m_state.databaseFileName, subjects, &host);
+        FullMarkWindow w(
+            loadImportFullMarks(m_state.programDirectory, m_state.databaseFileName, subjects, FullMarkKeys{subjects}), &host);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("满分值设置及主要学科总分科目勾选"));
         QCOMPARE(w.markBox(1)->text(), QStringLiteral("语文"));
@@ -210,7 +354,8 @@ private slots:
         w.markBox(1)->setText(QStringLiteral("120"));
         w.close(); // the guard looks at the first subject only
         QVERIFY(!w.isVisible());
-        QVERIFY(w.mainSubjects().isEmpty());
+        QCOMPARE(w.answer().action, FullMarkAnswer::Action::Close);
+        QVERIFY(!QFile::exists(configPath(m_state.programDirectory))); // the window itself writes nothing
     }
 
     void settingsGroupSavesFullMarks()
@@ -220,8 +365,9 @@ private slots:
             QVERIFY(store.open(m_state.databasePath));
             testing::GradeWriter grade(store);
             QVERIFY(grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
+            // 数学 has no score yet, so the grid shows 语文 only; the group follows the table.
             QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
-                                    QStringLiteral("张三"), {90, 80, 170}));
+                                    QStringLiteral("张三"), {90, 0, 90}));
         }
         m_main->browse().fullLoad();
         testing::RecordingHost host(*m_notices);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Storing an import (columns, duplicates, one transaction, subjects by name), the full-mark
-// rules of both editors, and the import and full-marks commands.
+// Storing an import (columns, duplicates, one transaction, subjects by name, cancel) and the
+// full-mark rules of both editors with their keys.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -12,7 +12,6 @@
 #include "data/importstore.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
-#include "import/importrun.h"
 #include "import/importtable.h"
 #include "importfixtures.h"
 
@@ -159,6 +158,28 @@ TEST_F(StoreTest, QuotesInValuesAreStoredAsText)
     EXPECT_EQ(*storedClassList(store), QStringList{QStringLiteral("1班")});
 }
 
+TEST_F(StoreTest, CancelBeforeTheCommitStoresNothing)
+{
+    QList<Student> students;
+    for (int i = 0; i < 1000; ++i)
+        students.append({QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i), QStringLiteral("生%1").arg(i), {double(i), 1}});
+    const RankedImport rows = ranked(subjects, students);
+    // Part-way, and at the last moment before the commit.
+    for (qsizetype cancelFrom : {qsizetype(513), qsizetype(1000)}) {
+        SCOPED_TRACE(cancelFrom);
+        qsizetype done = 0;
+        StoreControl control;
+        control.progress = [&done](qsizetype d, qsizetype) { done = d; };
+        control.cancelled = [&] { return done >= cancelFrom; };
+        const StoreResult r = storeImport(store, rows, control);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.stored, 0);
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(fieldNames().size(), 6);
+    }
+}
+
 // ---- full marks ---------------------------------------------------------------------------
 
 class FullMarks : public ::testing::Test
@@ -172,23 +193,35 @@ protected:
     {
         return IniFile(configPath(program())).value(db + section, QString::number(k));
     }
+    void write(const FullMarkPlan &plan)
+    {
+        ASSERT_TRUE(plan.accepted()) << plan.refusal.text.toStdString();
+        auto prepared = IniFile(configPath(program())).prepareValues(plan.changes);
+        ASSERT_TRUE(prepared.ok());
+        ASSERT_TRUE(prepared->commit().ok());
+    }
+    QByteArray iniBytes() const
+    {
+        QFile f(configPath(program()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
 {
-    FullMarkForm form = loadImportFullMarks(program(), db, five);
+    FullMarkForm form = loadImportFullMarks(program(), db, five, FullMarkKeys{five});
     EXPECT_EQ(form.boxes, five);
     EXPECT_EQ(form.mainTicks, QList<bool>(5, false));
-    const FullMarkSave refused = saveImportFullMarks(program(), db, form);
-    EXPECT_FALSE(refused.closes);
+    const FullMarkPlan refused = planImportFullMarks(db, form);
     EXPECT_EQ(refused.refusal.text, QStringLiteral("语文满分未配置,无法计算三率."));
+    EXPECT_TRUE(refused.changes.isEmpty());
     EXPECT_EQ(fullMarkCloseRefusal(form).text, QStringLiteral("语文满分未配置,无法计算三率."));
 
     form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("100")};
     form.mainTicks = {true, true, true, false, false};
-    const FullMarkSave saved = saveImportFullMarks(program(), db, form);
-    EXPECT_TRUE(saved.closes);
-    EXPECT_EQ(saved.mainSubjects, (QList<int>{1, 2, 3}));
+    const FullMarkPlan plan = planImportFullMarks(db, form);
+    EXPECT_EQ(plan.mainSubjects, (QList<int>{1, 2, 3}));
+    write(plan);
     EXPECT_EQ(key(6), QStringLiteral("650"));
     EXPECT_EQ(key(7), QStringLiteral("450"));
     EXPECT_EQ(key(2, QStringLiteral("主总科目")), QStringLiteral("数学"));
@@ -196,96 +229,106 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
               QStringLiteral("语文'数学'英语'"));
     EXPECT_TRUE(fullMarkCloseRefusal(form).text.isEmpty());
 
-    // The next import: stored marks and ticks; a different choice is refused.
-    FullMarkForm next = loadImportFullMarks(program(), db, five);
+    // The next import: stored marks and ticks; a different choice is refused and writes nothing.
+    FullMarkForm next = loadImportFullMarks(program(), db, five, FullMarkKeys{five});
     EXPECT_EQ(next.boxes[0], QStringLiteral("150"));
     EXPECT_EQ(next.previousSelection, QStringLiteral("语文'数学'英语'"));
-    EXPECT_TRUE(saveImportFullMarks(program(), db, next).closes);
+    EXPECT_TRUE(planImportFullMarks(db, next).accepted());
     next.mainTicks[2] = false;
-    EXPECT_EQ(checkImportFullMarks(next).text, fullmarktexts::differentMain);
-    const FullMarkSave different = saveImportFullMarks(program(), db, next);
-    EXPECT_FALSE(different.closes);
+    const FullMarkPlan different = planImportFullMarks(db, next);
     EXPECT_EQ(different.refusal.text, fullmarktexts::differentMain);
+    EXPECT_TRUE(different.changes.isEmpty());
 }
 
 TEST_F(FullMarks, UnticksGiveZeroAndTypedTextIsKept)
 {
-    FullMarkForm form = loadImportFullMarks(program(), db, {QStringLiteral("语文"), QStringLiteral("数学")});
+    const QStringList two = {QStringLiteral("语文"), QStringLiteral("数学")};
+    FullMarkForm form = loadImportFullMarks(program(), db, two, FullMarkKeys{two});
     form.boxes = {QStringLiteral("100.5"), QStringLiteral("100.5")};
-    EXPECT_TRUE(saveImportFullMarks(program(), db, form).closes);
+    write(planImportFullMarks(db, form));
     EXPECT_EQ(key(1), QStringLiteral("100.5"));
     EXPECT_EQ(key(3), QStringLiteral("201"));
     EXPECT_EQ(key(4), QStringLiteral("0"));
     EXPECT_EQ(loadFullMarkTableTruncated(program(), db, 2), (QList<int>{100, 100}));
 }
 
+// A grade keeps each full mark under its own subject column's key: whatever order a workbook
+// lists the subjects in, and however many of them it has, each box finds its subject's mark and
+// a save writes it back to the same key; 总分 and 主总 add up the subjects of the workbook.
+TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
+{
+    const FullMarkKeys grade{{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}};
+    FullMarkForm first = loadImportFullMarks(program(), db, grade.subjects, grade);
+    first.boxes = {QStringLiteral("150"), QStringLiteral("120"), QStringLiteral("100")};
+    first.mainTicks = {true, true, false};
+    write(planImportFullMarks(db, first));
+    const QByteArray stored = iniBytes();
+
+    const struct
+    {
+        const char *what;
+        QStringList workbook;
+        QStringList boxes;
+        QList<int> keys;
+        QString total;
+        QString mainTotal;
+    } cases[] = {
+        {"another order", {QStringLiteral("英语"), QStringLiteral("数学"), QStringLiteral("语文")},
+         {QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("150")}, {3, 2, 1}, QStringLiteral("370"), QStringLiteral("270")},
+        {"two of three", {QStringLiteral("数学"), QStringLiteral("语文")},
+         {QStringLiteral("120"), QStringLiteral("150")}, {2, 1}, QStringLiteral("270"), QStringLiteral("270")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FullMarkForm form = loadImportFullMarks(program(), db, c.workbook, grade);
+        EXPECT_EQ(form.boxes, c.boxes);
+        EXPECT_EQ(form.keys, c.keys);
+        EXPECT_EQ(form.previousSelection, QStringLiteral("语文'数学'"));
+        const FullMarkPlan plan = planImportFullMarks(db, form);
+        ASSERT_TRUE(plan.accepted()) << plan.refusal.text.toStdString();
+        write(plan);
+        EXPECT_EQ(key(1), QStringLiteral("150"));
+        EXPECT_EQ(key(2), QStringLiteral("120"));
+        EXPECT_EQ(key(3), QStringLiteral("100"));
+        EXPECT_EQ(key(4), c.total);
+        EXPECT_EQ(key(5), c.mainTotal);
+        EXPECT_EQ(IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
+                  QStringLiteral("语文'数学'"));
+    }
+    // Saved as loaded with all three again: the file is as the first import left it.
+    write(planImportFullMarks(db, loadImportFullMarks(program(), db, grade.subjects, grade)));
+    EXPECT_EQ(iniBytes(), stored);
+}
+
+TEST_F(StoreTest, FullMarkKeysAreTheTablesSubjectColumns)
+{
+    EXPECT_TRUE(gradeFullMarkKeys(store)->subjects.isEmpty());
+    ASSERT_TRUE(storeImport(store, ranked({QStringLiteral("English"), QStringLiteral("数学")},
+                                          {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("甲"), {0, 0}}}, {1}))
+                    .ok);
+    const FullMarkKeys keys = *gradeFullMarkKeys(store);
+    // Subjects without any score yet count too: the keys follow the table, not the grid.
+    EXPECT_EQ(keys.subjects, (QStringList{QStringLiteral("English"), QStringLiteral("数学")}));
+    EXPECT_EQ(keys.keyOf(QStringLiteral("english")), 1); // as the column names compare
+    EXPECT_EQ(keys.keyOf(QStringLiteral("物理")), 0);
+    EXPECT_EQ(keys.totalKey(), 3);
+    EXPECT_EQ(keys.mainTotalKey(), 4);
+}
+
 TEST_F(FullMarks, SettingsGroupRewritesMarksAndTotals)
 {
-    const QStringList subjectList = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分"), QStringLiteral("主总")};
-    SettingsFullMarks group = loadSettingsFullMarks(program(), db, subjectList);
-    EXPECT_EQ(group.subjects, (QStringList{QStringLiteral("语文"), QStringLiteral("数学")}));
+    const FullMarkKeys grade{{QStringLiteral("语文"), QStringLiteral("数学")}};
+    SettingsFullMarks group = loadSettingsFullMarks(program(), db, grade);
+    EXPECT_EQ(group.subjects, grade.subjects);
     EXPECT_EQ(group.boxes, (QStringList{QString(), QString()}));
-    EXPECT_FALSE(saveSettingsFullMarks(program(), db, group.subjects, {QStringLiteral("语文"), QStringLiteral("100")}, {}).closes);
-    EXPECT_TRUE(saveSettingsFullMarks(program(), db, group.subjects, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).closes);
+    EXPECT_EQ(saveSettingsFullMarks(program(), db, group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
+              QStringLiteral("语文满分未配置,无法计算三率."));
+    EXPECT_TRUE(iniBytes().isEmpty()); // a refused save writes nothing
+    EXPECT_TRUE(saveSettingsFullMarks(program(), db, group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
     EXPECT_EQ(key(1), QStringLiteral("120"));
     EXPECT_EQ(key(3), QStringLiteral("220"));
     EXPECT_EQ(key(4), QStringLiteral("120"));
-    EXPECT_EQ(loadSettingsFullMarks(program(), db, subjectList).boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
-}
-
-// ---- the commands ---------------------------------------------------------------------------
-
-struct CliRun
-{
-    int exit;
-    QString out, err;
-};
-
-CliRun cli(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), program} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-TEST(Commands, ImportStoresOnceAndFullMarksPrintsKeys)
-{
-    QTemporaryDir dir;
-    const QString program = dir.path();
-    ASSERT_EQ(cli(program, {QStringLiteral("new-database"), QStringLiteral("一年级")}).exit, 0);
-    const QString book = dir.filePath(QStringLiteral("成绩.xlsx"));
-    writeXlsx(book, Rows{header(), {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"), QStringLiteral("张三"),
-                                    QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")}});
-    const QStringList account = {QStringLiteral("--db"), QStringLiteral("一年级.mdb"), QStringLiteral("--user"),
-                                 QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917")};
-    // Unconfigured full marks stop the import before anything is written.
-    CliRun r = cli(program, QStringList{QStringLiteral("import"), book} + account);
-    EXPECT_EQ(r.exit, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("语文满分未配置,无法计算三率."))) << r.err.toStdString();
-    EXPECT_EQ(cli(program, {QStringLiteral("full-marks"), QStringLiteral("--db"), QStringLiteral("一年级.mdb")}).out, QString());
-
-    r = cli(program, QStringList{QStringLiteral("import"), book, QStringLiteral("--full-marks"), QStringLiteral("150,150,100"),
-                                 QStringLiteral("--main-subjects"), QStringLiteral("1,2")} + account);
-    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.endsWith(QStringLiteral("成绩数据导入完毕并成功保存.\n成绩保存成功,共1条记录.\n"))) << r.err.toStdString();
-    r = cli(program, QStringList{QStringLiteral("import"), book} + account);
-    EXPECT_EQ(r.exit, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("张三 的成绩记录重复!\n")));
-    EXPECT_TRUE(r.err.endsWith(QStringLiteral("成绩保存成功,共0条记录.\n")));
-
-    r = cli(program, {QStringLiteral("full-marks"), QStringLiteral("--db"), QStringLiteral("一年级.mdb")});
-    EXPECT_EQ(r.out, QStringLiteral("1=150\n2=150\n3=100\n4=400\n5=300\n"));
-    r = cli(program, QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("120,150,100")} + account);
-    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
-    r = cli(program, {QStringLiteral("full-marks"), QStringLiteral("--db"), QStringLiteral("一年级.mdb")});
-    EXPECT_EQ(r.out, QStringLiteral("1=120\n2=150\n3=100\n4=370\n5=0\n"));
-
-    // A wrong password changes nothing.
-    r = cli(program, {QStringLiteral("import"), book, QStringLiteral("--db"), QStringLiteral("一年级.mdb"), QStringLiteral("--user"),
-                      QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("x")});
-    EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("您输入的口令不对,请重新输入."));
+    EXPECT_EQ(loadSettingsFullMarks(program(), db, grade).boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
 }
 
 } // namespace

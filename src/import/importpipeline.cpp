@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "import/importpipeline.h"
+
+#include "data/config.h"
+#include "data/importstore.h"
+#include "data/scorelayout.h"
+#include "data/scoreload.h"
+#include "data/scorestore.h"
+#include "import/importtable.h"
+
+#include <optional>
+
+namespace marqivo {
+
+namespace {
+
+// What the import needs to know of the grade before it asks for the full marks.
+struct GradeState
+{
+    bool isNew = false;      // the table has no subject columns yet: this import lays them down
+    FullMarkKeys keys;       // where the grade keeps its full marks
+    QStringList subjectList; // SubjectList and ClassList, for the consistency warnings
+    QStringList classList;
+};
+
+Result<GradeState> readGrade(ScoreStore &store)
+{
+    const auto fields = store.fields();
+    if (!fields) return fields.failure();
+    GradeState grade;
+    grade.isNew = fields->size() == layout::baseFieldCount;
+    grade.keys = fullMarkKeysOf(*fields);
+    const auto columns = gridColumns(store);
+    if (!columns) return columns.failure();
+    grade.subjectList = columns->subjectList;
+    auto classes = storedClassList(store);
+    if (!classes) return classes.failure();
+    grade.classList = std::move(*classes);
+    return grade;
+}
+
+// The full marks as chosen: what to write once the scores are stored, and the main subjects.
+struct ChosenFullMarks
+{
+    QList<int> mainSubjects;
+    std::optional<PreparedIniWrite> settings;
+};
+
+FullMarkAnswer saveAsLoaded(const FullMarkRequest &request)
+{
+    if (!request.refusal.text.isEmpty()) return {};
+    return {FullMarkAnswer::Action::Save, request.form};
+}
+
+class ImportRun
+{
+public:
+    ImportRun(const ImportOptions &options, const ImportCallbacks &callbacks)
+        : m_options(options), m_callbacks(callbacks)
+    {
+    }
+
+    ImportOutcome run()
+    {
+        if (Status opened = m_store.open(m_options.databasePath); !opened)
+            return stopped(Notice::info(opened.error(), importtexts::importTitle));
+        std::optional<ImportTable> table = readWorkbook();
+        if (!table) return m_outcome;
+        auto grade = readGrade(m_store);
+        if (!grade)
+            return stopped(Notice::info(storetexts::failed.arg(grade.error()), importtexts::importTitle));
+        if (!keepStoredSubjects(*table, *grade)) return m_outcome;
+        if (grade->isNew) grade->keys.subjects = table->subjects; // the table takes the workbook's order
+        std::optional<ChosenFullMarks> marks = chooseFullMarks(table->subjects, grade->keys);
+        if (!marks || isCancelled()) return m_outcome;
+        progress(ImportStage::Ranking, 0, 0);
+        const RankedImport ranked = computeTotalsAndRanks(std::move(*table), marks->mainSubjects);
+        if (isCancelled()) return m_outcome;
+        const Notices warnings = consistencyWarnings(grade->subjectList, grade->classList, ranked);
+        for (const Notice &w : warnings)
+            say(w);
+        const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
+        if (!store(ranked, !subjectWarned)) return m_outcome;
+        if (marks->settings) {
+            if (Status moved = marks->settings->commit(); !moved)
+                m_outcome.settingsFailure = pipelinetexts::settingsNotMoved.arg(moved.error());
+        }
+        return m_outcome;
+    }
+
+private:
+    ImportOutcome stopped(const Notice &why)
+    {
+        m_outcome.stop = why;
+        return m_outcome;
+    }
+    bool isCancelled()
+    {
+        if (m_callbacks.cancelled && m_callbacks.cancelled()) m_outcome.cancelled = true;
+        return m_outcome.cancelled;
+    }
+    void progress(ImportStage stage, qint64 done, qint64 total)
+    {
+        if (m_callbacks.progress) m_callbacks.progress(stage, done, total);
+    }
+    void say(const Notice &notice)
+    {
+        if (m_callbacks.notice) m_callbacks.notice(notice);
+    }
+
+    // Opens the workbook, asks for the sheet when there are several and reads it.
+    std::optional<ImportTable> readWorkbook()
+    {
+        QString error;
+        auto reader = openWorkbook(m_options.workbookPath, &error);
+        if (!reader) {
+            stopped(Notice::info(error, importtexts::importTitle));
+            return std::nullopt;
+        }
+        QString choice = m_options.sheetChoice.isEmpty() ? QStringLiteral("1") : m_options.sheetChoice;
+        if (m_options.sheetChoice.isEmpty() && reader->sheetCount() >= 2) {
+            choice = m_callbacks.chooseSheet ? m_callbacks.chooseSheet(reader->sheetNames()) : QString();
+            if (isCancelled()) return std::nullopt;
+            if (choice.isEmpty()) {
+                stopped(Notice::timed(importtexts::noSheet, importtexts::importTitle));
+                return std::nullopt;
+            }
+        }
+        progress(ImportStage::Reading, 0, 0);
+        ReadOutcome read = readImportTable(
+            *reader, choice,
+            [this](qint64 done, qint64 total) { progress(ImportStage::Reading, done, total); },
+            [this] { return isCancelled(); });
+        if (read.cancelled || isCancelled()) {
+            m_outcome.cancelled = true;
+            return std::nullopt;
+        }
+        if (!read.ok) {
+            stopped(read.stop);
+            return std::nullopt;
+        }
+        for (const Notice &n : read.notices)
+            say(n);
+        return std::move(read.table);
+    }
+
+    // A grade stores only the subjects its table has (a new grade: all of them); the others
+    // are left out of the totals too, with a notice each.
+    bool keepStoredSubjects(ImportTable &table, const GradeState &grade)
+    {
+        if (grade.isNew) return true;
+        QList<int> kept;
+        for (int i = 0; i < table.subjects.size(); ++i) {
+            if (grade.keys.keyOf(table.subjects[i]) > 0)
+                kept.append(i);
+            else
+                say(Notice::info(storetexts::subjectMissing.arg(table.subjects[i]),
+                                 importtexts::warningTitle));
+        }
+        if (kept.isEmpty()) {
+            stopped(Notice::info(pipelinetexts::noStoredSubject, importtexts::importTitle));
+            return false;
+        }
+        keepSubjects(table, kept);
+        return true;
+    }
+
+    // The full-mark form until it is saved and accepted, closed, or the import ends; the
+    // settings file's new content is prepared at once.
+    std::optional<ChosenFullMarks> chooseFullMarks(const QStringList &subjects, const FullMarkKeys &keys)
+    {
+        progress(ImportStage::FullMarks, 0, 0);
+        const auto ask = m_callbacks.chooseFullMarks ? m_callbacks.chooseFullMarks : saveAsLoaded;
+        FullMarkRequest request{
+            loadImportFullMarks(m_options.programDirectory, m_options.databaseFileName, subjects, keys), {}};
+        for (;;) {
+            const FullMarkAnswer answer = ask(request);
+            if (isCancelled()) return std::nullopt;
+            if (answer.action == FullMarkAnswer::Action::Stop) {
+                stopped(request.refusal);
+                return std::nullopt;
+            }
+            if (answer.action == FullMarkAnswer::Action::Close) return ChosenFullMarks{};
+            FullMarkPlan plan = planImportFullMarks(m_options.databaseFileName, answer.form);
+            if (!plan.accepted()) {
+                request = {answer.form, plan.refusal};
+                continue;
+            }
+            ChosenFullMarks chosen{plan.mainSubjects, std::nullopt};
+            if (!plan.changes.isEmpty()) {
+                auto prepared = IniFile(configPath(m_options.programDirectory)).prepareValues(plan.changes);
+                if (!prepared) {
+                    stopped(Notice::info(fullmarktexts::notWritten.arg(prepared.error()),
+                                         importtexts::importTitle));
+                    return std::nullopt;
+                }
+                chosen.settings.emplace(std::move(*prepared));
+            }
+            return chosen;
+        }
+    }
+
+    bool store(const RankedImport &ranked, bool warnSubjects)
+    {
+        progress(ImportStage::Storing, 0, ranked.rowCount);
+        StoreControl control;
+        control.progress = [this](qsizetype done, qsizetype total) {
+            progress(ImportStage::Storing, done, total);
+        };
+        control.cancelled = [this] { return isCancelled(); };
+        const StoreResult result = storeImport(m_store, ranked, control, warnSubjects);
+        if (result.cancelled) {
+            m_outcome.cancelled = true;
+            return false;
+        }
+        for (const Notice &w : result.warnings)
+            say(w);
+        if (!result.ok) {
+            stopped(Notice::info(result.error, importtexts::importTitle));
+            return false;
+        }
+        m_outcome.stored = true;
+        m_outcome.cancelled = false;
+        m_outcome.storedRows = result.stored;
+        m_outcome.duplicates = result.duplicates;
+        return true;
+    }
+
+    const ImportOptions &m_options;
+    const ImportCallbacks &m_callbacks;
+    ScoreStore m_store;
+    ImportOutcome m_outcome;
+};
+
+} // namespace
+
+ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &callbacks)
+{
+    return ImportRun(options, callbacks).run();
+}
+
+} // namespace marqivo

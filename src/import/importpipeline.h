@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole import of one workbook, as both front ends run it: read the chosen sheets and check
+// the header, full marks and main subjects, totals and ranks, the consistency warnings, and the
+// store in one transaction. It opens its own connection to the grade database and runs on the
+// calling thread; the front end supplies the choices, shows progress and notices, and may cancel
+// up to the commit. The full marks are written to Lssj.ini only once the scores are committed:
+// the file's new content is prepared (written and flushed beside it) before the store and moved
+// into place after the commit, so a failure or a cancel before the commit changes neither file.
+#pragma once
+
+#include "data/fullmarks.h"
+#include "data/notice.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace marqivo {
+
+namespace pipelinetexts {
+inline const QString cancelled = QStringLiteral("导入已取消,数据库和满分值设置都没有改动.");
+inline const QString noStoredSubject =
+    QStringLiteral("本次导入的学科在数据库中都没有,无法导入;建议新建数据库单独导入.");
+inline const QString settingsNotMoved =
+    QStringLiteral("成绩已经保存,但满分值设置没能写入Lssj.ini:%1;请在“自主设置”中重新保存满分值.");
+} // namespace pipelinetexts
+
+struct ImportOptions
+{
+    QString workbookPath;
+    QString programDirectory; // ends with '/'
+    QString databaseFileName; // as listed at login: the prefix of the grade's Lssj.ini sections
+    QString databasePath;
+    // The sheet chosen ahead ("1" … "n" or "全部"); empty: a workbook with one sheet is read,
+    // one with several asks chooseSheet.
+    QString sheetChoice;
+};
+
+enum class ImportStage {
+    Reading,   // done/total: the reading's own measure
+    FullMarks, // the full-mark choice comes next
+    Ranking,
+    Storing, // done/total: rows; a cancel counts until the commit
+};
+
+// The full-mark window's question: the form to show and, when the last answer was refused, why.
+struct FullMarkRequest
+{
+    FullMarkForm form;
+    Notice refusal;
+};
+
+struct FullMarkAnswer
+{
+    enum class Action {
+        Save,  // "保存配置" with `form`
+        Close, // closed without saving: the import goes on without main subjects, nothing written
+        Stop,  // the import ends here (the last refusal, if any, is the reason)
+    };
+    Action action = Action::Stop;
+    FullMarkForm form;
+};
+
+// Every callback runs on the thread that runs the import. Missing callbacks: no sheet chosen,
+// the full-mark form saved as loaded, no progress, notices dropped, never cancelled.
+struct ImportCallbacks
+{
+    // Only for a workbook with several sheets: "1" … "n", "全部", or empty for no choice.
+    std::function<QString(const QStringList &sheetNames)> chooseSheet;
+    // Asked again, with the refusal, as long as a saved form is refused.
+    std::function<FullMarkAnswer(const FullMarkRequest &request)> chooseFullMarks;
+    std::function<void(ImportStage stage, qint64 done, qint64 total)> progress;
+    // Notices given while the import goes on (6th column, subjects left out, differences from
+    // the grade), in order.
+    std::function<void(const Notice &notice)> notice;
+    std::function<bool()> cancelled;
+};
+
+struct ImportOutcome
+{
+    bool stored = false;    // the scores are committed
+    bool cancelled = false; // cancelled before the commit: nothing changed
+    Notice stop;            // why the import stopped (not stored, not cancelled); may be empty
+                            // when the front end's own answer ended it
+    qsizetype storedRows = 0;
+    QStringList duplicates;  // the status line of every skipped row, in row order
+    QString settingsFailure; // the scores are stored but Lssj.ini could not be moved into place
+};
+
+ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &callbacks);
+
+} // namespace marqivo
