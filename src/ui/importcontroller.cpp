@@ -212,9 +212,11 @@ void ImportController::showProgress(int stage, qint64 done, qint64 total)
         break;
     case ImportStage::FullMarks:
         m_window.setInfo(importtexts::computing);
+        bar->setRange(0, 0); // busy until the rows are stored
         break;
     case ImportStage::Ranking:
         m_window.setInfo(importtexts::ranking);
+        bar->setRange(0, 0);
         break;
     case ImportStage::Storing:
         m_window.setInfo(storetexts::saving);
