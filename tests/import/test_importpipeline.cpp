@@ -4,8 +4,8 @@
 // full-mark save is asked again; and the import and full-marks commands of marqivo-cli.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
+#include "../common/clirun.h"
 #include "../data/storefixture.h"
 #include "data/config.h"
 #include "data/importstore.h"
@@ -173,19 +173,11 @@ TEST_F(PipelineTest, RefusedSaveIsAskedAgainAndCloseWritesNothing)
 
 // ---- the commands ---------------------------------------------------------------------------
 
-struct CliRun
-{
-    int exit;
-    QString out, err;
-};
+using marqivo::testing::CliRun;
 
 CliRun cli(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), program} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return marqivo::testing::runCli(QStringList{QStringLiteral("--dir"), program} + args);
 }
 
 const QStringList account = {QStringLiteral("--db"),  QStringLiteral("一年级.mdb"), QStringLiteral("--user"),
