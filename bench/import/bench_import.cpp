@@ -90,6 +90,10 @@ qint64 readAlone(const QString &path)
 {
     QString error;
     auto reader = openWorkbook(path, &error);
+    if (!reader) {
+        std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(error));
+        return 0;
+    }
     const ReadOutcome r = readImportTable(*reader, QStringLiteral("1"));
     return r.table.rowCount;
 }
@@ -160,8 +164,11 @@ int main(int argc, char **argv)
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
     // Written by a child process, so that the writer's memory does not count here.
     runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)}, nullptr);
-    runChild(QStandardPaths::findExecutable(QStringLiteral("python3")),
-             {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
+    // The system's Python first: it has python3-xlwt (install-deps.sh); a user's own may not.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
     const long cells = long(rows) * 14;
     std::printf("workbook: %d rows x 9 subjects (%ld cells), %.1f MB .xlsx\n", rows, cells,
                 QFileInfo(xlsx).size() / 1e6);
