@@ -12,16 +12,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "charts/barchartdata.h"
-#include "charts/rankchart.h"
-#include "data/navigation.h"
+#include "data/config.h"
+#include "data/inifile.h"
 #include "data/platform.h"
-#include "data/scoreload.h"
-#include "stats/averages.h"
-#include "stats/extremes.h"
-#include "stats/scorebands.h"
-#include "stats/threerate.h"
 #include "data/scorelayout.h"
+#include "data/statsqueries.h"
+#include "stats/pages.h"
 
 using namespace marqivo;
 
@@ -140,63 +136,58 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot keep a copy: %s\n", qPrintable(kept.error()));
     }
 
+    // The full marks the pages read from Lssj.ini.
     const GradeLists lists = loadGradeLists(store).value();
     const QStringList subjectList = lists.subjectList;
+    QList<std::pair<QString, QString>> marks;
+    QList<double> fullMarks;
+    for (qsizetype k = 0; k < subjectList.size(); ++k) {
+        const int f = subjectList[k] == QStringLiteral("总分")   ? 1500
+                      : subjectList[k] == QStringLiteral("主总") ? 450
+                                                                 : 150;
+        marks.append({QString::number(k + 1), QString::number(f)});
+        fullMarks << f;
+    }
+    const QString programDirectory = dir.path() + QLatin1Char('/');
+    const QString databaseFileName = QStringLiteral("一年级.mdb");
+    if (!IniFile(configPath(programDirectory)).setValues(fullMarkSection(databaseFileName), marks)) {
+        std::fprintf(stderr, "cannot write the full marks\n");
+        return 1;
+    }
+    const Grade grade{programDirectory, databaseFileName, lists};
     const QString exam = lists.examList.value(4);
     const QString cls = lists.classList.value(7);
     const QString student = lists.tree.value(7).students.value(3);
-    QList<int> fullMarks;
-    QList<double> fullMarksReal;
-    for (const QString &s : subjectList) {
-        const int f = s == QStringLiteral("总分") ? 1500 : s == QStringLiteral("主总") ? 450 : 150;
-        fullMarks << f;
-        fullMarksReal << f;
-    }
     const int runs = 7;
 
-    ThreeRateInput rates{lists.classList, lists.classSizes,           subjectList,
-                         fullMarks,       int(lists.examList.size()), exam};
-    report("three rates, one exam:", runs, [&] { return runThreeRates(store, rates).done; });
-    rates.exam.clear();
-    report("three rates, all exams:", runs, [&] { return runThreeRates(store, rates).done; });
+    report("three rates, one exam:", runs,
+           [&] { return threeRatePage(store, grade, Selection::grade(exam)).done; });
+    report("three rates, all exams:", runs,
+           [&] { return threeRatePage(store, grade, Selection::grade()).done; });
+    report("averages, one exam:", runs,
+           [&] { return averagesPage(store, grade, Selection::grade(exam)).done; });
+    report("averages, all exams:", runs, [&] { return averagesPage(store, grade, Selection::grade()).done; });
+    report("extremes, grade all exams:", runs,
+           [&] { return extremesPage(store, grade, Selection::grade()).done; });
+    report("extremes, class one exam:", runs,
+           [&] { return extremesPage(store, grade, Selection::ofClass(cls, exam)).done; });
+    report("extremes, student:", runs,
+           [&] { return extremesPage(store, grade, Selection::ofStudent(cls, student, exam)).done; });
 
-    AverageInput averages{subjectList, exam, lists.classList, lists.classSizes};
-    report("averages, one exam:", runs, [&] { return runAverages(store, averages).done; });
-    averages.exam.clear();
-    report("averages, all exams:", runs, [&] { return runAverages(store, averages).done; });
-
-    ExtremeInput extremes;
-    extremes.examCount = int(lists.examList.size());
-    extremes.subjectList = subjectList;
-    report("extremes, grade all exams:", runs, [&] { return runExtremes(store, true, extremes).done; });
-    extremes.level = NodeLevel::Class;
-    extremes.className = cls;
-    extremes.exam = exam;
-    report("extremes, class one exam:", runs, [&] { return runExtremes(store, true, extremes).done; });
-    extremes.level = NodeLevel::Student;
-    extremes.student = student;
-    report("extremes, student:", runs, [&] { return runExtremes(store, true, extremes).done; });
-
-    // The score bands count the rows the score grid holds after the refresh: load and count.
-    Selection grade;
-    grade.exam = exam;
-    const auto gradeView = loadSelectionView(store, grade);
+    // The score bands: the counting alone over the selection's rows, then the whole page, which
+    // reads the rows from the database.
+    const auto records = selectionScores(store, subjectList, Selection::grade(exam));
     report("bands, grade one exam:", runs, [&] {
-        return gradeView && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam},
-                                          gradeView->scores.table, subjectList, fullMarksReal)
-                                .done;
+        return records &&
+               countBands(*records, int(subjectList.size()), fullMarks).size() == subjectList.size();
     });
-    report("  with the selection's load:", runs, [&] {
-        const auto view = loadSelectionView(store, grade);
-        return view && runScoreBands(true, {QStringLiteral("年级显示"), QString(), exam}, view->scores.table,
-                                     subjectList, fullMarksReal)
-                           .done;
-    });
+    report("  with the selection's load:", runs,
+           [&] { return bandsPage(store, grade, Selection::grade(exam)).done; });
     report("bar chart, combined:", runs,
-           [&] { return runBarChart(store, true, QStringLiteral("综合"), exam, subjectList).done; });
-    RankChartInput rank{
-        student, cls, QStringLiteral("综合"), subjectList, store.rowCount().valueOr(0), int(lists.examList.size())};
-    report("rank chart, combined:", runs, [&] { return runRankChart(store, true, rank).done; });
+           [&] { return barChartPage(store, grade, Selection::grade(exam), QStringLiteral("综合")).done; });
+    report("rank chart, combined:", runs, [&] {
+        return rankChartPage(store, grade, Selection::ofStudent(cls, student), QStringLiteral("综合")).done;
+    });
     std::printf("peak memory: %ld kB\n", platform::peakMemoryKiB());
     return 0;
 }

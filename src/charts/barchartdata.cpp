@@ -58,32 +58,6 @@ BarSeries barSeries(const QString &exam, const QString &subject, bool combined,
     return s;
 }
 
-BarChartOutcome runBarChart(ScoreStore &store, bool haveClasses, const QString &item, const QString &exam,
-                            const QStringList &subjects)
-{
-    BarChartOutcome out;
-    if (!haveClasses) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    if (item == charttexts::classRankItem) {
-        out.notices << Notice::timed(charttexts::noClassRankBars, QStringLiteral("操作提示!"), 2000);
-        return out;
-    }
-    out.combined = item == charttexts::combinedItem;
-    const QStringList wanted = out.combined ? subjects.mid(0, barSlotCount) : QStringList{item};
-    for (const QString &subject : wanted) {
-        const auto averages = classAveragesRanked(store, subject, exam);
-        if (!averages) {
-            out.notices << readFailure(averages.error());
-            return out;
-        }
-        out.charts << barSeries(exam, subject, out.combined, *averages);
-    }
-    out.done = true;
-    return out;
-}
-
 std::optional<QRect> combinedBarRect(int j, const QSize &page, const QPoint &origin)
 {
     if (j < 1 || j > barSlotCount) return std::nullopt;

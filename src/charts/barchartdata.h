@@ -50,17 +50,6 @@ inline constexpr int maxBarCategories = 100;
 BarSeries barSeries(const QString &exam, const QString &subject, bool combined,
                     const QList<ClassAverages> &averages);
 
-struct BarChartOutcome
-{
-    Notices notices;
-    bool done = false;
-    bool combined = false;
-    QList<BarSeries> charts; // one for the single view, one per subject (up to 12) combined
-};
-// What choosing `item` in the subject selector draws.
-BarChartOutcome runBarChart(ScoreStore &store, bool haveClasses, const QString &item, const QString &exam,
-                            const QStringList &subjects);
-
 // Small chart j (from 1) of the combined view on a page of the given size, the template at
 // (left, top): template W = (width − 4) / 3, H = (height − 5) / 4; the chart is W wide and
 // (height − 15) / 4 high at (left + u(W + 1), top + v(H − 1)). nullopt past slot 12.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "charts/rankchart.h"
+#include "charts/barchartdata.h"
 #include "data/scorelayout.h"
 
 #include <QFont>
@@ -159,61 +160,51 @@ const QList<RankLegendRow> &rankLegend()
 
 QString rankColumnFor(const QString &subject, const QStringList &subjectList)
 {
-    if (subject == QStringLiteral("班名")) return subject;
+    if (subject == layout::classRankColumn) return subject;
     if (subjectList.contains(subject)) return layout::rankColumnName(subject);
     return QString();
 }
 
-RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankChartInput &in)
+QStringList rankChartColumns(const QString &subject, const QStringList &subjectList)
 {
-    RankChartOutcome out;
-    const int depth = in.examCount > 0 ? int(in.rowCount / in.examCount) : 0;
-    if (!haveClasses) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    RankChartModel &m = out.model;
-    m.title = in.className + in.student + in.subject + QStringLiteral("排名曲线图");
-    m.maximum = 0;
-    m.minimum = -depth;
-    out.done = true;
-
-    const bool combined = in.subject == QStringLiteral("综合");
-    QStringList columns;
-    if (combined) {
-        for (const QString &s : in.subjectList)
+    if (subject == charttexts::combinedItem) {
+        QStringList columns;
+        for (const QString &s : subjectList)
             columns << layout::rankColumnName(s);
-        columns << QStringLiteral("班名");
-    } else {
-        const QString column = rankColumnFor(in.subject, in.subjectList);
-        if (column.isEmpty()) return out; // nothing to plot beyond the title
-        columns << column;
-        if (in.subject == QStringLiteral("班名")) m.minimum = -80;
+        return columns << layout::classRankColumn;
     }
-    const auto rows = studentRankRows(store, columns, in.student, in.className);
-    if (!rows) {
-        out.notices << readFailure(rows.error());
-        return out;
-    }
+    const QString column = rankColumnFor(subject, subjectList);
+    return column.isEmpty() ? QStringList() : QStringList{column};
+}
+
+RankChartModel rankChartModel(const QString &title, const QString &subject, const QStringList &subjectList,
+                              int depth, const QList<StudentRankRow> &rows)
+{
+    RankChartModel m;
+    m.title = title;
+    m.maximum = 0;
+    m.minimum = subject == layout::classRankColumn ? -80 : -depth;
+    const QStringList columns = rankChartColumns(subject, subjectList);
+    if (columns.isEmpty()) return m; // nothing to plot beyond the title
     QList<QList<int>> series(columns.size());
-    for (const StudentRankRow &r : *rows) {
+    for (const StudentRankRow &r : rows) {
         m.labels << r.exam;
         for (qsizetype k = 0; k < columns.size(); ++k)
             series[k] << -int(textToNumber(r.values.value(k).toString()));
     }
-    if (!combined) {
-        m.lines << RankLine{in.subject, series.value(0), singleLineColour};
-        return out;
+    if (subject != charttexts::combinedItem) {
+        m.lines << RankLine{subject, series.value(0), singleLineColour};
+        return m;
     }
     m.legend = true;
     // Every line takes the colour of its legend row, whatever its position in the grade.
     for (const RankLegendRow &row : rankLegend()) {
-        qsizetype k = row.subject == QStringLiteral("班名") ? in.subjectList.size()
-                                                            : in.subjectList.indexOf(row.subject);
+        const qsizetype k =
+            row.subject == layout::classRankColumn ? subjectList.size() : subjectList.indexOf(row.subject);
         if (k < 0) continue;
         m.lines << RankLine{row.subject, series.value(k), row.colour};
     }
-    return out;
+    return m;
 }
 
 QPointF rankPoint(const RankChartModel &m, const QSize &canvas, int k, double value)

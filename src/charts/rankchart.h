@@ -61,22 +61,13 @@ struct RankChartModel
 // that follows it (语文 → 语名, 总分 → 总名). Empty for anything else.
 QString rankColumnFor(const QString &subject, const QStringList &subjectList);
 
-struct RankChartInput
-{
-    QString student;   // the selected node's text
-    QString className; // its parent's text
-    QString subject;   // the subject selector's current item ("综合" for all)
-    QStringList subjectList;
-    qint64 rowCount = 0; // rows of gy_cj
-    int examCount = 0;   // items of the exam selector
-};
-struct RankChartOutcome
-{
-    Notices notices;
-    bool done = false;
-    RankChartModel model;
-};
-RankChartOutcome runRankChart(ScoreStore &store, bool haveClasses, const RankChartInput &input);
+// The rank columns the chart reads for a subject item: for "综合" the rank column of every
+// subject and 班名; otherwise rankColumnFor(), nothing when there is none.
+QStringList rankChartColumns(const QString &subject, const QStringList &subjectList);
+// The chart of a student's rows (exam and the rank columns' values in storage order) on a value
+// axis from −depth (−80 for the class rank alone) to 0; `title` as the canvas writes it.
+RankChartModel rankChartModel(const QString &title, const QString &subject, const QStringList &subjectList,
+                              int depth, const QList<StudentRankRow> &rows);
 
 // The point of label k (1-based) for value v on a canvas of the given size, before truncation.
 QPointF rankPoint(const RankChartModel &model, const QSize &canvas, int k, double value);

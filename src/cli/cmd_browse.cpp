@@ -10,7 +10,10 @@ namespace marqivo::cli {
 
 namespace {
 
-int show(Context &ctx) { return printPageTable(ctx, QStringLiteral("scores")); }
+int show(Context &ctx)
+{
+    return printPageTable(ctx, Page::Scores);
+}
 
 int classRank(Context &ctx)
 {

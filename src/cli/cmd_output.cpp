@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // export and print: a page's table written as "导出EXCEL" writes it, or its free-print report as
-// a PDF file. The tables are those the window shows after the same command.
+// a PDF file. The tables are those the window shows after the same command; the file and the
+// report come from the same core calls the window makes.
 #include "cli/pagetables.h"
 
 #include "output/exporter.h"
@@ -16,48 +17,43 @@ namespace {
 struct TableKind
 {
     QString name;
-    QString pageCaption; // the main window's page that shows it
+    Page page;
 };
 
 const QList<TableKind> tableKinds = {
-    {QStringLiteral("scores"), QStringLiteral("成绩汇总窗口")},
-    {QStringLiteral("three-rate"), QStringLiteral("三率统计窗口")},
-    {QStringLiteral("averages"), QStringLiteral("平均分统计窗口")},
-    {QStringLiteral("bands"), QStringLiteral("分数段饼形图表")},
-    {QStringLiteral("extremes"), QStringLiteral("极值查询窗口")},
+    {QStringLiteral("scores"), Page::Scores},     {QStringLiteral("three-rate"), Page::ThreeRate},
+    {QStringLiteral("averages"), Page::Averages}, {QStringLiteral("bands"), Page::Bands},
+    {QStringLiteral("extremes"), Page::Extremes},
 };
 
-const TableKind *tableKind(const QString &name)
+std::optional<Page> tablePageOf(const QString &name)
 {
     for (const TableKind &k : tableKinds)
-        if (k.name == name)
-            return &k;
-    return nullptr;
+        if (k.name == name) return k.page;
+    return std::nullopt;
 }
 
 int exportCommand(Context &ctx)
 {
-    const TableKind *kind = tableKind(ctx.option(QStringLiteral("table")));
+    const auto page = tablePageOf(ctx.option(QStringLiteral("table")));
     const QString out = ctx.option(QStringLiteral("out"));
-    if (!kind || out.isEmpty() || ctx.db().isEmpty())
-        return ctx.usage();
+    if (!page || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = pageTable(ctx, store, kind->name);
+    const auto table = pageTable(ctx, store, *page);
     if (!table)
         return Refused;
-    const ExportResult result = exportTable(*table, exportPath(out));
+    const ExportResult result = exportPage(*table, {out, {}});
     ctx.printNotice(result.notice);
     return result.ok ? Done : Refused;
 }
 
 int printCommand(Context &ctx)
 {
-    const TableKind *kind = tableKind(ctx.option(QStringLiteral("table")));
+    const auto page = tablePageOf(ctx.option(QStringLiteral("table")));
     const QString pdf = ctx.option(QStringLiteral("pdf"));
-    if (!kind || pdf.isEmpty() || ctx.db().isEmpty())
-        return ctx.usage();
+    if (!page || pdf.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         ctx.printError(QStringLiteral("无法生成PDF文件:没有可用的字体环境."));
         return Refused;
@@ -65,19 +61,11 @@ int printCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = pageTable(ctx, store, kind->name);
+    const auto table = pageTable(ctx, store, *page);
     if (!table)
         return Refused;
-
-    PrintOptions options = loadPrintOptions(printSettingsPath(ctx.programDirectory));
-    // Opened from the main window: the title is the exam and the page caption.
-    options.title = reportTitle(ctx.option(QStringLiteral("exam")), kind->pageCaption);
-    const QList<bool> chosen = restoreColumnChoice(options.fields, table->columnCount);
-    QList<int> columns;
-    for (int c = 0; c < chosen.size(); ++c)
-        if (chosen[c])
-            columns.append(c);
-    const ReportBuild built = buildReport(*table, columns, options);
+    const ReportBuild built = pageReport(*table, printSettingsPath(ctx.programDirectory),
+                                         ctx.option(QStringLiteral("exam")), pageCaption(*page));
     if (!built.table) {
         ctx.printNotice(built.notice);
         return Refused;

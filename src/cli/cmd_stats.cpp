@@ -7,10 +7,22 @@ namespace marqivo::cli {
 
 namespace {
 
-int threeRate(Context &ctx) { return printPageTable(ctx, QStringLiteral("three-rate")); }
-int averages(Context &ctx) { return printPageTable(ctx, QStringLiteral("averages")); }
-int bands(Context &ctx) { return printPageTable(ctx, QStringLiteral("bands")); }
-int extremes(Context &ctx) { return printPageTable(ctx, QStringLiteral("extremes")); }
+int threeRate(Context &ctx)
+{
+    return printPageTable(ctx, Page::ThreeRate);
+}
+int averages(Context &ctx)
+{
+    return printPageTable(ctx, Page::Averages);
+}
+int bands(Context &ctx)
+{
+    return printPageTable(ctx, Page::Bands);
+}
+int extremes(Context &ctx)
+{
+    return printPageTable(ctx, Page::Extremes);
+}
 
 } // namespace
 

@@ -9,20 +9,30 @@
 namespace marqivo {
 
 namespace sql {
-const QString examsInOrder = QStringLiteral("select 成绩名称, min(ID) as first from gy_cj group by 成绩名称 order by first");
+const QString examsInOrder =
+    QStringLiteral("select 成绩名称, min(ID) as first, count(*) from gy_cj group by 成绩名称 order by first");
 }
 
 namespace {
 
-Result<QStringList> examsInOrder(ScoreStore &store)
+// The exams in order of first appearance, and the number of rows (summed over the exams).
+struct Exams
+{
+    QStringList names;
+    qint64 rows = 0;
+};
+
+Result<Exams> examsInOrder(ScoreStore &store)
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     if (!q.exec(sql::examsInOrder))
         return fail(describeSqlError(q.lastError()));
-    QStringList out;
-    while (q.next())
-        out.append(q.value(0).toString());
+    Exams out;
+    while (q.next()) {
+        out.names.append(q.value(0).toString());
+        out.rows += q.value(2).toLongLong();
+    }
     return out;
 }
 
@@ -40,7 +50,8 @@ Result<GradeLists> loadGradeLists(ScoreStore &store)
     if (!columns)
         return columns.failure();
     GradeLists out;
-    out.examList = std::move(*exams);
+    out.examList = std::move(exams->names);
+    out.rowCount = exams->rows;
     out.subjectList = columns->subjectList;
     // Sizes count every distinct student of a class, so the rates always divide by the students
     // the counts come from, even where the tree stops at an empty name.

@@ -19,6 +19,7 @@ struct GradeLists
     QList<ClassStudents> tree; // class nodes with their student nodes, as the tree holds them
     bool stopped = false;      // an empty class or student name stopped the tree there
     QStringList subjectList;   // the subject score columns shown, in table order (总分 and 主总 included)
+    qint64 rowCount = 0;       // rows of gy_cj
 
     bool haveClasses() const { return !classList.isEmpty(); }
 };

@@ -30,6 +30,15 @@ std::optional<double> realOf(const QVariant &v)
     return d;
 }
 
+// A score as the grid shows it and the band count reads it back.
+double scoreOf(const QVariant &v)
+{
+    if (v.isNull()) return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : textToNumber(v.toString());
+}
+
 } // namespace
 
 Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
@@ -148,6 +157,47 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
     for (int a = 0; a < aggregateCount; ++a)
         for (int k = 0; k < n; ++k)
             out[a].append(any ? realOf(q.value(a * n + k)) : std::nullopt);
+    return out;
+}
+
+Result<QList<QList<double>>> selectionScores(ScoreStore &store, const QStringList &subjects,
+                                             const Selection &selection)
+{
+    QStringList columns;
+    for (const QString &s : subjects)
+        columns << quoteIdentifier(s);
+    // The rows the grid's selection load gives; only the counted columns are read.
+    QString where;
+    QVariantList values;
+    switch (selection.level) {
+    case NodeLevel::Grade:
+        where = QStringLiteral("成绩名称=?");
+        values << selection.exam;
+        break;
+    case NodeLevel::Class:
+        where = QStringLiteral("成绩名称=? and 班级=?");
+        values << selection.exam << selection.className;
+        break;
+    case NodeLevel::Student:
+        where = QStringLiteral("班级=? and 姓名=?");
+        values << selection.className << selection.student;
+        break;
+    }
+    const QString statement =
+        QStringLiteral("select %1 from gy_cj where %2")
+            .arg(columns.isEmpty() ? QStringLiteral("ID") : columns.join(QLatin1Char(',')), where);
+    QSqlQuery q(store.database());
+    if (Status s = run(q, statement, values); !s) return s.failure();
+    QList<QList<double>> out;
+    const int n = int(subjects.size());
+    while (q.next()) {
+        QList<double> row;
+        row.reserve(n);
+        for (int k = 0; k < n; ++k)
+            row.append(scoreOf(q.value(k)));
+        out.append(std::move(row));
+    }
+    if (q.lastError().type() != QSqlError::NoError) return fail(describeSqlError(q.lastError()));
     return out;
 }
 

@@ -53,6 +53,12 @@ inline constexpr int aggregateCount = 5;
 Result<QList<QList<std::optional<double>>>>
 extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter);
 
+// The scores of `subjects` in every row of a selection, as the score grid loads it (grade: the
+// exam; class: the exam and class; student: the class and name over every exam). An empty score
+// counts as 0, a text as its leading number.
+Result<QList<QList<double>>> selectionScores(ScoreStore &store, const QStringList &subjects,
+                                             const Selection &selection);
+
 // A student's rows of one class in insertion order: the exam name and the values of `columns`.
 struct StudentRankRow
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cmath>
@@ -26,12 +27,19 @@ Notice failure(const QString &path, const QString &reason)
 
 ExportResult success(const QString &path)
 {
-    return {true, path, Notice::timed(exporttexts::done, exporttexts::doneTitle)};
+    ExportResult r;
+    r.ok = true;
+    r.path = path;
+    r.notice = Notice::timed(exporttexts::done, exporttexts::doneTitle);
+    return r;
 }
 
 ExportResult fail(const QString &path, const QString &reason)
 {
-    return {false, path, failure(path, reason)};
+    ExportResult r;
+    r.path = path;
+    r.notice = failure(path, reason);
+    return r;
 }
 
 ExportResult writeCsv(const CellTable &table, const QString &path)
@@ -125,6 +133,27 @@ QString exportPath(const QString &chosen)
     if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         return chosen + QLatin1Char('x');
     return chosen + QStringLiteral(".xlsx");
+}
+
+QString fileNameFor(const QString &title)
+{
+    QString name = title;
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name;
+}
+
+ExportResult exportPage(const CellTable &table, const ExportOptions &options)
+{
+    const QString path = exportPath(options.path);
+    if (path != options.path && options.confirmReplace && QFileInfo::exists(path) &&
+        !options.confirmReplace(path)) {
+        ExportResult kept;
+        kept.cancelled = true;
+        kept.path = path;
+        return kept;
+    }
+    return exportTable(table, path);
 }
 
 ExportResult exportTable(const CellTable &table, const QString &path)

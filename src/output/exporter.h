@@ -7,6 +7,8 @@
 #include "data/celltable.h"
 #include "data/notice.h"
 
+#include <functional>
+
 namespace marqivo {
 
 enum class ExportFormat { Xlsx, Csv };
@@ -26,12 +28,28 @@ ExportFormat exportFormatOf(const QString &path);
 // binary format cannot be written); any other name gets ".xlsx" appended.
 QString exportPath(const QString &chosen);
 
+// A file name for a title (the exam and the page caption): characters a file name cannot hold
+// become "_".
+QString fileNameFor(const QString &title);
+
 struct ExportResult
 {
     bool ok = false;
-    QString path;   // the file written
-    Notice notice;  // "导出完成." on success, the reason otherwise
+    bool cancelled = false; // the teacher kept an existing file: nothing written, nothing to say
+    QString path;           // the file written
+    Notice notice;          // "导出完成." on success, the reason otherwise
 };
+
+struct ExportOptions
+{
+    QString path; // as chosen; written under exportPath()
+    // Asked when the chosen name had to get its suffix and a file of that name exists (the save
+    // dialog only asked about the name as typed); none replaces it.
+    std::function<bool(const QString &path)> confirmReplace;
+};
+
+// "导出EXCEL" of a page's table: what the window and marqivo-cli export call.
+ExportResult exportPage(const CellTable &table, const ExportOptions &options);
 
 // Writes the table; an existing file is replaced only once the new one is complete, so a failed
 // write never destroys it.

@@ -136,45 +136,50 @@ int bodyFontHeight(const QString &fontSizeText)
     return v > 0 ? v : 16;
 }
 
-ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+namespace {
+
+struct TitleFont
 {
-    ReportBuild out;
-    const int m = int(columns.size());
-    if (m == 0) {
-        out.notice = Notice::info(printtexts::noColumns, printtexts::noColumnsTitle);
-        return out;
-    }
-    const QString title = o.title.trimmed();
-    QString fontName = QStringLiteral("黑体");
-    int fontSize = 22;
-    if (!o.titleFont.trimmed().isEmpty()) {
-        const QStringList parts = o.titleFont.split(QLatin1Char(','));
-        fontName = parts.value(0).trimmed();
-        fontSize = boxNumber(parts.value(1));
-        // A font text without a usable size keeps the default size rather than vanishing.
-        if (fontSize <= 0)
-            fontSize = 22;
-    }
+    QString name = QStringLiteral("黑体");
+    int size = 22;
+};
 
-    ReportTable t = ReportTable::fromTemplate();
-    const int P = m + (o.serial ? 1 : 0);
-    t.insertColumns(1, P);
-    t.merge(3, 2, 1, P);
+// "黑体,22": the font name, a comma and the size; empty keeps the default.
+TitleFont titleFontOf(const QString &text)
+{
+    TitleFont font;
+    if (text.trimmed().isEmpty()) return font;
+    const QStringList parts = text.split(QLatin1Char(','));
+    font.name = parts.value(0).trimmed();
+    // A font text without a usable size keeps the default size rather than vanishing.
+    const int size = boxNumber(parts.value(1));
+    if (size > 0) font.size = size;
+    return font;
+}
+
+// Row 3 holds the title over the content columns 2 .. P + 1.
+void placeTitle(ReportTable &t, int span, const QString &title)
+{
+    t.merge(3, 2, 1, span);
     t.setText(3, 2, title);
-    t.setFontAttributes(3, 2, 1, P, fontattr::bold);
-    t.setAlignment(3, 2, 1, P, 5);
+    t.setFontAttributes(3, 2, 1, span, fontattr::bold);
+    t.setAlignment(3, 2, 1, span, 5);
+}
 
+// Row 5 holds the headings: the serial column first when asked for; the name columns are 5 mm
+// wider. Returns the sum of the column widths.
+int placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+{
     const int W = boxNumber(o.columnWidth);
-    const int H = boxNumber(o.rowHeight);
+    const int span = int(columns.size()) + (o.serial ? 1 : 0);
     int total = 0;
-    for (int k = 2; k <= P + 1; ++k) {
+    for (int k = 2; k <= span + 1; ++k) {
         QString heading;
         int width = W;
         if (o.serial && k == 2) {
             heading = printtexts::serialHeading;
         } else {
-            const int src = columns[k - (o.serial ? 3 : 2)];
-            heading = source.text(0, src);
+            heading = source.text(0, columns[k - (o.serial ? 3 : 2)]);
             if (nameColumns.contains(heading))
                 width = W + 50;
         }
@@ -182,10 +187,15 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
         t.setColumnWidths(k, 1, width);
         total += qMax(0, width);
     }
-    t.setRowHeights(5, 1, H);
+    t.setRowHeights(5, 1, boxNumber(o.rowHeight));
+    return total;
+}
 
-    const int N = qMax(0, source.rowCount() - 1);
-    for (int r = 1; r <= N; ++r) {
+// One report row per data row of the source, numbered when the serial column is on.
+void placeRows(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+{
+    const int H = boxNumber(o.rowHeight);
+    for (int r = 1; r < source.rowCount(); ++r) {
         const int row = t.appendRow(H);
         int k = 2;
         if (o.serial)
@@ -193,8 +203,12 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
         for (int c : columns)
             t.setText(row, k++, source.text(r, c));
     }
-    t.setColumnWidths(1, 1, 1);
+}
 
+// Paper, orientation, margins, page numbers, rows per page; shrunk to the page when the columns
+// are wider than it.
+void applyPageSettings(ReportTable &t, const PrintOptions &o, int totalWidth)
+{
     PrintSettings s = t.printSettings();
     s.paper = (o.paperIndex >= 0 && o.paperIndex <= 7 ? o.paperIndex : 1) + 1;
     s.orientation = o.orientationIndex == 0 ? 0 : 1;
@@ -206,16 +220,18 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
     if (!o.rowsPerPage.trimmed().isEmpty())
         s.rowsPerPage = qMax(0, boxNumber(o.rowsPerPage));
     t.setPrintSettings(s);
-    if (t.printablePageWidth() < total) {
+    if (t.printablePageWidth() < totalWidth) {
         s.scale = -1;
         t.setPrintSettings(s);
     }
-    t.setHeaderRows(5);
+}
 
+// The lines of the four styles, from the headings down.
+void drawLines(ReportTable &t, int lineStyle, int dataRows)
+{
     const int R = t.rowCount();
-    const int C = t.columnCount();
-    const int span = C - 1;
-    switch (o.lineStyle) {
+    const int span = t.columnCount() - 1;
+    switch (lineStyle) {
     case 2:
         t.addBorders(5, 2, 1, span, 15);
         t.addBorders(5, 2, R - 4, span, 15);
@@ -225,19 +241,74 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
         break;
     case 4:
         t.addBorders(5, 2, 1, span, 63);
-        t.addBorders(6, 2, N, span, 47);
+        t.addBorders(6, 2, dataRows, span, 47);
         break;
     default:
         t.addBorders(5, 2, R - 4, span, 63);
         break;
     }
+}
 
-    t.setFontName(3, 1, 1, C, fontName);
-    t.setFontHeight(3, 1, 1, C, fontSize * 5);
-    t.setFontHeight(5, 2, N + 1, P, bodyFontHeight(o.fontSize));
-    t.setAlignment(5, 2, N + 1, P, 5);
+void applyFonts(ReportTable &t, const TitleFont &title, const QString &fontSize, int dataRows, int span)
+{
+    t.setFontName(3, 1, 1, t.columnCount(), title.name);
+    t.setFontHeight(3, 1, 1, t.columnCount(), title.size * 5);
+    t.setFontHeight(5, 2, dataRows + 1, span, bodyFontHeight(fontSize));
+    t.setAlignment(5, 2, dataRows + 1, span, 5);
+}
+
+} // namespace
+
+ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+{
+    ReportBuild out;
+    if (columns.isEmpty()) {
+        out.notice = Notice::info(printtexts::noColumns, printtexts::noColumnsTitle);
+        return out;
+    }
+    ReportTable t = ReportTable::fromTemplate();
+    const int span = int(columns.size()) + (o.serial ? 1 : 0);
+    const int dataRows = qMax(0, source.rowCount() - 1);
+    t.insertColumns(1, span);
+    placeTitle(t, span, o.title.trimmed());
+    const int totalWidth = placeHeadings(t, source, columns, o);
+    placeRows(t, source, columns, o);
+    t.setColumnWidths(1, 1, 1);
+    applyPageSettings(t, o, totalWidth);
+    t.setHeaderRows(5);
+    drawLines(t, o.lineStyle, dataRows);
+    applyFonts(t, titleFontOf(o.titleFont), o.fontSize, dataRows, span);
     out.table = std::move(t);
     return out;
+}
+
+PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
+                          const std::optional<QString> &derivedTitle)
+{
+    PrintSetup setup;
+    setup.options = loadPrintOptions(settingsPath);
+    if (derivedTitle) setup.options.title = *derivedTitle;
+    setup.columns = restoreColumnChoice(setup.options.fields, source.columnCount);
+    return setup;
+}
+
+QList<int> chosenColumns(const QList<bool> &checked)
+{
+    QList<int> columns;
+    for (int c = 0; c < checked.size(); ++c)
+        if (checked[c]) columns.append(c);
+    return columns;
+}
+
+ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup)
+{
+    return buildReport(source, chosenColumns(setup.columns), setup.options);
+}
+
+ReportBuild pageReport(const CellTable &source, const QString &settingsPath, const QString &exam,
+                       const QString &pageCaption)
+{
+    return buildPageReport(source, loadPrintSetup(settingsPath, source, reportTitle(exam, pageCaption)));
 }
 
 } // namespace marqivo

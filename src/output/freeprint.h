@@ -84,4 +84,23 @@ struct ReportBuild
 // order given. An empty choice gives the notice "当前没有可打印的内容，请选择要打印的列。".
 ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &options);
 
+// The print window's choices as it opens for a page's table: the stored settings, the column
+// choice of 打印字段 and, opened from the main window, the title derived from the exam and the page
+// caption in place of the stored one.
+struct PrintSetup
+{
+    PrintOptions options;
+    QList<bool> columns; // one per column of the table, true when checked
+};
+PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
+                          const std::optional<QString> &derivedTitle);
+// The checked columns' indexes, in order.
+QList<int> chosenColumns(const QList<bool> &checked);
+// The report of a page's table with these choices: what "打印预览(&P)" and "生成PDF(&D)" build.
+ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup);
+// The report the print window opened from the main window builds when nothing is changed in it:
+// what marqivo-cli print writes.
+ReportBuild pageReport(const CellTable &source, const QString &settingsPath, const QString &exam,
+                       const QString &pageCaption);
+
 } // namespace marqivo

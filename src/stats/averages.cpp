@@ -92,25 +92,4 @@ CellTable averageTable(const QStringList &subjects, const AverageReport &report)
     return table;
 }
 
-AverageOutcome runAverages(ScoreStore &store, const AverageInput &input)
-{
-    AverageOutcome out;
-    out.table = CellTable(averageHeader(input.subjectList));
-    if (input.classList.isEmpty()) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
-    const auto report = computeAverages(store, input);
-    if (!report) {
-        out.notices << readFailure(report.error());
-        return out;
-    }
-    for (const AverageEntry &e : report->entries)
-        if (!e.classSize) out.notices << Notice::timed(statstexts::unknownClass);
-    out.table = averageTable(input.subjectList, *report);
-    out.done = true;
-    return out;
-}
-
 } // namespace marqivo

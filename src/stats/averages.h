@@ -43,12 +43,4 @@ QStringList averageHeader(const QStringList &subjects);
 // Two rows per class: the averages, then the ranks.
 CellTable averageTable(const QStringList &subjects, const AverageReport &report);
 
-struct AverageOutcome
-{
-    Notices notices;
-    bool done = false;
-    CellTable table;
-};
-AverageOutcome runAverages(ScoreStore &store, const AverageInput &input);
-
 } // namespace marqivo

@@ -73,22 +73,4 @@ CellTable extremeTable(const QStringList &subjects, const ExtremeValueReport &re
     return table;
 }
 
-ExtremeOutcome runExtremes(ScoreStore &store, bool haveClasses, const ExtremeInput &input)
-{
-    ExtremeOutcome out;
-    out.table = CellTable(extremeHeader(input.subjectList));
-    if (!haveClasses) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    const auto report = computeExtremes(store, input);
-    if (!report) {
-        out.notices << readFailure(report.error());
-        return out;
-    }
-    out.table = extremeTable(input.subjectList, *report);
-    out.done = true;
-    return out;
-}
-
 } // namespace marqivo

@@ -37,12 +37,4 @@ Result<ExtremeValueReport> computeExtremes(ScoreStore &store, const ExtremeInput
 QStringList extremeHeader(const QStringList &subjects);
 CellTable extremeTable(const QStringList &subjects, const ExtremeValueReport &report);
 
-struct ExtremeOutcome
-{
-    Notices notices;
-    bool done = false;
-    CellTable table;
-};
-ExtremeOutcome runExtremes(ScoreStore &store, bool haveClasses, const ExtremeInput &input);
-
 } // namespace marqivo

@@ -28,19 +28,6 @@ int bandOf(double x, double k)
     return -1;
 }
 
-QList<QList<double>> bandScores(const CellTable &scoreGrid, int subjectCount)
-{
-    QList<QList<double>> out;
-    for (int r = 1; r < scoreGrid.rowCount(); ++r) {
-        QList<double> scores;
-        scores.reserve(subjectCount);
-        for (int i = 1; i <= subjectCount; ++i)
-            scores.append(textToNumber(scoreGrid.text(r, 6 + 2 * (i - 1))));
-        out.append(std::move(scores));
-    }
-    return out;
-}
-
 QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount,
                              const QList<double> &fullMarks)
 {
@@ -78,29 +65,6 @@ CellTable scoreBandTable(const ScoreBandReport &report)
         table.appendRow(std::move(row));
     }
     return table;
-}
-
-ScoreBandOutcome runScoreBands(bool haveClasses, const BandSelection &selection, const CellTable &scoreGrid,
-                               const QStringList &subjects, const QList<double> &fullMarks)
-{
-    ScoreBandOutcome out;
-    if (!haveClasses) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    const bool groupView =
-        selection.itemText == statstexts::gradeRoot || selection.parentText == statstexts::gradeRoot;
-    if (groupView && selection.exam.isEmpty()) {
-        out.notices << Notice::timed(statstexts::noExamForBands);
-        return out;
-    }
-    out.report.itemText = selection.itemText;
-    out.report.recordCount = scoreGrid.dataRowCount();
-    out.report.subjects = subjects;
-    out.report.counts =
-        countBands(bandScores(scoreGrid, int(subjects.size())), int(subjects.size()), fullMarks);
-    out.done = true;
-    return out;
 }
 
 QString pieTitle(const QString &itemText, int recordCount, const QString &subject)

@@ -27,10 +27,7 @@ const std::array<BandInfo, bandCount> &scoreBands();
 // The band (0 … 4) of score x for full mark k; -1 above the full mark by more than 1e-7.
 int bandOf(double x, double k);
 
-// The scores of the n subjects of each data row of a score-grid table (the subject's score
-// column is 6 + 2(i - 1), i from 1); empty or non-numeric cells count as 0.
-QList<QList<double>> bandScores(const CellTable &scoreGrid, int subjectCount);
-// n × 5 counts; a missing full mark counts as 0.
+// n × 5 counts over the records (each with its n scores); a missing full mark counts as 0.
 QList<BandCounts> countBands(const QList<QList<double>> &records, int subjectCount,
                              const QList<double> &fullMarks);
 
@@ -46,23 +43,6 @@ struct ScoreBandReport
 // Header row "学科", the five band headers, then one row per subject with its name.
 CellTable scoreBandHeaderTable(const QStringList &subjects);
 CellTable scoreBandTable(const ScoreBandReport &report);
-
-struct BandSelection
-{
-    QString itemText;   // text of the selected tree node
-    QString parentText; // its parent's text ("年级显示" for a class, the class for a student)
-    QString exam;       // the selector's current item; empty when none
-};
-
-struct ScoreBandOutcome
-{
-    Notices notices;
-    bool done = false;
-    ScoreBandReport report;
-};
-// `scoreGrid` holds the rows of the selection exactly as the score grid shows them.
-ScoreBandOutcome runScoreBands(bool haveClasses, const BandSelection &selection, const CellTable &scoreGrid,
-                               const QStringList &subjects, const QList<double> &fullMarks);
 
 // Title of a subject's pie: item text + m + "人/次" + subject + "饼形图".
 QString pieTitle(const QString &itemText, int recordCount, const QString &subject);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a statistics command hands back to the window or the command-line tool: the notices to
-// show (in order) and whether it got as far as a result.
+// The words the statistics and charts say to the user, and how a failed read is reported.
 #pragma once
 
 #include "data/celltable.h"
@@ -13,18 +12,9 @@ inline const QString noData = QStringLiteral("尚无成绩数据,无法计算;�
 inline const QString allExams = QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩.");
 inline const QString unknownClass = QStringLiteral("班级名称多余设定班级数.");
 inline const QString noExamForBands = QStringLiteral("左侧的考试内容尚未选择,没有需要计算的数据.");
-inline const QString noExamChosen = QStringLiteral("请选择考试内容");
-inline const QString gradeRoot = QStringLiteral("年级显示");
+inline const QString gradeRoot = QStringLiteral("年级显示"); // the grade in captions and titles
 inline const QString readFailed = QStringLiteral("读取成绩数据失败:%1");
 } // namespace statstexts
-
-// The exam the selector stands for: none when its text is the prompt or empty, otherwise the
-// text of its current item.
-inline QString chosenExam(const QString &selectorText, const QString &currentItemText)
-{
-    if (selectorText.isEmpty() || selectorText == statstexts::noExamChosen) return QString();
-    return currentItemText;
-}
 
 inline Notice readFailure(const QString &why)
 {

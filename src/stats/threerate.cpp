@@ -96,23 +96,4 @@ CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &rep
     return table;
 }
 
-ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input)
-{
-    ThreeRateOutcome out;
-    out.table = CellTable(threeRateHeader(input.subjectList));
-    if (input.classList.isEmpty()) {
-        out.notices << Notice::timed(statstexts::noData);
-        return out;
-    }
-    if (input.exam.isEmpty()) out.notices << Notice::timed(statstexts::allExams);
-    const auto report = computeThreeRates(store, input);
-    if (!report) {
-        out.notices << readFailure(report.error());
-        return out;
-    }
-    out.table = threeRateTable(input.subjectList, *report);
-    out.done = true;
-    return out;
-}
-
 } // namespace marqivo

@@ -56,13 +56,4 @@ Result<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInpu
 QStringList threeRateHeader(const QStringList &subjects);
 CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &report);
 
-struct ThreeRateOutcome
-{
-    Notices notices;
-    bool done = false;
-    CellTable table; // header only unless done
-};
-// The one-click command: the notices for no data and for all exams, then the report's table.
-ThreeRateOutcome runThreeRates(ScoreStore &store, const ThreeRateInput &input);
-
 } // namespace marqivo

@@ -13,6 +13,7 @@
 #include "data/navigation.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
+#include "stats/pages.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -130,24 +131,41 @@ void BrowseController::fullLoad()
     m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
 }
 
-void BrowseController::refresh()
+bool BrowseController::askToSaveEdits()
 {
-    if (m_unsavedEdits) {
-        if (askYesNo(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"), QStringLiteral("操作提示")))
-            save();
-        else
-            m_unsavedEdits = false;
+    if (!m_unsavedEdits) return true;
+    if (askYesNo(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"), QStringLiteral("操作提示"))) {
+        save();
+        return true;
     }
+    m_unsavedEdits = false;
+    return false;
+}
+
+void BrowseController::settleUnsavedEdits()
+{
+    if (!askToSaveEdits()) reloadSelection();
+}
+
+void BrowseController::reloadSelection()
+{
     ScoreGrid *grid = m_window.scoreGrid();
-    const Selection selection = m_window.currentSelection();
-    const auto view = loadSelectionView(m_window.store(), selection);
-    if (view) {
-        grid->setTable(view->scores.table, view->scores.ids);
-        m_fields = view->scores.fields;
+    const ScoresOutcome out = scoresPage(m_window.store(), m_window.currentSelection());
+    if (out.done) {
+        grid->setTable(out.view.scores.table, out.view.scores.ids);
+        m_fields = out.view.scores.fields;
     } else {
         grid->setGridRowCount(1);
-        m_window.notify(Notice::info(view.error(), resultTitle));
     }
+    m_window.notify(out.notices);
+}
+
+void BrowseController::refresh()
+{
+    askToSaveEdits();
+    reloadSelection();
+    const Selection selection = m_window.currentSelection();
+    ScoreGrid *grid = m_window.scoreGrid();
     if (m_window.currentPage() == MainWindow::ScoresPage && selection.level != NodeLevel::Grade &&
         m_window.examSelectorText() == pagetexts::noExamChosen)
         m_window.setInfo(QStringLiteral("没有选择考试内容"));

@@ -38,6 +38,9 @@ public:
     void rebuild();
     // Reacts to the current selection: the unsaved-edits question, the reload, the page's work.
     void refresh();
+    // Before a statistic reads the database: with unsaved edits, asks whether to save them; No
+    // drops them and the score grid shows the database again.
+    void settleUnsavedEdits();
     bool rebuilding() const { return m_rebuilding; }
 
     void nodeSelected();
@@ -70,6 +73,9 @@ public:
     GridSize gridSize(int page) const;
 
 private:
+    // The unsaved-edits question: Yes saves, No drops the mark. False when the edits were dropped.
+    bool askToSaveEdits();
+    void reloadSelection();
     void startClearing();
     void clearingTick();
     void startAnimation();

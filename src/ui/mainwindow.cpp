@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "stats/pages.h"
 #include "ui/appicon.h"
 #include "ui/browsecontroller.h"
 #include "ui/helpcontroller.h"
@@ -36,11 +37,6 @@
 namespace marqivo::ui {
 
 namespace {
-
-const QStringList pageTitles = {QStringLiteral("成绩汇总窗口"),   QStringLiteral("三率统计窗口"),
-                                QStringLiteral("平均分统计窗口"), QStringLiteral("各班各科柱形图"),
-                                QStringLiteral("学生成绩趋势图"), QStringLiteral("分数段饼形图表"),
-                                QStringLiteral("极值查询窗口")};
 
 // The left column's fixed geometry; the tree moves down by this much on the chart pages to make
 // room for the subject selector.
@@ -59,7 +55,10 @@ QWidget *chartArea(QWidget *parent)
 
 } // namespace
 
-QString MainWindow::pageTitle(int page) { return pageTitles.value(page); }
+QString MainWindow::pageTitle(int page)
+{
+    return pageCaption(marqivo::Page(page));
+}
 
 MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow)
     : QMainWindow(nullptr), m_session(session), m_notices(notices)
@@ -176,7 +175,7 @@ void MainWindow::buildPages()
             connect(g, rightOnRelease ? &ScoreGrid::rightButtonReleased : &ScoreGrid::rightButtonPressed, this,
                     &MainWindow::onGridRightButton);
         }
-        m_pages->addTab(content, pageTitles[page]);
+        m_pages->addTab(content, pageTitle(page));
     }
     scoreGrid()->setEditGuard([this](int, int) { return m_session.isAdministrator(); });
     connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
@@ -464,7 +463,8 @@ void MainWindow::onPageChanged(int page)
     m_actions.insertColumn->setEnabled(false);
 
     const bool modeLabel = (page == BarChartPage || page == RankLinePage || page == BandPage);
-    setInfo(modeLabel ? pageTitles[page] + QStringLiteral("模式") : QStringLiteral("当前处于") + pageTitles[page]);
+    setInfo(modeLabel ? pageTitle(page) + QStringLiteral("模式")
+                      : QStringLiteral("当前处于") + pageTitle(page));
 
     // The tree makes room for the subject selector on the chart pages.
     if (charts && m_treeTop == kTreeTop) {

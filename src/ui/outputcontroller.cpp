@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -37,26 +36,24 @@ void OutputController::exportTable()
     // The chart pages have no table: nothing is exported and nothing is said.
     if (!grid)
         return;
-    QString name = m_window.currentExam() + MainWindow::pageTitle(page);
-    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    const QString name = fileNameFor(reportTitle(m_window.currentExam(), MainWindow::pageTitle(page)));
     const QString proposed = m_window.session().programDirectory + name + QStringLiteral(".xlsx");
-    const QString chosen = askSaveFile(&m_window, QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
-    if (chosen.isEmpty())
-        return;
-    // The dialog asked about the name as typed; a name given its suffix here is asked about again.
-    const QString path = exportPath(chosen);
-    if (path != chosen && QFileInfo::exists(path) &&
-        !askYesNo(&m_window, QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName())))
-        return;
-
+    ExportOptions options;
+    options.path = askSaveFile(&m_window, QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
+    if (options.path.isEmpty()) return;
+    options.confirmReplace = [this](const QString &path) {
+        return askYesNo(&m_window,
+                        QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName()));
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ExportResult result = marqivo::exportTable(grid->table(), path);
+    const ExportResult result = exportPage(grid->table(), options);
     QApplication::restoreOverrideCursor();
+    if (result.cancelled) return;
     showNotice(&m_window, result.notice);
     if (!result.ok)
         return;
     if (askYesNo(&m_window, exporttexts::openQuestion, exporttexts::doneTitle))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(result.path).absoluteFilePath()));
 }
 
 void OutputController::print()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/printwindow.h"
 
+#include "output/exporter.h"
 #include "output/reportrenderer.h"
 #include "ui/noticelayer.h"
 
@@ -20,7 +21,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace marqivo::ui {
@@ -81,18 +81,16 @@ PrintWindow::PrintWindow(PrintJob job, QWidget *parent) : QWidget(parent, Qt::Wi
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("PrintWindow"));
     buildControls();
-    // 1. Caption; 2. the column list, every column checked.
     setWindowTitle(m_job.caption);
     for (int c = 0; c < m_job.source.columnCount; ++c) {
         auto *item = new QListWidgetItem(m_job.source.text(0, c), m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
     }
-    // 3., 4. The stored settings and column choice.
-    loadSettings();
-    // 5. Opened from the main window: the title is the exam and the page caption.
-    if (!m_job.titleMarker.isEmpty())
-        m_title->setText(m_job.derivedTitle);
+    // The stored settings and column choice; opened from the main window, the title is the exam
+    // and the page caption.
+    showSetup(loadPrintSetup(m_job.settingsPath, m_job.source,
+                             m_job.titleMarker.isEmpty() ? std::nullopt
+                                                         : std::optional<QString>(m_job.derivedTitle)));
 }
 
 PrintWindow::~PrintWindow() = default;
@@ -100,26 +98,36 @@ PrintWindow::~PrintWindow() = default;
 void PrintWindow::buildControls()
 {
     auto *root = new QHBoxLayout(this);
+    root->addWidget(buildColumnChoice());
+    auto *right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    right->addLayout(buildPageForm());
+    right->addWidget(buildLineStyles());
+    buildSizes(right);
+    buildButtons(right);
+}
 
-    auto *columnsGroup = new QGroupBox(QStringLiteral("打印列选择"), this);
-    auto *columnsLayout = new QVBoxLayout(columnsGroup);
-    m_list = new QListWidget(columnsGroup);
+QWidget *PrintWindow::buildColumnChoice()
+{
+    auto *group = new QGroupBox(QStringLiteral("打印列选择"), this);
+    auto *layout = new QVBoxLayout(group);
+    m_list = new QListWidget(group);
     m_list->setObjectName(QStringLiteral("选择列表框"));
-    m_selectAll = new QCheckBox(QStringLiteral("全选"), columnsGroup);
+    m_selectAll = new QCheckBox(QStringLiteral("全选"), group);
     m_selectAll->setObjectName(QStringLiteral("全部选择框"));
-    columnsLayout->addWidget(m_list);
-    columnsLayout->addWidget(m_selectAll);
-    root->addWidget(columnsGroup);
+    layout->addWidget(m_list);
+    layout->addWidget(m_selectAll);
     // Only a click changes the items, not loading the stored state.
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) {
         for (int i = 0; i < m_list->count(); ++i)
             m_list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     });
+    return group;
+}
 
-    auto *right = new QVBoxLayout;
-    root->addLayout(right, 1);
+QLayout *PrintWindow::buildPageForm()
+{
     auto *form = new QFormLayout;
-    right->addLayout(form);
     m_title = lineEdit(QStringLiteral("标题编辑框"), this);
     form->addRow(QStringLiteral("打印标题"), m_title);
     m_font = lineEdit(QStringLiteral("字体编辑框"), this);
@@ -141,33 +149,40 @@ void PrintWindow::buildControls()
     form->addRow(QStringLiteral("打印方向"), m_orientation);
     m_rows = lineEdit(QStringLiteral("行数编辑框"), this);
     form->addRow(QStringLiteral("每页行数"), m_rows);
+    return form;
+}
 
-    auto *linesGroup = new QGroupBox(QStringLiteral("线条类别:"), this);
-    auto *linesLayout = new QHBoxLayout(linesGroup);
+QWidget *PrintWindow::buildLineStyles()
+{
+    auto *group = new QGroupBox(QStringLiteral("线条类别:"), this);
+    auto *layout = new QHBoxLayout(group);
     for (int s = 0; s < 4; ++s) {
-        m_styles[s] = new QRadioButton(linesGroup);
+        m_styles[s] = new QRadioButton(group);
         m_styles[s]->setObjectName(QStringLiteral("线型%1").arg(s + 1));
-        auto *picture = new QLabel(linesGroup);
+        auto *picture = new QLabel(group);
         picture->setPixmap(styleSample(s + 1));
-        linesLayout->addWidget(m_styles[s]);
-        linesLayout->addWidget(picture);
+        layout->addWidget(m_styles[s]);
+        layout->addWidget(picture);
     }
-    right->addWidget(linesGroup);
+    return group;
+}
 
-    auto *sizesGroup = new QGroupBox(QStringLiteral("字体大小与行高列宽会自然比"), this);
-    auto *sizes = new QFormLayout(sizesGroup);
-    m_rowHeight = lineEdit(QStringLiteral("编辑框1"), sizesGroup);
-    m_columnWidth = lineEdit(QStringLiteral("编辑框2"), sizesGroup);
+void PrintWindow::buildSizes(QVBoxLayout *column)
+{
+    auto *group = new QGroupBox(QStringLiteral("字体大小与行高列宽会自然比"), this);
+    auto *sizes = new QFormLayout(group);
+    m_rowHeight = lineEdit(QStringLiteral("编辑框1"), group);
+    m_columnWidth = lineEdit(QStringLiteral("编辑框2"), group);
     sizes->addRow(QStringLiteral("表格行高:"), m_rowHeight);
     sizes->addRow(QStringLiteral("表格列宽:"), m_columnWidth);
-    right->addWidget(sizesGroup);
+    column->addWidget(group);
 
     m_fontSize = lineEdit(QStringLiteral("字体大小"), this);
     auto *fontSizeRow = new QHBoxLayout;
     fontSizeRow->addWidget(new QLabel(QStringLiteral("字体大小:"), this));
     fontSizeRow->addWidget(m_fontSize);
     fontSizeRow->addWidget(new QLabel(QStringLiteral("(可为空)"), this));
-    right->addLayout(fontSizeRow);
+    column->addLayout(fontSizeRow);
 
     auto *checks = new QHBoxLayout;
     m_serial = new QCheckBox(QStringLiteral("增加序号列"), this);
@@ -176,12 +191,15 @@ void PrintWindow::buildControls()
     m_save->setObjectName(QStringLiteral("保存配置"));
     checks->addWidget(m_serial);
     checks->addWidget(m_save);
-    right->addLayout(checks);
+    column->addLayout(checks);
+}
 
+void PrintWindow::buildButtons(QVBoxLayout *column)
+{
     m_busy = new QLabel(printtexts::busy, this);
     m_busy->setObjectName(QStringLiteral("标签7"));
     m_busy->hide();
-    right->addWidget(m_busy);
+    column->addWidget(m_busy);
 
     auto *buttons = new QHBoxLayout;
     m_previewButton = new QPushButton(QStringLiteral("打印预览(&P)"), this);
@@ -193,15 +211,15 @@ void PrintWindow::buildControls()
     buttons->addWidget(m_previewButton);
     buttons->addWidget(m_pdfButton);
     buttons->addWidget(m_cancelButton);
-    right->addLayout(buttons);
+    column->addLayout(buttons);
     connect(m_previewButton, &QPushButton::clicked, this, &PrintWindow::preview);
     connect(m_pdfButton, &QPushButton::clicked, this, &PrintWindow::savePdf);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void PrintWindow::loadSettings()
+void PrintWindow::showSetup(const PrintSetup &setup)
 {
-    const PrintOptions o = loadPrintOptions(m_job.settingsPath);
+    const PrintOptions &o = setup.options;
     m_title->setText(o.title);
     m_font->setText(o.titleFont);
     m_paper->setCurrentIndex(o.paperIndex);
@@ -214,9 +232,8 @@ void PrintWindow::loadSettings()
     m_serial->setChecked(o.serial);
     m_save->setChecked(o.saveSettings);
     m_selectAll->setChecked(o.selectAll);
-    const QList<bool> chosen = restoreColumnChoice(o.fields, m_list->count());
     for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setCheckState(chosen[i] ? Qt::Checked : Qt::Unchecked);
+        m_list->item(i)->setCheckState(setup.columns.value(i, true) ? Qt::Checked : Qt::Unchecked);
 }
 
 PrintOptions PrintWindow::options() const
@@ -244,13 +261,18 @@ PrintOptions PrintWindow::options() const
     return o;
 }
 
+PrintSetup PrintWindow::setup() const
+{
+    PrintSetup s;
+    s.options = options();
+    for (int i = 0; i < m_list->count(); ++i)
+        s.columns.append(m_list->item(i)->checkState() == Qt::Checked);
+    return s;
+}
+
 QList<int> PrintWindow::chosenColumns() const
 {
-    QList<int> columns;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->checkState() == Qt::Checked)
-            columns.append(i);
-    return columns;
+    return marqivo::chosenColumns(setup().columns);
 }
 
 bool PrintWindow::buildFromControls()
@@ -258,15 +280,15 @@ bool PrintWindow::buildFromControls()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const PrintOptions o = options();
-    ReportBuild built = buildReport(m_job.source, chosenColumns(), o);
+    const PrintSetup choices = setup();
+    ReportBuild built = buildPageReport(m_job.source, choices);
     if (!built.table) {
         m_busy->hide();
         QApplication::restoreOverrideCursor();
         showNotice(this, built.notice);
         return false;
     }
-    setWindowTitle(o.title.trimmed());
+    setWindowTitle(choices.options.title.trimmed());
     m_report = std::move(built.table);
     m_busy->hide();
     QApplication::restoreOverrideCursor();
@@ -304,8 +326,7 @@ void PrintWindow::savePdf()
 {
     if (!buildFromControls())
         return;
-    QString name = windowTitle().isEmpty() ? QStringLiteral("报表") : windowTitle();
-    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    const QString name = fileNameFor(windowTitle().isEmpty() ? QStringLiteral("报表") : windowTitle());
     const QString dir = QFileInfo(m_job.settingsPath).absolutePath();
     QString path = askSaveFile(this, QStringLiteral("生成PDF"), dir + QLatin1Char('/') + name + QStringLiteral(".pdf"),
                                pdfFilter);

@@ -15,12 +15,14 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPrintPreviewDialog;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace marqivo::ui {
 
@@ -45,6 +47,7 @@ public:
 
     // The controls' current choices.
     PrintOptions options() const;
+    PrintSetup setup() const;
     QList<int> chosenColumns() const;
 
     // "打印预览(&P)": saves the settings when asked, builds the report and opens the preview.
@@ -61,7 +64,12 @@ signals:
 
 private:
     void buildControls();
-    void loadSettings();
+    QWidget *buildColumnChoice();
+    QLayout *buildPageForm();
+    QWidget *buildLineStyles();
+    void buildSizes(QVBoxLayout *column);
+    void buildButtons(QVBoxLayout *column);
+    void showSetup(const PrintSetup &setup);
     // Builds m_report from the controls; false (after the notice) when nothing can be built.
     bool buildFromControls();
     void chooseFont();

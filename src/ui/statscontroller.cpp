@@ -6,39 +6,24 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTreeWidget>
 
-#include "ui/chartwidgets.h"
-#include "data/config.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
-#include "stats/scorebands.h"
 #include "stats/threerate.h"
 #include "ui/browsecontroller.h"
+#include "ui/chartwidgets.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
 
 namespace marqivo::ui {
 
-namespace {
-
-// Texts of the selected tree node and of its parent (empty for the root).
-struct NodeTexts
-{
-    QString item;
-    QString parent;
-};
-
-NodeTexts nodeTexts(const QTreeWidget *tree)
-{
-    const QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
-    if (!item) return {};
-    return {item->text(0), item->parent() ? item->parent()->text(0) : QString()};
-}
-
-} // namespace
-
 StatsController::StatsController(MainWindow &window) : QObject(&window), m_window(window) {}
+
+Grade StatsController::grade() const
+{
+    const Session &session = m_window.session();
+    return {session.programDirectory, session.databaseFileName, m_window.browse().lists()};
+}
 
 BarChartBoard *StatsController::barBoard()
 {
@@ -82,40 +67,24 @@ void StatsController::setupHeaders()
     m_window.grid(MainWindow::ExtremePage)->setTable(CellTable(extremeHeader(subjects)));
 }
 
+void StatsController::showPage(int page, const PageOutcome &out)
+{
+    m_window.notify(out.notices);
+    if (out.table) m_window.grid(page)->setTable(*out.table);
+}
+
 void StatsController::threeRates()
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    ScoreGrid *grid = m_window.grid(MainWindow::ThreeRatePage);
-    grid->setTable(CellTable(threeRateHeader(lists.subjectList)));
-    ThreeRateInput in;
-    in.classList = lists.classList;
-    in.classSizes = lists.classSizes;
-    in.subjectList = lists.subjectList;
-    in.examCount = m_window.examSelector()->count();
-    in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
-    if (!in.classList.isEmpty())
-        in.fullMarks = loadFullMarkTableTruncated(session.programDirectory, session.databaseFileName,
-                                                  int(in.subjectList.size()));
-    const ThreeRateOutcome out = runThreeRates(m_window.store(), in);
-    m_window.notify(out.notices);
-    if (out.done) grid->setTable(out.table);
+    // The statistics read the database as saved: unsaved edits are settled first.
+    m_window.browse().settleUnsavedEdits();
+    showPage(MainWindow::ThreeRatePage,
+             threeRatePage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::averages()
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    ScoreGrid *grid = m_window.grid(MainWindow::AveragePage);
-    grid->setTable(CellTable(averageHeader(lists.subjectList)));
-    AverageInput in;
-    in.subjectList = lists.subjectList;
-    in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
-    in.classList = lists.classList;
-    in.classSizes = lists.classSizes;
-    const AverageOutcome out = runAverages(m_window.store(), in);
-    m_window.notify(out.notices);
-    if (out.done) grid->setTable(out.table);
+    m_window.browse().settleUnsavedEdits();
+    showPage(MainWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::afterRefresh()
@@ -134,50 +103,31 @@ void StatsController::afterRefresh()
 
 void StatsController::scoreBands()
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    const NodeTexts node = nodeTexts(m_window.tree());
-    const BandSelection selection{node.item, node.parent, m_window.currentExam()};
-    QList<double> fullMarks;
-    if (!lists.classList.isEmpty())
-        fullMarks =
-            loadFullMarkTable(session.programDirectory, session.databaseFileName, int(lists.subjectList.size()));
-    const ScoreBandOutcome out = runScoreBands(!lists.classList.isEmpty(), selection,
-                                               m_window.scoreGrid()->table(), lists.subjectList, fullMarks);
-    m_window.notify(out.notices);
+    const BandsOutcome out = bandsPage(m_window.store(), grade(), m_window.currentSelection());
+    showPage(MainWindow::BandPage, out);
     if (!out.done) return;
-    ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
-    grid->setTable(scoreBandTable(out.report));
     if (PieBoard *pies = pieBoard()) pies->showPies(out.report);
+    givePiesRoom();
+}
+
+void StatsController::givePiesRoom()
+{
     // The pies share the page with the grid; when they have less than a third of it the grid
     // keeps the height of its rows (at most half) and the pies get the rest.
-    if (auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget())) {
-        const QList<int> sizes = split->sizes();
-        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-        if (sizes.size() == 2 && sizes[1] < total / 3) {
-            const int rows =
-                grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
-            const int gridHeight = std::min(rows, total / 2);
-            split->setSizes({gridHeight, total - gridHeight});
-        }
-    }
+    auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget());
+    if (!split) return;
+    const QList<int> sizes = split->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    if (sizes.size() != 2 || sizes[1] >= total / 3) return;
+    ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
+    const int rows = grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
+    const int gridHeight = std::min(rows, total / 2);
+    split->setSizes({gridHeight, total - gridHeight});
 }
 
 void StatsController::extremeValues()
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    const Selection selection = m_window.currentSelection();
-    ExtremeInput in;
-    in.level = selection.level;
-    in.className = selection.className;
-    in.student = selection.student;
-    in.exam = chosenExam(m_window.examSelectorText(), m_window.currentExam());
-    in.examCount = m_window.examSelector()->count();
-    in.subjectList = lists.subjectList;
-    const ExtremeOutcome out = runExtremes(m_window.store(), !lists.classList.isEmpty(), in);
-    m_window.notify(out.notices);
-    if (out.done) m_window.grid(MainWindow::ExtremePage)->setTable(out.table);
+    showPage(MainWindow::ExtremePage, extremesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::subjectChosen(int index)
@@ -188,10 +138,8 @@ void StatsController::subjectChosen(int index)
 
 void StatsController::barChart(const QString &item)
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    const BarChartOutcome out = runBarChart(m_window.store(), !lists.classList.isEmpty(), item,
-                                            m_window.currentExam(), lists.subjectList);
+    m_window.browse().settleUnsavedEdits();
+    const BarChartOutcome out = barChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();
     if (!out.done || !board) return;
@@ -208,18 +156,9 @@ void StatsController::nodeSelected()
 
 void StatsController::rankChart()
 {
-    const Session &session = m_window.session();
-    const GradeLists &lists = m_window.browse().lists();
-    const NodeTexts node = nodeTexts(m_window.tree());
     const QComboBox *subjects = m_window.subjectSelector();
-    RankChartInput in;
-    in.student = node.item;
-    in.className = node.parent;
-    in.subject = subjects->currentIndex() >= 0 ? subjects->currentText() : QString();
-    in.subjectList = lists.subjectList;
-    in.rowCount = m_window.store().rowCount().valueOr(0);
-    in.examCount = m_window.examSelector()->count();
-    const RankChartOutcome out = runRankChart(m_window.store(), !lists.classList.isEmpty(), in);
+    const QString item = subjects->currentIndex() >= 0 ? subjects->currentText() : QString();
+    const RankChartOutcome out = rankChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     if (out.done)
         if (RankCanvas *canvas = rankCanvas()) canvas->setChart(out.model);

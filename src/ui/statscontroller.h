@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The statistics and chart pages of the main window: gathers the inputs from the window and
-// AppState, runs the computation and shows its grid, chart and notices.
+// The statistics and chart pages of the main window: builds the selection from the tree and the
+// exam selector, runs the page's pipeline of the core and shows its grid, chart and notices.
 #pragma once
+
+#include "stats/pages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -42,6 +44,11 @@ public:
     RankCanvas *rankCanvas();
 
 private:
+    // The grade as the last full load read it.
+    Grade grade() const;
+    void showPage(int page, const PageOutcome &outcome);
+    void givePiesRoom();
+
     MainWindow &m_window;
     BarChartBoard *m_bars = nullptr;
     PieBoard *m_pies = nullptr;

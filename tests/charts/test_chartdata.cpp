@@ -7,6 +7,7 @@
 #include "../common/testgrade.h"
 #include "charts/barchartdata.h"
 #include "charts/rankchart.h"
+#include "stats/pages.h"
 
 using namespace marqivo;
 using marqivo::testing::TestGrade;
@@ -94,13 +95,16 @@ protected:
             }
         }
     }
+    BarChartOutcome run(const QString &item, const QString &exam)
+    {
+        return barChartPage(g.store, {g.programDir, g.databaseName, g.lists()}, Selection::grade(exam), item);
+    }
     TestGrade g;
 };
 
 TEST_F(BarGrade, SingleSubjectBestClassFirst)
 {
-    const BarChartOutcome out =
-        runBarChart(g.store, true, QStringLiteral("语文"), QStringLiteral("期'中"), g.subjectList());
+    const BarChartOutcome out = run(QStringLiteral("语文"), QStringLiteral("期'中"));
     ASSERT_TRUE(out.done);
     ASSERT_FALSE(out.combined);
     ASSERT_EQ(out.charts.size(), 1);
@@ -115,8 +119,7 @@ TEST_F(BarGrade, SingleSubjectBestClassFirst)
 
 TEST_F(BarGrade, CombinedViewOneSmallChartPerSubject)
 {
-    const BarChartOutcome out =
-        runBarChart(g.store, true, QStringLiteral("综合"), QStringLiteral("期'中"), g.subjectList());
+    const BarChartOutcome out = run(QStringLiteral("综合"), QStringLiteral("期'中"));
     ASSERT_TRUE(out.done);
     ASSERT_TRUE(out.combined);
     ASSERT_EQ(out.charts.size(), 2);
@@ -130,21 +133,21 @@ TEST_F(BarGrade, CombinedViewOneSmallChartPerSubject)
 
 TEST_F(BarGrade, RefusalsAndEmptyExam)
 {
-    BarChartOutcome out =
-        runBarChart(g.store, true, QStringLiteral("班名"), QStringLiteral("期'中"), g.subjectList());
+    BarChartOutcome out = run(QStringLiteral("班名"), QStringLiteral("期'中"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("该项目无法按班名比较,请重新选择科目."));
     EXPECT_EQ(out.notices[0].title, QStringLiteral("操作提示!"));
     EXPECT_EQ(out.notices[0].timeoutMs, 2000);
 
-    out = runBarChart(g.store, false, QStringLiteral("语文"), QStringLiteral("期'中"), g.subjectList());
+    out = barChartPage(g.store, {g.programDir, g.databaseName, GradeLists{}},
+                       Selection::grade(QStringLiteral("期'中")), QStringLiteral("语文"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
     EXPECT_EQ(out.notices[0].timeoutMs, 1000);
 
-    out = runBarChart(g.store, true, QStringLiteral("语文"), QString(), g.subjectList());
+    out = run(QStringLiteral("语文"), QString());
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.charts[0].labels.isEmpty());
 }
@@ -204,23 +207,17 @@ protected:
         ASSERT_TRUE(g.addRow(exams[0], QStringLiteral("4班"), QStringLiteral("99"), QStringLiteral("张'三"),
                              {{QStringLiteral("语文"), 1}, {QStringLiteral("语名"), 44}}));
     }
-    RankChartOutcome run(const QString &student, const QString &cls, const QString &subject)
+    RankChartOutcome run(const Selection &selection, const QString &subject)
     {
-        RankChartInput in;
-        in.student = student;
-        in.className = cls;
-        in.subject = subject;
-        in.subjectList = g.subjectList();
-        in.rowCount = *g.store.rowCount();
-        in.examCount = int(g.lists().examList.size());
-        return runRankChart(g.store, true, in);
+        return rankChartPage(g.store, {g.programDir, g.databaseName, g.lists()}, selection, subject);
     }
     TestGrade g;
 };
 
 TEST_F(RankGrade, SingleSubjectPointsInStorageOrder)
 {
-    const RankChartOutcome out = run(QStringLiteral("张'三"), QStringLiteral("3'班"), QStringLiteral("语文"));
+    const RankChartOutcome out =
+        run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("语文"));
     ASSERT_TRUE(out.done);
     const RankChartModel &m = out.model;
     EXPECT_EQ(m.title, QStringLiteral("3'班张'三语文排名曲线图"));
@@ -238,21 +235,28 @@ TEST_F(RankGrade, SingleSubjectPointsInStorageOrder)
 
 TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitle)
 {
-    RankChartOutcome out = run(QStringLiteral("张'三"), QStringLiteral("3'班"), QStringLiteral("班名"));
+    RankChartOutcome out =
+        run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("班名"));
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.model.minimum, -80);
     EXPECT_EQ(out.model.lines[0].values, QList<int>({-1, -2, -3}));
     EXPECT_EQ(rankTicks(0, -80).count, 8);
 
-    out = run(QStringLiteral("3'班"), QStringLiteral("年级显示"), QStringLiteral("语文"));
+    // The grade and a class draw the title only, whatever a student may be called.
+    out = run(Selection::ofClass(QStringLiteral("3'班"), QStringLiteral("一")), QStringLiteral("语文"));
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.model.title, QStringLiteral("年级显示3'班语文排名曲线图"));
+    EXPECT_FALSE(out.model.axes());
+    out = run(Selection::grade(), QStringLiteral("综合"));
+    ASSERT_TRUE(out.done);
+    EXPECT_EQ(out.model.title, QStringLiteral("年级显示综合排名曲线图"));
     EXPECT_FALSE(out.model.axes());
 }
 
 TEST_F(RankGrade, CombinedLinesTakeTheirLegendColours)
 {
-    const RankChartOutcome out = run(QStringLiteral("张'三"), QStringLiteral("3'班"), QStringLiteral("综合"));
+    const RankChartOutcome out =
+        run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("综合"));
     ASSERT_TRUE(out.done);
     const RankChartModel &m = out.model;
     EXPECT_TRUE(m.legend);
@@ -270,8 +274,9 @@ TEST_F(RankGrade, CombinedLinesTakeTheirLegendColours)
 
 TEST_F(RankGrade, NoClassesGivesTheNoDataNotice)
 {
-    RankChartInput in;
-    const RankChartOutcome out = runRankChart(g.store, false, in);
+    const RankChartOutcome out = rankChartPage(
+        g.store, {g.programDir, g.databaseName, GradeLists{}},
+        Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("语文"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));

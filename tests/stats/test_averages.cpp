@@ -3,6 +3,7 @@
 
 #include "../common/testgrade.h"
 #include "stats/averages.h"
+#include "stats/pages.h"
 
 using namespace marqivo;
 using marqivo::testing::TestGrade;
@@ -68,11 +69,15 @@ protected:
         ASSERT_TRUE(g.ok);
         ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
     }
-    AverageInput input(const QString &exam)
+    PageOutcome run(const QString &exam, const GradeLists &lists)
     {
-        const GradeLists lists = g.lists();
-        return {g.subjectList(), exam, lists.classList, lists.classSizes};
+        PageOutcome out =
+            averagesPage(g.store, {g.programDir, g.databaseName, lists}, Selection::grade(exam));
+        EXPECT_TRUE(out.table.has_value());
+        if (!out.table) out.table = CellTable();
+        return out;
     }
+    PageOutcome run(const QString &exam) { return run(exam, g.lists()); }
     void add(const QString &exam, const QString &cls, const QString &name, QVariant chinese, QVariant maths)
     {
         ASSERT_TRUE(g.addRow(exam, cls, name, name,
@@ -88,18 +93,18 @@ TEST_F(AverageGrade, ClassPairsInClassListOrderWithRanks)
     add(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("乙"), 80, 70);
     add(QStringLiteral("期中"), QStringLiteral("3班"), QStringLiteral("丙"), 85.125, 70);
     add(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("丁"), 70, 80);
-    const AverageOutcome out = runAverages(g.store, input(QStringLiteral("期中")));
+    const PageOutcome out = run(QStringLiteral("期中"));
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.notices.isEmpty());
-    EXPECT_EQ(out.table.header(), QStringList({"班/名", "人/次", "语文", "数学"}));
-    ASSERT_EQ(out.table.rowCount(), 7);
+    EXPECT_EQ(out.table->header(), QStringList({"班/名", "人/次", "语文", "数学"}));
+    ASSERT_EQ(out.table->rowCount(), 7);
     const QStringList expected[] = {
         {"5班", "1", "90", "60"}, {"", "", "1", "3"},          {"1班", "2", "75", "75"},
         {"", "", "3", "1"},       {"3班", "1", "85.13", "70"}, {"", "", "2", "2"},
     };
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(out.table.text(r + 1, c), expected[r][c]) << r + 1 << "," << c;
+            EXPECT_EQ(out.table->text(r + 1, c), expected[r][c]) << r + 1 << "," << c;
 }
 
 TEST_F(AverageGrade, AllExamsAverageEveryRowNotThePerExamAverages)
@@ -107,28 +112,28 @@ TEST_F(AverageGrade, AllExamsAverageEveryRowNotThePerExamAverages)
     add(QStringLiteral("一"), QStringLiteral("1班"), QStringLiteral("甲"), 90, 0);
     add(QStringLiteral("一"), QStringLiteral("1班"), QStringLiteral("乙"), 60, 0);
     add(QStringLiteral("二"), QStringLiteral("1班"), QStringLiteral("甲"), 30, 0);
-    const AverageOutcome out = runAverages(g.store, input(QString()));
+    const PageOutcome out = run(QString());
     ASSERT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩."));
-    EXPECT_EQ(out.table.text(1, 2), QStringLiteral("60")); // (90 + 60 + 30) / 3, not (75 + 30) / 2
+    EXPECT_EQ(out.table->text(1, 2), QStringLiteral("60")); // (90 + 60 + 30) / 3, not (75 + 30) / 2
 }
 
 TEST_F(AverageGrade, ClassMissingFromClassListIsShownWithANotice)
 {
     add(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("甲"), 90, 90);
-    AverageInput in = input(QStringLiteral("期中"));
+    const GradeLists lists = g.lists();
     add(QStringLiteral("期中"), QStringLiteral("9班"), QStringLiteral("乙"), 80,
         80); // after the lists were read
-    const AverageOutcome out = runAverages(g.store, in);
+    const PageOutcome out = run(QStringLiteral("期中"), lists);
     ASSERT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("班级名称多余设定班级数."));
-    ASSERT_EQ(out.table.rowCount(), 5);
-    EXPECT_EQ(out.table.text(3, 0), QStringLiteral("9班"));
-    EXPECT_EQ(out.table.text(3, 1), QString());
-    EXPECT_EQ(out.table.text(3, 2), QStringLiteral("80"));
-    EXPECT_EQ(out.table.text(4, 2), QStringLiteral("2"));
+    ASSERT_EQ(out.table->rowCount(), 5);
+    EXPECT_EQ(out.table->text(3, 0), QStringLiteral("9班"));
+    EXPECT_EQ(out.table->text(3, 1), QString());
+    EXPECT_EQ(out.table->text(3, 2), QStringLiteral("80"));
+    EXPECT_EQ(out.table->text(4, 2), QStringLiteral("2"));
 }
 
 TEST_F(AverageGrade, FiveClassesGiveElevenRowsAndQuotedNamesWork)
@@ -136,25 +141,25 @@ TEST_F(AverageGrade, FiveClassesGiveElevenRowsAndQuotedNamesWork)
     for (int c = 1; c <= 5; ++c)
         add(QStringLiteral("期'中"), QStringLiteral("%1'班").arg(c), QStringLiteral("生%1").arg(c), 60 + c,
             c == 1 ? QVariant(70) : QVariant());
-    const AverageOutcome out = runAverages(g.store, input(QStringLiteral("期'中")));
+    const PageOutcome out = run(QStringLiteral("期'中"));
     ASSERT_TRUE(out.done);
-    EXPECT_EQ(out.table.rowCount(), 11);
-    EXPECT_EQ(out.table.text(1, 0), QStringLiteral("1'班"));
-    EXPECT_EQ(out.table.text(2, 2), QStringLiteral("5"));
-    EXPECT_EQ(out.table.text(10, 2), QStringLiteral("1"));
+    EXPECT_EQ(out.table->rowCount(), 11);
+    EXPECT_EQ(out.table->text(1, 0), QStringLiteral("1'班"));
+    EXPECT_EQ(out.table->text(2, 2), QStringLiteral("5"));
+    EXPECT_EQ(out.table->text(10, 2), QStringLiteral("1"));
     // A subject nobody in the class has a score in shows no average.
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("70"));
-    EXPECT_EQ(out.table.text(3, 3), QString());
-    EXPECT_EQ(out.table.text(4, 3), QStringLiteral("2"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("70"));
+    EXPECT_EQ(out.table->text(3, 3), QString());
+    EXPECT_EQ(out.table->text(4, 3), QStringLiteral("2"));
 }
 
-TEST_F(AverageGrade, EmptyGradeStopsWithTheNoDataNotice)
+TEST_F(AverageGrade, EmptyGradeGivesTheHeaderWithTheNoDataNotice)
 {
-    const AverageOutcome out = runAverages(g.store, input(QStringLiteral("期中")));
-    EXPECT_FALSE(out.done);
+    const PageOutcome out = run(QStringLiteral("期中"));
+    EXPECT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
-    EXPECT_EQ(out.table.rowCount(), 1);
+    EXPECT_EQ(out.table->rowCount(), 1);
 }
 
 } // namespace

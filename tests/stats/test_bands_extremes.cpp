@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/testgrade.h"
-#include "data/scoreload.h"
 #include "stats/extremes.h"
+#include "stats/pages.h"
 #include "stats/scorebands.h"
 
 using namespace marqivo;
@@ -57,33 +57,49 @@ TEST(ScoreBands, PieSlots)
               QStringLiteral("年级显示120人/次语文饼形图"));
 }
 
-TEST(ScoreBands, NoticesBeforeAnyCounting)
+class BandGrade : public ::testing::Test
 {
-    const CellTable none;
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g.ok);
+        ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
+        ASSERT_TRUE(g.setFullMarks({QStringLiteral("150"), QStringLiteral("100")}));
+    }
+    bool row(const QString &exam, const QString &cls, QVariant c, QVariant m)
+    {
+        return g.addRow(exam, cls, QStringLiteral("01"), QStringLiteral("张三"),
+                        {{QStringLiteral("语文"), c}, {QStringLiteral("数学"), m}});
+    }
+    BandsOutcome run(const Selection &s)
+    {
+        return bandsPage(g.store, {g.programDir, g.databaseName, g.lists()}, s);
+    }
+    TestGrade g;
+};
+
+TEST_F(BandGrade, NoticesBeforeAnyCounting)
+{
     const struct
     {
-        bool haveClasses;
-        BandSelection node;
+        bool rows;
+        Selection selection;
         const char *notice; // empty: computes
     } cases[] = {
-        {false,
-         {QStringLiteral("年级显示"), QString(), QStringLiteral("期中")},
-         "尚无成绩数据,无法计算;请先导入成绩."},
-        {true,
-         {QStringLiteral("年级显示"), QString(), QString()},
-         "左侧的考试内容尚未选择,没有需要计算的数据."},
-        {true,
-         {QStringLiteral("3班"), QStringLiteral("年级显示"), QString()},
-         "左侧的考试内容尚未选择,没有需要计算的数据."},
-        {true, {QStringLiteral("张三"), QStringLiteral("3班"), QString()}, ""},
-        {true, {QStringLiteral("3班"), QStringLiteral("年级显示"), QStringLiteral("期中")}, ""},
+        {false, Selection::grade(QStringLiteral("一")), "尚无成绩数据,无法计算;请先导入成绩."},
+        {true, Selection::grade(), "左侧的考试内容尚未选择,没有需要计算的数据."},
+        {true, Selection::ofClass(QStringLiteral("3班")), "左侧的考试内容尚未选择,没有需要计算的数据."},
+        {true, Selection::ofStudent(QStringLiteral("3班"), QStringLiteral("张三")), ""},
+        {true, Selection::ofClass(QStringLiteral("3班"), QStringLiteral("一")), ""},
     };
     for (const auto &c : cases) {
-        const ScoreBandOutcome out =
-            runScoreBands(c.haveClasses, c.node, none, {QStringLiteral("语文")}, {100});
+        if (c.rows && g.lists().classList.isEmpty())
+            ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("3班"), 100, 100));
+        const BandsOutcome out = run(c.selection);
         const QString expected = QString::fromUtf8(c.notice);
-        EXPECT_EQ(out.done, expected.isEmpty()) << c.node.itemText.toStdString();
+        EXPECT_EQ(out.done, expected.isEmpty()) << c.notice;
         if (!expected.isEmpty()) {
+            EXPECT_FALSE(out.table); // the grid and the pies keep what they showed
             ASSERT_EQ(out.notices.size(), 1);
             EXPECT_EQ(out.notices[0].text, expected);
             EXPECT_EQ(out.notices[0].timeoutMs, 1000);
@@ -91,39 +107,33 @@ TEST(ScoreBands, NoticesBeforeAnyCounting)
     }
 }
 
-TEST(ScoreBands, StudentOverAllExamsFromTheLoadedRows)
+TEST_F(BandGrade, StudentOverAllExamsFromTheDatabase)
 {
-    TestGrade g;
-    ASSERT_TRUE(g.ok);
-    ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
-    ASSERT_TRUE(g.setFullMarks({QStringLiteral("150"), QStringLiteral("100")}));
-    const auto row = [&](const QString &exam, const QString &cls, QVariant c, QVariant m) {
-        return g.addRow(exam, cls, QStringLiteral("01"), QStringLiteral("张三"),
-                        {{QStringLiteral("语文"), c}, {QStringLiteral("数学"), m}});
-    };
     ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("3班"), 150, 100));
     ASSERT_TRUE(row(QStringLiteral("二"), QStringLiteral("3班"), 120, 100.5));
     ASSERT_TRUE(row(QStringLiteral("三"), QStringLiteral("3班"), 119.99, QVariant())); // empty counts as 0
     ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("4班"), 10, 10));             // a namesake elsewhere
 
-    Selection s;
-    s.level = NodeLevel::Student;
-    s.className = QStringLiteral("3班");
-    s.student = QStringLiteral("张三");
-    const auto view = loadSelectionView(g.store, s);
-    ASSERT_TRUE(view);
-    const QStringList subjects = g.subjectList();
-    const ScoreBandOutcome out =
-        runScoreBands(true, {s.student, s.className, QString()}, view->scores.table, subjects,
-                      loadFullMarkTable(g.programDir, g.databaseName, int(subjects.size())));
+    const BandsOutcome out = run(Selection::ofStudent(QStringLiteral("3班"), QStringLiteral("张三")));
     ASSERT_TRUE(out.done);
-    const CellTable t = scoreBandTable(out.report);
+    ASSERT_TRUE(out.table);
+    const CellTable &t = *out.table;
     EXPECT_EQ(t.header(), QStringList({"张三3", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段"}));
     ASSERT_EQ(t.rowCount(), 3);
     const QStringList expected[] = {{"语文", "1", "1", "1", "0", "0"}, {"数学", "1", "0", "0", "0", "1"}};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 6; ++c)
             EXPECT_EQ(t.text(r + 1, c), expected[r][c]) << r + 1 << "," << c;
+    // The pies' data: the same counts and the caption's words.
+    EXPECT_EQ(out.report.caption(), QStringLiteral("张三3"));
+    EXPECT_EQ(out.report.counts[1][4], 1);
+
+    // The grade and a class: the rows of that exam; the caption keeps the tree's words.
+    EXPECT_EQ(run(Selection::grade(QStringLiteral("一"))).table->header().first(),
+              QStringLiteral("年级显示2"));
+    EXPECT_EQ(run(Selection::ofClass(QStringLiteral("4班"), QStringLiteral("一"))).table->text(1, 5),
+              QStringLiteral("1"));
+    const QStringList subjects = g.subjectList();
     EXPECT_EQ(scoreBandHeaderTable(subjects).header().first(), QStringLiteral("学科"));
     EXPECT_EQ(scoreBandHeaderTable(subjects).text(2, 0), QStringLiteral("数学"));
 }
@@ -170,19 +180,12 @@ protected:
                                  QString::fromUtf8(r.name),
                                  {{QStringLiteral("语文"), r.chinese}, {QStringLiteral("数学"), r.maths}}));
     }
-    CellTable run(NodeLevel level, const QString &cls, const QString &student, const QString &exam)
+    CellTable run(const Selection &selection)
     {
-        ExtremeInput in;
-        in.level = level;
-        in.className = cls;
-        in.student = student;
-        in.exam = exam;
-        in.examCount = int(g.lists().examList.size());
-        in.subjectList = g.subjectList();
-        const ExtremeOutcome out = runExtremes(g.store, true, in);
+        const PageOutcome out = extremesPage(g.store, {g.programDir, g.databaseName, g.lists()}, selection);
         EXPECT_TRUE(out.done);
         EXPECT_TRUE(out.notices.isEmpty());
-        return out.table;
+        return out.table.value_or(CellTable());
     }
     void expectRows(const CellTable &t, const QList<QStringList> &rows)
     {
@@ -197,47 +200,45 @@ protected:
 
 TEST_F(ExtremeGrade, StudentCoversOnlyThatClassOverEveryExam)
 {
-    expectRows(run(NodeLevel::Student, QStringLiteral("1'班"), QStringLiteral("张三"), QStringLiteral("一")),
-               {{"参考数", "历次考试", "3", "3"},
-                {"总分", "历次考试", "245.01", "3828.5"},
-                {"平均分", "历次考试", "81.67", "1276.17"},
-                {"最高分", "历次考试", "90", "3825.5"},
-                {"最低分", "历次考试", "70", "1"}});
+    expectRows(
+        run(Selection::ofStudent(QStringLiteral("1'班"), QStringLiteral("张三"), QStringLiteral("一"))),
+        {{"参考数", "历次考试", "3", "3"},
+         {"总分", "历次考试", "245.01", "3828.5"},
+         {"平均分", "历次考试", "81.67", "1276.17"},
+         {"最高分", "历次考试", "90", "3825.5"},
+         {"最低分", "历次考试", "70", "1"}});
 }
 
 TEST_F(ExtremeGrade, ClassWithoutExamCoversEveryExam)
 {
-    expectRows(run(NodeLevel::Class, QStringLiteral("1'班"), QString(), QString()),
-               {{"参考数", "3次考试", "4", "3"},
-                {"总分", "3次考试", "305.01", "3828.5"},
-                {"平均分", "3次考试", "76.25", "1276.17"},
-                {"最高分", "3次考试", "90", "3825.5"},
-                {"最低分", "3次考试", "60", "1"}});
+    expectRows(run(Selection::ofClass(QStringLiteral("1'班"))), {{"参考数", "3次考试", "4", "3"},
+                                                                 {"总分", "3次考试", "305.01", "3828.5"},
+                                                                 {"平均分", "3次考试", "76.25", "1276.17"},
+                                                                 {"最高分", "3次考试", "90", "3825.5"},
+                                                                 {"最低分", "3次考试", "60", "1"}});
 }
 
 TEST_F(ExtremeGrade, GradeWithExamAndEmptySelections)
 {
-    expectRows(run(NodeLevel::Grade, QString(), QString(), QStringLiteral("一")),
-               {{"参考数", "一", "3", "2"},
-                {"总分", "一", "155.01", "3835.5"},
-                {"平均分", "一", "51.67", "1917.75"},
-                {"最高分", "一", "85.01", "3825.5"},
-                {"最低分", "一", "10", "10"}});
+    expectRows(run(Selection::grade(QStringLiteral("一"))), {{"参考数", "一", "3", "2"},
+                                                             {"总分", "一", "155.01", "3835.5"},
+                                                             {"平均分", "一", "51.67", "1917.75"},
+                                                             {"最高分", "一", "85.01", "3825.5"},
+                                                             {"最低分", "一", "10", "10"}});
     // An exam nobody sat: counts 0 and no values, shown as 0.
-    expectRows(run(NodeLevel::Grade, QString(), QString(), QStringLiteral("无")),
-               {{"参考数", "无", "0", "0"},
-                {"总分", "无", "0", "0"},
-                {"平均分", "无", "0", "0"},
-                {"最高分", "无", "0", "0"},
-                {"最低分", "无", "0", "0"}});
+    expectRows(run(Selection::grade(QStringLiteral("无"))), {{"参考数", "无", "0", "0"},
+                                                             {"总分", "无", "0", "0"},
+                                                             {"平均分", "无", "0", "0"},
+                                                             {"最高分", "无", "0", "0"},
+                                                             {"最低分", "无", "0", "0"}});
 }
 
 TEST_F(ExtremeGrade, NoClassesGivesTheNoDataNotice)
 {
-    ExtremeInput in;
-    in.subjectList = g.subjectList();
-    const ExtremeOutcome out = runExtremes(g.store, false, in);
+    const PageOutcome out =
+        extremesPage(g.store, {g.programDir, g.databaseName, GradeLists{}}, Selection::grade());
     EXPECT_FALSE(out.done);
+    EXPECT_FALSE(out.table); // the grid is untouched
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
 }

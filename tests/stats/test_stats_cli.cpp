@@ -6,9 +6,6 @@
 #include <QProcess>
 
 #include "../common/testgrade.h"
-#include "stats/averages.h"
-#include "stats/extremes.h"
-#include "stats/threerate.h"
 
 using namespace marqivo;
 using marqivo::testing::TestGrade;
@@ -21,6 +18,16 @@ struct CliRun
     QString out;
     QString err;
 };
+
+CliRun runCli(const TestGrade &g, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), g.programDir} + args +
+                                             QStringList{QStringLiteral("--db"), g.databaseName});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
 
 class StatsCli : public ::testing::Test
 {
@@ -46,15 +53,7 @@ protected:
                                  {{QStringLiteral("语文"), r.chinese}, {QStringLiteral("数学"), r.maths}}));
     }
 
-    CliRun cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), g.programDir} + args +
-                                                 QStringList{QStringLiteral("--db"), g.databaseName});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    CliRun cli(const QStringList &args) { return runCli(g, args); }
 
     TestGrade g;
 };
@@ -104,6 +103,72 @@ TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
     EXPECT_EQ(cls.exit, 0);
     EXPECT_EQ(cls.out, QStringLiteral("1班2,100%段,80-99%段,60-79%段,40-59%段,40%下段\n"
                                       "语文,0,1,0,1,0\n数学,1,0,0,1,0\n"));
+}
+
+// A class without a name stops the window's tree with "加入失败.": every command that loads the
+// grade's lists says it too, and every class keeps the size of its real students.
+TEST(StatsCliGrades, EmptyClassNameIsReportedAndSizesStayReal)
+{
+    TestGrade g;
+    ASSERT_TRUE(g.ok);
+    ASSERT_TRUE(g.addSubjects({QStringLiteral("语文")}));
+    ASSERT_TRUE(g.setFullMarks({QStringLiteral("100")}));
+    const struct
+    {
+        const char *cls, *number, *name;
+        double score;
+    } rows[] = {
+        {"1班", "01", "甲", 90}, {"", "02", "乙", 50}, {"2班", "03", "丙", 85}, {"2班", "04", "丁", 30}};
+    for (const auto &r : rows)
+        ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QString::fromUtf8(r.cls), QString::fromUtf8(r.number),
+                             QString::fromUtf8(r.name), {{QStringLiteral("语文"), r.score}}));
+
+    const QString exam = QStringLiteral("期中");
+    const QStringList commands[] = {
+        {QStringLiteral("show")},
+        {QStringLiteral("three-rate"), QStringLiteral("--exam"), exam},
+        {QStringLiteral("averages"), QStringLiteral("--exam"), exam},
+        {QStringLiteral("bands"), QStringLiteral("--exam"), exam},
+        {QStringLiteral("extremes")},
+        {QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("extremes"),
+         QStringLiteral("--out"), g.programDir + QStringLiteral("极值.csv")},
+    };
+    for (const QStringList &args : commands) {
+        const CliRun r = runCli(g, args);
+        EXPECT_EQ(r.exit, 0) << args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("加入失败.\n"))) << args.join(' ').toStdString();
+    }
+    const CliRun rates = runCli(g, commands[1]);
+    EXPECT_EQ(rates.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差\n"
+                                        "1班,1,,1/1,1/1,0/0\n"
+                                        ",1,,0/0,0/0,0/0\n"
+                                        "2班,2,,1/0.5,1/0.5,1/0.5\n"));
+}
+
+// A grade without scores: the three rates and the averages give the grid's header and say why;
+// the score bands and extreme values stop.
+TEST(StatsCliGrades, EmptyGrade)
+{
+    TestGrade g;
+    ASSERT_TRUE(g.ok);
+    const QString noData = QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.\n");
+    const struct
+    {
+        QString command;
+        int exit;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("three-rate"), 0, QStringLiteral("班/名,人/次,名次\n")},
+        {QStringLiteral("averages"), 0, QStringLiteral("班/名,人/次\n")},
+        {QStringLiteral("bands"), 1, QString()},
+        {QStringLiteral("extremes"), 1, QString()},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = runCli(g, {c.command, QStringLiteral("--exam"), QStringLiteral("期中")});
+        EXPECT_EQ(r.exit, c.exit) << c.command.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.command.toStdString();
+        EXPECT_EQ(r.err, noData) << c.command.toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTabWidget>
@@ -16,8 +17,9 @@
 #include <QValueAxis>
 #include <QtTest>
 
-#include "ui/chartwidgets.h"
 #include "../common/testgrade.h"
+#include "ui/browsecontroller.h"
+#include "ui/chartwidgets.h"
 #include "ui/mainwindow.h"
 #include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
@@ -101,10 +103,10 @@ class StatsWindowTest : public QObject
         }
     }
 
-    void openWindow()
+    void openWindow(UserRole role = UserRole::Guest)
     {
         m_notices = new testing::NoticeRecorder;
-        m_state = m_grade->session(UserRole::Guest);
+        m_state = m_grade->session(role);
         m_main = new MainWindow(m_state, *m_notices);
         m_main->resize(1400, 900);
         m_main->show();
@@ -326,6 +328,92 @@ private slots:
         QVERIFY(m_notices->seen.isEmpty());
     }
 
+    void typeIntoScoreGrid(int row, int column, const QString &text)
+    {
+        ScoreGrid *g = m_main->scoreGrid();
+        QVERIFY(g->startEdit(row, column));
+        auto *editor = g->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The statistics read the database as saved: with unsaved edits in the score grid the window
+    // asks first. No drops the edits, Yes saves them, and the rates follow.
+    void statisticsAskAboutUnsavedEditsFirst()
+    {
+        cleanup();
+        buildGrade(true);
+        openWindow(UserRole::Administrator);
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        QCOMPARE(m_main->scoreGrid()->getCell(1, 6), QStringLiteral("150"));
+        const QString question = QStringLiteral("刚才的修改尚未保存,是否需要保存?");
+
+        typeIntoScoreGrid(1, 6, QStringLiteral("10"));
+        QVERIFY(m_main->browse().hasUnsavedEdits());
+        m_main->selectPage(MainWindow::ThreeRatePage);
+        m_notices->clear();
+        m_notices->answers = {false};
+        m_main->toolbarAction(4)->trigger();
+        QCOMPARE(m_notices->texts(), QStringList{question});
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
+        QCOMPARE(m_main->scoreGrid()->getCell(1, 6),
+                 QStringLiteral("150")); // the grid shows the database again
+        QCOMPARE(row(MainWindow::ThreeRatePage, 1).mid(3, 3), (QStringList{"4/1", "4/1", "0/0"}));
+
+        m_main->selectPage(MainWindow::ScoresPage);
+        typeIntoScoreGrid(1, 6, QStringLiteral("10"));
+        m_main->selectPage(MainWindow::AveragePage);
+        m_notices->clear();
+        m_notices->answers = {true};
+        m_main->toolbarAction(4)->trigger();
+        QCOMPARE(m_notices->texts(), (QStringList{question, QStringLiteral("修改数据成功,共4条记录.")}));
+        QCOMPARE(row(MainWindow::AveragePage, 1).mid(0, 3), (QStringList{"初一.1班", "4", "100"}));
+        m_main->selectPage(MainWindow::ThreeRatePage);
+        m_notices->clear();
+        m_main->toolbarAction(4)->trigger();
+        QVERIFY(m_notices->seen.isEmpty());
+        QCOMPARE(row(MainWindow::ThreeRatePage, 1).mid(3, 3), (QStringList{"3/0.75", "3/0.75", "1/0.25"}));
+    }
+
+    // A class without a name stops the tree with "加入失败."; every class keeps the size of its real
+    // students in the rates.
+    void emptyClassNameStopsTheTreeNotTheRates()
+    {
+        cleanup();
+        buildGrade(false);
+        const struct
+        {
+            const char *cls, *number, *name;
+            double score;
+        } rows[] = {{"初一.1班", "01", "甲", 140},
+                    {"", "02", "乙", 80},
+                    {"初一.2班", "03", "丙", 130},
+                    {"初一.2班", "04", "丁", 50}};
+        for (const auto &r : rows)
+            QVERIFY(m_grade->addRow(QStringLiteral("期中"), QString::fromUtf8(r.cls),
+                                    QString::fromUtf8(r.number), QString::fromUtf8(r.name),
+                                    {{QStringLiteral("语文"), r.score}}));
+        openWindow();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("加入失败.")});
+        QCOMPARE(root()->childCount(), 1);
+        m_notices->clear();
+        m_main->selectPage(MainWindow::ThreeRatePage);
+        chooseExam(QStringLiteral("期中"));
+        m_main->toolbarAction(4)->trigger();
+        QVERIFY(m_notices->seen.isEmpty());
+        QCOMPARE(grid(MainWindow::ThreeRatePage)->gridRowCount(), 4);
+        QCOMPARE(row(MainWindow::ThreeRatePage, 1).mid(0, 6),
+                 (QStringList{"初一.1班", "1", "", "1/1", "1/1", "0/0"}));
+        QCOMPARE(row(MainWindow::ThreeRatePage, 2).mid(0, 6),
+                 (QStringList{"", "1", "", "0/0", "0/0", "0/0"}));
+        QCOMPARE(row(MainWindow::ThreeRatePage, 3).mid(0, 6),
+                 (QStringList{"初一.2班", "2", "", "1/0.5", "1/0.5", "1/0.5"}));
+    }
+
     void emptyGradeGivesTheNoDataNotice()
     {
         cleanup();
@@ -335,6 +423,7 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
         QCOMPARE(grid(MainWindow::ThreeRatePage)->gridRowCount(), 1);
+        QCOMPARE(grid(MainWindow::ThreeRatePage)->table().header(), (QStringList{"班/名", "人/次", "名次"}));
         m_notices->clear();
         m_main->selectPage(MainWindow::AveragePage);
         m_main->toolbarAction(4)->trigger();

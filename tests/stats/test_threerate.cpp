@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/testgrade.h"
+#include "stats/pages.h"
 #include "stats/threerate.h"
 
 using namespace marqivo;
@@ -75,17 +76,14 @@ protected:
         ASSERT_TRUE(g.ok);
         ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
     }
-    ThreeRateInput input(const QString &exam)
+    // "一键三率" for the exam (empty: every exam); the table is there whenever the page ran.
+    PageOutcome run(const QString &exam)
     {
-        const GradeLists lists = g.lists();
-        ThreeRateInput in;
-        in.classList = lists.classList;
-        in.classSizes = lists.classSizes;
-        in.subjectList = g.subjectList();
-        in.examCount = int(lists.examList.size());
-        in.exam = exam;
-        in.fullMarks = loadFullMarkTableTruncated(g.programDir, g.databaseName, int(in.subjectList.size()));
-        return in;
+        PageOutcome out =
+            threeRatePage(g.store, {g.programDir, g.databaseName, g.lists()}, Selection::grade(exam));
+        EXPECT_TRUE(out.table.has_value());
+        if (!out.table) out.table = CellTable();
+        return out;
     }
     void add(const QString &exam, const QString &cls, int number, double chinese, QVariant maths = 50)
     {
@@ -105,21 +103,21 @@ TEST_F(ThreeRateGrade, OneExamThresholdsAndShares)
     // Another exam must not count.
     add(QStringLiteral("期末"), QStringLiteral("1班"), 1, 100, 100);
 
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QStringLiteral("期中")));
+    const PageOutcome out = run(QStringLiteral("期中"));
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.notices.isEmpty());
-    ASSERT_EQ(out.table.rowCount(), 2);
-    EXPECT_EQ(out.table.text(1, 0), QStringLiteral("1班"));
-    EXPECT_EQ(out.table.text(1, 1), QStringLiteral("3"));
-    EXPECT_EQ(out.table.text(1, 2), QString());
+    ASSERT_EQ(out.table->rowCount(), 2);
+    EXPECT_EQ(out.table->text(1, 0), QStringLiteral("1班"));
+    EXPECT_EQ(out.table->text(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(out.table->text(1, 2), QString());
     // 语文 excellent, pass, low.
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("1/0.33"));
-    EXPECT_EQ(out.table.text(1, 4), QStringLiteral("1/0.33"));
-    EXPECT_EQ(out.table.text(1, 5), QStringLiteral("1/0.33"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("1/0.33"));
+    EXPECT_EQ(out.table->text(1, 4), QStringLiteral("1/0.33"));
+    EXPECT_EQ(out.table->text(1, 5), QStringLiteral("1/0.33"));
     // 数学 with a full mark of 117: 93.6 reaches the written threshold 93.6; 46.8 is not low.
-    EXPECT_EQ(out.table.text(1, 6), QStringLiteral("1/0.33"));
-    EXPECT_EQ(out.table.text(1, 7), QStringLiteral("2/0.67"));
-    EXPECT_EQ(out.table.text(1, 8), QStringLiteral("0/0"));
+    EXPECT_EQ(out.table->text(1, 6), QStringLiteral("1/0.33"));
+    EXPECT_EQ(out.table->text(1, 7), QStringLiteral("2/0.67"));
+    EXPECT_EQ(out.table->text(1, 8), QStringLiteral("0/0"));
 }
 
 TEST_F(ThreeRateGrade, AllExamsAverageTheCountsPerExam)
@@ -134,21 +132,21 @@ TEST_F(ThreeRateGrade, AllExamsAverageTheCountsPerExam)
     for (int r = 0; r < 24; ++r)
         add(exams[r % 3], QStringLiteral("B班"), 100 + r % 8, r < 10 ? 85 : 50, 10);
 
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QString()));
+    const PageOutcome out = run(QString());
     ASSERT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("没有选择考试名称,当前统计历次考试次数的成绩."));
     EXPECT_EQ(out.notices[0].timeoutMs, 1000);
-    ASSERT_EQ(out.table.rowCount(), 3);
-    EXPECT_EQ(out.table.text(1, 0), QStringLiteral("A班"));
-    EXPECT_EQ(out.table.text(1, 1), QStringLiteral("40"));
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("40/1"));
-    EXPECT_EQ(out.table.text(1, 4), QStringLiteral("40/1"));
-    EXPECT_EQ(out.table.text(1, 5), QStringLiteral("0/0"));
-    EXPECT_EQ(out.table.text(1, 8), QStringLiteral("40/1")); // 数学 10 of 100 is low
-    EXPECT_EQ(out.table.text(2, 0), QStringLiteral("B班"));
-    EXPECT_EQ(out.table.text(2, 1), QStringLiteral("8"));
-    EXPECT_EQ(out.table.text(2, 3), QStringLiteral("3/0.38")); // floor(10 / 3) of 8
+    ASSERT_EQ(out.table->rowCount(), 3);
+    EXPECT_EQ(out.table->text(1, 0), QStringLiteral("A班"));
+    EXPECT_EQ(out.table->text(1, 1), QStringLiteral("40"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("40/1"));
+    EXPECT_EQ(out.table->text(1, 4), QStringLiteral("40/1"));
+    EXPECT_EQ(out.table->text(1, 5), QStringLiteral("0/0"));
+    EXPECT_EQ(out.table->text(1, 8), QStringLiteral("40/1")); // 数学 10 of 100 is low
+    EXPECT_EQ(out.table->text(2, 0), QStringLiteral("B班"));
+    EXPECT_EQ(out.table->text(2, 1), QStringLiteral("8"));
+    EXPECT_EQ(out.table->text(2, 3), QStringLiteral("3/0.38")); // floor(10 / 3) of 8
 }
 
 TEST_F(ThreeRateGrade, MissingFullMarkCountsEveryNonNegativeScore)
@@ -158,11 +156,11 @@ TEST_F(ThreeRateGrade, MissingFullMarkCountsEveryNonNegativeScore)
     ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("3"),
                          QStringLiteral("缺考"),
                          {{QStringLiteral("数学"), 50}})); // no 语文 score: counted nowhere
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QStringLiteral("期中")));
+    const PageOutcome out = run(QStringLiteral("期中"));
     ASSERT_TRUE(out.done);
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("2/0.67"));
-    EXPECT_EQ(out.table.text(1, 4), QStringLiteral("2/0.67"));
-    EXPECT_EQ(out.table.text(1, 5), QStringLiteral("0/0"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("2/0.67"));
+    EXPECT_EQ(out.table->text(1, 4), QStringLiteral("2/0.67"));
+    EXPECT_EQ(out.table->text(1, 5), QStringLiteral("0/0"));
 }
 
 TEST_F(ThreeRateGrade, NamesWithQuotesAreCountedLikeAnyOther)
@@ -170,21 +168,22 @@ TEST_F(ThreeRateGrade, NamesWithQuotesAreCountedLikeAnyOther)
     ASSERT_TRUE(g.setFullMarks({QStringLiteral("100"), QStringLiteral("100")}));
     add(QStringLiteral("期'中"), QStringLiteral("1'班"), 1, 95);
     add(QStringLiteral("期'中"), QStringLiteral("1'班"), 2, 30);
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QStringLiteral("期'中")));
+    const PageOutcome out = run(QStringLiteral("期'中"));
     ASSERT_TRUE(out.done);
-    EXPECT_EQ(out.table.text(1, 0), QStringLiteral("1'班"));
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("1/0.5"));
-    EXPECT_EQ(out.table.text(1, 5), QStringLiteral("1/0.5"));
+    EXPECT_EQ(out.table->text(1, 0), QStringLiteral("1'班"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("1/0.5"));
+    EXPECT_EQ(out.table->text(1, 5), QStringLiteral("1/0.5"));
 }
 
-TEST_F(ThreeRateGrade, EmptyGradeStopsWithTheNoDataNotice)
+// A grade without classes shows the grid's header with the notice, and that is the result.
+TEST_F(ThreeRateGrade, EmptyGradeGivesTheHeaderWithTheNoDataNotice)
 {
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QString()));
-    EXPECT_FALSE(out.done);
+    const PageOutcome out = run(QString());
+    EXPECT_TRUE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
     EXPECT_EQ(out.notices[0].title, QStringLiteral("操作提示!"));
-    EXPECT_EQ(out.table.rowCount(), 1);
+    EXPECT_EQ(out.table->rowCount(), 1);
 }
 
 TEST_F(ThreeRateGrade, ClassesFollowClassListOrderAndAbsentClassesShowZero)
@@ -192,12 +191,12 @@ TEST_F(ThreeRateGrade, ClassesFollowClassListOrderAndAbsentClassesShowZero)
     ASSERT_TRUE(g.setFullMarks({QStringLiteral("100"), QStringLiteral("100")}));
     add(QStringLiteral("期中"), QStringLiteral("2班"), 1, 90);
     add(QStringLiteral("期末"), QStringLiteral("1班"), 2, 90);
-    const ThreeRateOutcome out = runThreeRates(g.store, input(QStringLiteral("期中")));
-    ASSERT_EQ(out.table.rowCount(), 3);
-    EXPECT_EQ(out.table.text(1, 0), QStringLiteral("2班"));
-    EXPECT_EQ(out.table.text(1, 3), QStringLiteral("1/1"));
-    EXPECT_EQ(out.table.text(2, 0), QStringLiteral("1班"));
-    EXPECT_EQ(out.table.text(2, 3), QStringLiteral("0/0"));
+    const PageOutcome out = run(QStringLiteral("期中"));
+    ASSERT_EQ(out.table->rowCount(), 3);
+    EXPECT_EQ(out.table->text(1, 0), QStringLiteral("2班"));
+    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("1/1"));
+    EXPECT_EQ(out.table->text(2, 0), QStringLiteral("1班"));
+    EXPECT_EQ(out.table->text(2, 3), QStringLiteral("0/0"));
 }
 
 } // namespace
