@@ -355,6 +355,51 @@ private slots:
         w->previewDialog()->close();
     }
 
+    // Opened from the main window and left as it opens, the print window builds the report that
+    // marqivo-cli print writes for the same page: one setup, one build.
+    void unchangedPrintWindowBuildsTheCommandLinesReport()
+    {
+        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("线型"), QStringLiteral("3")},
+                                                                {QStringLiteral("打印字段"), QStringLiteral("1,0,1,1,1,1")},
+                                                                {QStringLiteral("是否序号"), QStringLiteral("真")},
+                                                                {QStringLiteral("字体"), QStringLiteral("宋体,18")},
+                                                                {QStringLiteral("行数"), QStringLiteral("")}});
+        chooseExam(QStringLiteral("期中"));
+        m_main->selectPage(MainWindow::AveragePage);
+        m_main->toolbarAction(4)->trigger();
+        const CellTable table = m_main->grid(MainWindow::AveragePage)->table();
+        const ReportBuild expected =
+            pageReport(table, settingsPath(), QStringLiteral("期中"), MainWindow::pageTitle(MainWindow::AveragePage));
+        QVERIFY(expected.table);
+        PrintWindow *w = openPrintWindow();
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+        QVERIFY(w->report());
+        const ReportTable &a = *w->report();
+        const ReportTable &b = *expected.table;
+        QCOMPARE(a.rowCount(), b.rowCount());
+        QCOMPARE(a.columnCount(), b.columnCount());
+        QCOMPARE(a.text(3, 2), QStringLiteral("期中平均分统计窗口"));
+        QCOMPARE(a.text(5, 3), QStringLiteral("班/名"));
+        QCOMPARE(a.text(5, 4), QStringLiteral("语文")); // 人/次 left out by 打印字段
+        for (int r = 1; r <= a.rowCount(); ++r) {
+            QCOMPARE(a.rowHeight(r), b.rowHeight(r));
+            for (int c = 1; c <= a.columnCount(); ++c) {
+                const ReportCell &x = a.cell(r, c), &y = b.cell(r, c);
+                QCOMPARE(x.text, y.text);
+                QCOMPARE(x.fontName, y.fontName);
+                QCOMPARE(x.fontHeight, y.fontHeight);
+                QCOMPARE(x.alignment, y.alignment);
+                QCOMPARE(x.borders, y.borders);
+            }
+        }
+        for (int c = 1; c <= a.columnCount(); ++c)
+            QCOMPARE(a.columnWidth(c), b.columnWidth(c));
+        QCOMPARE(a.printSettings().rowsPerPage, b.printSettings().rowsPerPage);
+        QCOMPARE(a.printSettings().scale, b.printSettings().scale);
+        QCOMPARE(a.printSettings().paper, b.printSettings().paper);
+        w->previewDialog()->close();
+    }
+
     void pdfButtonWritesTheReport()
     {
         PrintWindow *w = openPrintWindow();
