@@ -17,13 +17,13 @@ namespace marqivo::ui {
 
 namespace {
 
-// Category labels must be distinct for the axis; equal short labels (or empty ones) get
-// invisible suffixes so that every class keeps its bar.
+// Category labels must be distinct and not null for the axis, which drops any other; equal short
+// labels (or empty ones) get invisible characters so that every class keeps its bar.
 QStringList distinctLabels(const QStringList &labels)
 {
     QStringList out;
     for (const QString &l : labels) {
-        QString label = l;
+        QString label = l.isEmpty() ? QString(QChar(0x200B)) : l;
         while (out.contains(label))
             label += QChar(0x200B);
         out << label;

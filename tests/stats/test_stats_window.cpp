@@ -293,6 +293,24 @@ private slots:
         QCOMPARE(board->singleView()->chart()->title(), QStringLiteral("期中数学"));
     }
 
+    // Classes named without "." have no short label; the small charts still draw every class.
+    void combinedViewKeepsEveryClassWithoutShortLabels()
+    {
+        cleanup();
+        buildGrade(false);
+        for (int c = 1; c <= 4; ++c)
+            QVERIFY(m_grade->addRow(QStringLiteral("期中"), QStringLiteral("%1班").arg(c), QString::number(c),
+                                    QStringLiteral("生%1").arg(c), {{QStringLiteral("语文"), 100 + c}}));
+        openWindow();
+        m_main->selectPage(MainWindow::BarChartPage);
+        chooseExam(QStringLiteral("期中"));
+        chooseSubject(QStringLiteral("综合"));
+        QChart *chart = m_main->stats().barBoard()->slotView(1)->chart();
+        auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+        QCOMPARE(categories->count(), 4);
+        QCOMPARE(qobject_cast<QBarSeries *>(chart->series().first())->barSets().first()->count(), 4);
+    }
+
     void rankChartOfTheSelectedStudent()
     {
         m_main->selectPage(MainWindow::RankLinePage);
