@@ -81,22 +81,21 @@ int main(int argc, char **argv)
     const CellTable table = grid(rows);
     std::printf("grid: %d rows x %d columns\n", rows, table.columnCount);
 
-    QList<int> columns;
-    for (int c = 0; c < table.columnCount; ++c)
-        columns << c;
-    PrintOptions options;
-    options.serial = true;
+    // Every column chosen, serial column on: the print window's choices.
+    PrintSetup setup;
+    setup.options.serial = true;
+    setup.columns = QList<bool>(table.columnCount, true);
 
     std::vector<double> xlsx, csv, build, layout, pdf;
     qint64 xlsxSize = 0, pdfSize = 0;
     int pages = 0;
     for (int i = 0; i < repeats; ++i) {
         const QString x = dir.filePath(QStringLiteral("成绩.xlsx"));
-        xlsx.push_back(timeMs([&] { exportTable(table, x); }));
+        xlsx.push_back(timeMs([&] { exportPage(table, {x, {}}); }));
         xlsxSize = QFileInfo(x).size();
-        csv.push_back(timeMs([&] { exportTable(table, dir.filePath(QStringLiteral("成绩.csv"))); }));
+        csv.push_back(timeMs([&] { exportPage(table, {dir.filePath(QStringLiteral("成绩.csv")), {}}); }));
         ReportBuild built;
-        build.push_back(timeMs([&] { built = buildReport(table, columns, options); }));
+        build.push_back(timeMs([&] { built = buildPageReport(table, setup); }));
         layout.push_back(timeMs([&] { pages = ReportPagination(*built.table).pageCount(); }));
         const QString p = dir.filePath(QStringLiteral("成绩.pdf"));
         pdf.push_back(timeMs([&] { writeReportPdf(*built.table, p); }));
