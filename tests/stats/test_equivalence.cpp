@@ -4,10 +4,10 @@
 // marqivo-cli prints for the same selection, and both say the same notices. Where the window's
 // page stops, marqivo-cli exits 1 with nothing on standard output and the grid keeps its table.
 #include <QComboBox>
-#include <QProcess>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../common/clirun.h"
 #include "../common/testgrade.h"
 #include "stats/pages.h"
 #include "ui/browsecontroller.h"
@@ -86,7 +86,7 @@ bool buildGrade(testing::TestGrade &g)
 }
 
 // The cells as the grid shows them, as CSV.
-QByteArray shownCsv(const ScoreGrid *grid)
+QString shownCsv(const ScoreGrid *grid)
 {
     CellTable shown;
     shown.columnCount = grid->gridColumnCount();
@@ -96,7 +96,7 @@ QByteArray shownCsv(const ScoreGrid *grid)
             row << grid->getCell(r, c);
         shown.rows << row;
     }
-    return toCsv(shown);
+    return QString::fromUtf8(toCsv(shown));
 }
 
 } // namespace
@@ -150,14 +150,7 @@ class EquivalenceTest : public QObject
         return true;
     }
 
-    struct CliRun
-    {
-        int exit = -1;
-        QByteArray out;
-        QStringList err;
-    };
-
-    CliRun runCli(Page page, const Selection &s)
+    testing::CliRun runCli(Page page, const Selection &s)
     {
         static const QString commands[pageCount] = {QStringLiteral("show"),
                                                     QStringLiteral("three-rate"),
@@ -171,12 +164,7 @@ class EquivalenceTest : public QObject
         if (!s.exam.isEmpty()) args << QStringLiteral("--exam") << s.exam;
         if (s.level != NodeLevel::Grade) args << QStringLiteral("--class") << s.className;
         if (s.level == NodeLevel::Student) args << QStringLiteral("--student") << s.student;
-        QProcess p;
-        p.start(QStringLiteral(MARQIVO_CLI), args);
-        if (!p.waitForFinished(60000)) return {};
-        QStringList err =
-            QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return {p.exitCode(), p.readAllStandardOutput(), err};
+        return testing::runCli(args);
     }
 
 private slots:
@@ -239,13 +227,13 @@ private slots:
         QFETCH(Selection, selection);
         ScoreGrid *grid = m_main->grid(page);
         QVERIFY(grid);
-        const QByteArray before = shownCsv(grid);
+        const QString before = shownCsv(grid);
         QVERIFY(runInWindow(Page(page), selection));
         const QStringList windowNotices = m_notices->texts();
-        const QByteArray shown = shownCsv(grid);
+        const QString shown = shownCsv(grid);
 
-        const CliRun cli = runCli(Page(page), selection);
-        QCOMPARE(cli.err, windowNotices);
+        const testing::CliRun cli = runCli(Page(page), selection);
+        QCOMPARE(cli.errLines(), windowNotices);
         if (cli.exit == 1) {
             // The page stopped: the window's grid keeps what it showed.
             QVERIFY(cli.out.isEmpty());
@@ -256,7 +244,7 @@ private slots:
         QCOMPARE(cli.exit, 0);
         QVERIFY(grid->table().rowCount() > 1 || page == int(Page::Scores));
         if (shown != cli.out) {
-            qWarning("window:\n%s\nmarqivo-cli:\n%s", shown.constData(), cli.out.constData());
+            qWarning("window:\n%s\nmarqivo-cli:\n%s", qPrintable(shown), qPrintable(cli.out));
             QFAIL("the tables differ");
         }
     }

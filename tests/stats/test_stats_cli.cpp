@@ -3,30 +3,19 @@
 // to standard error, and a stop by a notice exits 1 with nothing on standard output.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
+#include "../common/clirun.h"
 #include "../common/testgrade.h"
 
 using namespace marqivo;
+using marqivo::testing::CliRun;
 using marqivo::testing::TestGrade;
 
 namespace {
 
-struct CliRun
-{
-    int exit = -1;
-    QString out;
-    QString err;
-};
-
 CliRun runCli(const TestGrade &g, const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), g.programDir} + args +
-                                             QStringList{QStringLiteral("--db"), g.databaseName});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return marqivo::testing::runCli(QStringList{QStringLiteral("--dir"), g.programDir} + args +
+                                    QStringList{QStringLiteral("--db"), g.databaseName});
 }
 
 class StatsCli : public ::testing::Test
