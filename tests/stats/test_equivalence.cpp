@@ -8,11 +8,11 @@
 #include <QtTest>
 
 #include "../common/clirun.h"
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "stats/pages.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
-#include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 
 using namespace marqivo;
@@ -106,7 +106,7 @@ class EquivalenceTest : public QObject
     Q_OBJECT
 
     testing::TestGrade *m_grade = nullptr;
-    NoticeRecorder *m_notices = nullptr;
+    testing::NoticeRecorder *m_notices = nullptr;
     MainWindow *m_main = nullptr;
 
     void chooseExam(const QString &exam)
@@ -172,8 +172,8 @@ private slots:
     {
         m_grade = new testing::TestGrade;
         QVERIFY(buildGrade(*m_grade));
-        m_notices = new NoticeRecorder;
-        m_main = new MainWindow(m_grade->session(UserRole::Guest));
+        m_notices = new testing::NoticeRecorder;
+        m_main = new MainWindow(m_grade->session(UserRole::Guest), *m_notices);
         m_main->resize(1400, 900);
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main));
