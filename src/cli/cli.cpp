@@ -12,12 +12,6 @@
 namespace marqivo::cli {
 
 namespace {
-QList<Command> &registry()
-{
-    static QList<Command> list;
-    return list;
-}
-
 void writeErr(const QString &text)
 {
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
@@ -113,23 +107,32 @@ QString commonHelp(const QString &defaultDirectory)
 }
 } // namespace
 
-void registerCommand(Command command) { registry().append(std::move(command)); }
-const QList<Command> &commands() { return registry(); }
+Commands allCommands()
+{
+    Commands list;
+    addAccountCommands(list);
+    addBrowseCommands(list);
+    addImportCommands(list);
+    addStatsCommands(list);
+    addOutputCommands(list);
+    addUpdateCommands(list);
+    return list;
+}
 
-QString programUsage()
+QString programUsage(const Commands &commands)
 {
     QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n命令:\n");
-    for (const Command &c : commands())
+    for (const Command &c : commands)
         text += QStringLiteral("  %1\n").arg(shownUsage(c.usage));
     return text + QStringLiteral("详细说明: marqivo-cli --help;每个命令的用法: marqivo-cli 命令 --help\n");
 }
 
-QString programHelp(const QString &defaultDirectory)
+QString programHelp(const Commands &commands, const QString &defaultDirectory)
 {
     QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n"
                                   "ZemviaMarqivo 学生成绩统计分析系统的命令行工具:对与窗口程序相同的文件完成相同的操作.\n\n"
                                   "命令:\n");
-    for (const Command &c : commands())
+    for (const Command &c : commands)
         text += QStringLiteral("  %1\n").arg(shownUsage(c.usage));
     text += QStringLiteral("选择(如同考试选择框和树型框): --exam E, --class C, --student S;"
                            "不给 --class 表示“年级显示”.\n\n");

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool's shared frame: options, opening a grade database, the account check
 // with its password sources, the help texts, and printing tables (CSV on standard output) and
-// notices (one line each on standard error). Each feature registers its commands from its own
-// file.
+// notices (one line each on standard error). Each feature adds its commands from its own file.
 #pragma once
 
 #include "data/celltable.h"
@@ -74,22 +73,24 @@ struct Command
     std::function<int(Context &)> run;
 };
 
-void registerCommand(Command command);
-const QList<Command> &commands();
+using Commands = QList<Command>;
+
+// Every command of the tool, in the order the help lists them.
+Commands allCommands();
 
 // The help texts on standard output: of the program, and of one command. `defaultDirectory` is
 // the program directory used without --dir.
-QString programHelp(const QString &defaultDirectory);
+QString programHelp(const Commands &commands, const QString &defaultDirectory);
 QString commandHelp(const Command &command, const QString &defaultDirectory);
 // The short text of a wrong call, for standard error.
-QString programUsage();
+QString programUsage(const Commands &commands);
 
-// One per feature file.
-void registerAccountCommands();
-void registerBrowseCommands();
-void registerImportCommands();
-void registerStatsCommands();
-void registerOutputCommands();
-void registerUpdateCommands();
+// One per feature file: appends that feature's commands.
+void addAccountCommands(Commands &list);
+void addBrowseCommands(Commands &list);
+void addImportCommands(Commands &list);
+void addStatsCommands(Commands &list);
+void addOutputCommands(Commands &list);
+void addUpdateCommands(Commands &list);
 
 } // namespace marqivo::cli

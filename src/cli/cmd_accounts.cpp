@@ -78,12 +78,12 @@ int accounts(Context &ctx)
 
 } // namespace
 
-void registerAccountCommands()
+void addAccountCommands(Commands &list)
 {
-    registerCommand({QStringLiteral("databases"), QStringLiteral("databases"), databases});
-    registerCommand({QStringLiteral("new-database"), QStringLiteral("new-database NAME"), newDatabase});
-    registerCommand({QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
-    registerCommand({QStringLiteral("accounts"),
+    list.append(Command{QStringLiteral("databases"), QStringLiteral("databases"), databases});
+    list.append(Command{QStringLiteral("new-database"), QStringLiteral("new-database NAME"), newDatabase});
+    list.append(Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
+    list.append(Command{QStringLiteral("accounts"),
                      QStringLiteral("accounts --db D list | add NAME PASSWORD | passwd NAME PASSWORD | delete NAME "
                                     "[--user U --password P]"),
                      accounts});

@@ -96,18 +96,18 @@ int backup(Context &ctx)
 
 } // namespace
 
-void registerBrowseCommands()
+void addBrowseCommands(Commands &list)
 {
     const QString selection = QStringLiteral("[--exam E] [--class C [--student S]]");
-    registerCommand({QStringLiteral("show"), QStringLiteral("show --db D ") + selection, show});
-    registerCommand({QStringLiteral("class-rank"),
+    list.append(Command{QStringLiteral("show"), QStringLiteral("show --db D ") + selection, show});
+    list.append(Command{QStringLiteral("class-rank"),
                      QStringLiteral("class-rank --db D --exam E --class C --by HEADER [--ascending] --user U --password P"),
                      classRank});
-    registerCommand({QStringLiteral("delete"), QStringLiteral("delete --db D ") + selection +
+    list.append(Command{QStringLiteral("delete"), QStringLiteral("delete --db D ") + selection +
                                                    QStringLiteral(" [--all-exams] --user U --password P"),
                      deleteCommand});
-    registerCommand({QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
-    registerCommand({QStringLiteral("backup"), QStringLiteral("backup --db D"), backup});
+    list.append(Command{QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
+    list.append(Command{QStringLiteral("backup"), QStringLiteral("backup --db D"), backup});
 }
 
 } // namespace marqivo::cli

@@ -160,13 +160,13 @@ int fullMarks(Context &ctx)
 
 } // namespace
 
-void registerImportCommands()
+void addImportCommands(Commands &list)
 {
-    registerCommand({QStringLiteral("import"),
+    list.append(Command{QStringLiteral("import"),
                      QStringLiteral("import WORKBOOK --db D [--sheet N|全部] [--full-marks V1,V2,…] "
                                     "[--main-subjects K1,K2,…] --user U --password P"),
                      importWorkbook});
-    registerCommand({QStringLiteral("full-marks"),
+    list.append(Command{QStringLiteral("full-marks"),
                      QStringLiteral("full-marks --db D | full-marks --db D --set V1,V2,… [--main K1,K2,…] "
                                     "--user U --password P"),
                      fullMarks});

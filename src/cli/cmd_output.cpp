@@ -80,13 +80,13 @@ int printCommand(Context &ctx)
 
 } // namespace
 
-void registerOutputCommands()
+void addOutputCommands(Commands &list)
 {
-    registerCommand({QStringLiteral("export"),
+    list.append(Command{QStringLiteral("export"),
                      QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes "
                                     "[--exam E] [--class C [--student S]] --out FILE.xlsx|FILE.csv"),
                      exportCommand});
-    registerCommand({QStringLiteral("print"),
+    list.append(Command{QStringLiteral("print"),
                      QStringLiteral("print --db D --table scores|three-rate|averages|bands|extremes "
                                     "[--exam E] [--class C [--student S]] --pdf FILE.pdf"),
                      printCommand});

@@ -26,14 +26,14 @@ int extremes(Context &ctx)
 
 } // namespace
 
-void registerStatsCommands()
+void addStatsCommands(Commands &list)
 {
-    registerCommand(
+    list.append(Command
         {QStringLiteral("three-rate"), QStringLiteral("three-rate --db D [--exam E]"), threeRate});
-    registerCommand({QStringLiteral("averages"), QStringLiteral("averages --db D [--exam E]"), averages});
-    registerCommand({QStringLiteral("bands"),
+    list.append(Command{QStringLiteral("averages"), QStringLiteral("averages --db D [--exam E]"), averages});
+    list.append(Command{QStringLiteral("bands"),
                      QStringLiteral("bands --db D [--exam E] [--class C [--student S]]"), bands});
-    registerCommand({QStringLiteral("extremes"),
+    list.append(Command{QStringLiteral("extremes"),
                      QStringLiteral("extremes --db D [--exam E] [--class C [--student S]]"), extremes});
 }
 

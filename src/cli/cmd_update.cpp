@@ -47,9 +47,9 @@ int checkUpdate(Context &ctx)
 
 } // namespace
 
-void registerUpdateCommands()
+void addUpdateCommands(Commands &list)
 {
-    registerCommand({QStringLiteral("check-update"), QStringLiteral("check-update --url URL"), checkUpdate});
+    list.append(Command{QStringLiteral("check-update"), QStringLiteral("check-update --url URL"), checkUpdate});
 }
 
 } // namespace marqivo::cli

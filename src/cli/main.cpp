@@ -26,9 +26,9 @@ void write(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-int printUsage()
+int printUsage(const Commands &commands)
 {
-    write(stderr, programUsage());
+    write(stderr, programUsage(commands));
     return Usage;
 }
 
@@ -64,6 +64,30 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
     }
 }
 
+// Splits the arguments into the command, its words, options and flags; false when an option
+// lacks its value.
+bool parseArguments(const QStringList &args, Context &ctx)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
+            const QString name = a.mid(2);
+            if (flagOptions.contains(name)) {
+                ctx.flags.insert(name);
+            } else {
+                if (i + 1 >= args.size())
+                    return false;
+                ctx.options.insert(name, args[++i]);
+            }
+        } else if (ctx.command.isEmpty()) {
+            ctx.command = a;
+        } else {
+            ctx.positional.append(a);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,12 +104,7 @@ int main(int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    registerAccountCommands();
-    registerBrowseCommands();
-    registerImportCommands();
-    registerStatsCommands();
-    registerOutputCommands();
-    registerUpdateCommands();
+    const Commands commands = allCommands();
     setApplicationIdentity();
 
     Context ctx;
@@ -94,38 +113,22 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("MARQIVO_PASSWORD"))
         ctx.environmentPassword = qEnvironmentVariable("MARQIVO_PASSWORD");
     qunsetenv("MARQIVO_PASSWORD");
-    QStringList args = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args[i];
-        if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
-            const QString name = a.mid(2);
-            if (flagOptions.contains(name)) {
-                ctx.flags.insert(name);
-            } else {
-                if (i + 1 >= args.size())
-                    return printUsage();
-                ctx.options.insert(name, args[++i]);
-            }
-        } else if (ctx.command.isEmpty()) {
-            ctx.command = a;
-        } else {
-            ctx.positional.append(a);
-        }
-    }
+    if (!parseArguments(QCoreApplication::arguments().mid(1), ctx))
+        return printUsage(commands);
     if (ctx.flags.contains(QStringLiteral("version"))) {
         write(stdout, QStringLiteral("marqivo-cli (ZemviaMarqivo) %1\n").arg(programVersion()));
         return Done;
     }
     if (ctx.command.isEmpty() && ctx.flags.contains(QStringLiteral("help"))) {
-        write(stdout, programHelp(defaultDirectoryText()));
+        write(stdout, programHelp(commands, defaultDirectoryText()));
         return Done;
     }
     const Command *command = nullptr;
-    for (const Command &c : commands())
+    for (const Command &c : commands)
         if (c.name == ctx.command)
             command = &c;
     if (!command)
-        return printUsage();
+        return printUsage(commands);
     ctx.usageText = command->usage;
     if (ctx.flags.contains(QStringLiteral("help"))) {
         write(stdout, commandHelp(*command, ctx.options.contains(QStringLiteral("dir"))
