@@ -113,7 +113,7 @@ void BrowseController::fullLoad()
     m_lists.subjectList = view->subjectList;
     m_unsavedEdits = false;
 
-    m_window.stats().setupHeaders();
+    emit gradeLoaded(m_lists);
 
     {
         RebuildGuard guard(m_rebuilding);
@@ -171,13 +171,13 @@ void BrowseController::refresh()
         m_window.setInfo(QStringLiteral("没有选择考试内容"));
     else
         m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(grid->gridRowCount() - 1));
-    m_window.stats().afterRefresh();
+    emit selectionRefreshed();
 }
 
 void BrowseController::nodeSelected()
 {
     refresh();
-    m_window.stats().nodeSelected();
+    emit nodeChanged();
 }
 
 void BrowseController::examChosen() { refresh(); }
@@ -368,6 +368,7 @@ void BrowseController::startClearing()
     m_window.progressBar()->setMaximum(100);
     m_window.progressBar()->setValue(0);
     m_clearTimer->start();
+    emit clearingChanged(true);
 }
 
 void BrowseController::clearingTick()
@@ -380,6 +381,7 @@ void BrowseController::clearingTick()
     // The rows and the added columns go together in one transaction at the end, so a failure
     // leaves the table as it was.
     m_clearTimer->stop();
+    emit clearingChanged(false);
     const DeletionOutcome out = clearScores(m_window.store());
     bar->setValue(0);
     m_window.showProgress(false);

@@ -72,6 +72,15 @@ public:
     void takeGridSizes();
     GridSize gridSize(int page) const;
 
+signals:
+    // After every full load, with the grade's lists as read from the database.
+    void gradeLoaded(const marqivo::GradeLists &lists);
+    // After the score grid shows the current selection again.
+    void selectionRefreshed();
+    // A tree node was selected and the grid refreshed.
+    void nodeChanged();
+    void clearingChanged(bool active);
+
 private:
     // The unsaved-edits question: Yes saves, No drops the mark. False when the edits were dropped.
     bool askToSaveEdits();

@@ -87,7 +87,7 @@ void ImportController::importFile(const QString &path)
 {
     if (isRunning() || m_window.refuseGuest()) return;
     // Clearing deletes every score a few seconds from now, on the window's connection.
-    if (m_window.browse().clearing()) {
+    if (m_clearing) {
         m_window.notify(Notice::timed(importuitexts::busyClearing, importtexts::importTitle));
         return;
     }
@@ -112,6 +112,7 @@ void ImportController::importFile(const QString &path)
     m_thread = QThread::create([this, options, callbacks] { m_outcome = runImport(options, callbacks); });
     connect(m_thread, &QThread::finished, this, &ImportController::workerDone);
     m_thread->start();
+    emit started();
 }
 
 // Called on the worker thread.
@@ -301,7 +302,7 @@ void ImportController::restoreWindow()
 void ImportController::present(const ImportOutcome &outcome)
 {
     if (outcome.stored) {
-        m_window.browse().fullLoad();
+        emit scoresStored();
         restoreWindow();
         m_window.setInfo(storetexts::done);
         m_window.notify(

@@ -53,8 +53,13 @@ public:
     // Before the window closes: while an import runs, asks whether to cancel it, and when the
     // user agrees cancels it and waits for it. False: keep the window open.
     bool allowClose();
+    // The timed clearing of all scores started or ended; no import starts meanwhile.
+    void clearingChanged(bool active) { m_clearing = active; }
 
 signals:
+    void started();
+    // The scores of an import were committed: the grade is to be loaded again.
+    void scoresStored();
     void finished(bool stored);
     // From the worker to the window's thread.
     void progressed(int stage, qint64 done, qint64 total);
@@ -72,6 +77,7 @@ private:
     void present(const ImportOutcome &outcome);
 
     MainWindow &m_window;
+    bool m_clearing = false;
     QThread *m_thread = nullptr;
     std::atomic<bool> m_cancel{false};
     ImportOutcome m_outcome; // written by the worker, read once it has finished

@@ -78,6 +78,7 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
     m_output = new OutputController(*this);
     m_help = new HelpController(*this);
     m_update = new UpdateController(*this);
+    connectControllers();
 
     buildPages();
     buildMenus();
@@ -197,6 +198,19 @@ void MainWindow::buildPages()
             m_stats->subjectChosen(index);
     });
     layoutLeftSide();
+}
+
+// The controllers do not know each other: what one does that concerns another is a signal.
+void MainWindow::connectControllers()
+{
+    connect(m_browse, &BrowseController::gradeLoaded, m_stats, &StatsController::gradeLoaded);
+    connect(m_browse, &BrowseController::selectionRefreshed, m_stats, &StatsController::afterRefresh);
+    connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
+    connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
+    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, &BrowseController::settleUnsavedEdits);
+    connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
+    connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
+    connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
 }
 
 void MainWindow::buildMenus()

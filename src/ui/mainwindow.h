@@ -168,6 +168,7 @@ protected:
 
 private:
     void buildPages();
+    void connectControllers();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();

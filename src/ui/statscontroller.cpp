@@ -22,7 +22,7 @@ StatsController::StatsController(MainWindow &window) : QObject(&window), m_windo
 Grade StatsController::grade() const
 {
     const Session &session = m_window.session();
-    return {session.programDirectory, session.databaseFileName, m_window.browse().lists()};
+    return {session.programDirectory, session.databaseFileName, m_lists};
 }
 
 BarChartBoard *StatsController::barBoard()
@@ -58,9 +58,10 @@ RankCanvas *StatsController::rankCanvas()
     return m_canvas;
 }
 
-void StatsController::setupHeaders()
+void StatsController::gradeLoaded(const GradeLists &lists)
 {
-    const QStringList &subjects = m_window.browse().lists().subjectList;
+    m_lists = lists;
+    const QStringList &subjects = m_lists.subjectList;
     m_window.grid(MainWindow::ThreeRatePage)->setTable(CellTable(threeRateHeader(subjects)));
     m_window.grid(MainWindow::AveragePage)->setTable(CellTable(averageHeader(subjects)));
     m_window.grid(MainWindow::BandPage)->setTable(scoreBandHeaderTable(subjects));
@@ -76,14 +77,14 @@ void StatsController::showPage(int page, const PageOutcome &out)
 void StatsController::threeRates()
 {
     // The statistics read the database as saved: unsaved edits are settled first.
-    m_window.browse().settleUnsavedEdits();
+    emit savedScoresNeeded();
     showPage(MainWindow::ThreeRatePage,
              threeRatePage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::averages()
 {
-    m_window.browse().settleUnsavedEdits();
+    emit savedScoresNeeded();
     showPage(MainWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
@@ -138,7 +139,7 @@ void StatsController::subjectChosen(int index)
 
 void StatsController::barChart(const QString &item)
 {
-    m_window.browse().settleUnsavedEdits();
+    emit savedScoresNeeded();
     const BarChartOutcome out = barChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();

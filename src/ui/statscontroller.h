@@ -21,8 +21,9 @@ class StatsController : public QObject
 public:
     explicit StatsController(MainWindow &window);
 
-    // Header rows of the four statistics grids from SubjectList, after every full load.
-    void setupHeaders();
+    // After every full load: keeps the grade's lists and sets the header rows of the four
+    // statistics grids from SubjectList.
+    void gradeLoaded(const marqivo::GradeLists &lists);
     // Toolbar button 4 on the three-rate and the averages page.
     void threeRates();
     void averages();
@@ -43,6 +44,11 @@ public:
     PieBoard *pieBoard();
     RankCanvas *rankCanvas();
 
+signals:
+    // Sent (and answered at once) before a statistic reads the saved scores, so that unsaved
+    // edits are settled first.
+    void savedScoresNeeded();
+
 private:
     // The grade as the last full load read it.
     Grade grade() const;
@@ -50,6 +56,7 @@ private:
     void givePiesRoom();
 
     MainWindow &m_window;
+    GradeLists m_lists;
     BarChartBoard *m_bars = nullptr;
     PieBoard *m_pies = nullptr;
     RankCanvas *m_canvas = nullptr;

@@ -2,13 +2,13 @@
 #include "ui/updatecontroller.h"
 
 #include "data/config.h"
-#include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "update/updatecheck.h"
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <utility>
 
 namespace marqivo::ui {
 
@@ -21,11 +21,20 @@ UpdateController::UpdateController(MainWindow &window)
 // answer wait for the import to be over.
 bool UpdateController::waitForImport(std::function<void()> then)
 {
-    ImportController &import = m_window.importer();
-    if (!import.isRunning())
+    if (!m_importRunning)
         return false;
-    connect(&import, &ImportController::finished, this, std::move(then), Qt::SingleShotConnection);
+    m_afterImport.push_back(std::move(then));
     return true;
+}
+
+void UpdateController::importRunning(bool running)
+{
+    m_importRunning = running;
+    if (running)
+        return;
+    const std::vector<std::function<void()>> waiting = std::exchange(m_afterImport, {});
+    for (const auto &then : waiting)
+        then();
 }
 
 void UpdateController::startupCheck()

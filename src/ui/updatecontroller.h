@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace marqivo {
 class UpdateChecker;
@@ -30,6 +31,8 @@ public:
     void openWebsite();
 
     UpdateChecker &checker() { return *m_checker; }
+    // An import started or ended; what waited for its end runs then.
+    void importRunning(bool running);
 
 signals:
     // Emitted after a check's answer has been handled (tests wait for it).
@@ -44,6 +47,8 @@ private:
     MainWindow &m_window;
     UpdateChecker *m_checker = nullptr;
     bool m_startupDone = false;
+    bool m_importRunning = false;
+    std::vector<std::function<void()>> m_afterImport;
 };
 
 } // namespace marqivo::ui
