@@ -10,29 +10,20 @@ using marqivo::testing::TestGrade;
 
 namespace {
 
-struct RateCase
+TEST(ThreeRate, RateCellIsCountSlashRoundedShare)
 {
-    int count;
-    int size;
-    const char *text;
-};
-
-class RateText : public ::testing::TestWithParam<RateCase>
-{
-};
-
-TEST_P(RateText, CountSlashRoundedShare)
-{
-    const RateCase c = GetParam();
-    EXPECT_EQ(rateCellText({c.count, rateOf(c.count, c.size)}), QString::fromUtf8(c.text));
+    const struct
+    {
+        int count, size;
+        const char *text;
+    } cases[] = {{1, 3, "1/0.33"}, {2, 3, "2/0.67"},
+                 {1, 8, "1/0.13"}, // 0.125 rounds up
+                 {40, 40, "40/1"}, {0, 40, "0/0"}, {12, 34, "12/0.35"}, {7, 35, "7/0.2"},
+                 {3, 0, "3/0"}}; // no students: no share
+    for (const auto &c : cases)
+        EXPECT_EQ(rateCellText({c.count, rateOf(c.count, c.size)}), QString::fromUtf8(c.text))
+            << c.count << "/" << c.size;
 }
-
-INSTANTIATE_TEST_SUITE_P(Rates, RateText,
-                         ::testing::Values(RateCase{1, 3, "1/0.33"}, RateCase{2, 3, "2/0.67"},
-                                           RateCase{1, 8, "1/0.13"}, // 0.125 rounds up
-                                           RateCase{40, 40, "40/1"}, RateCase{0, 40, "0/0"},
-                                           RateCase{12, 34, "12/0.35"}, RateCase{7, 35, "7/0.2"},
-                                           RateCase{3, 0, "3/0"})); // no students: no share
 
 TEST(ThreeRate, AllExamCountsAreFlooredPerExam)
 {
