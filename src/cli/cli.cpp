@@ -146,6 +146,13 @@ QString commandHelp(const Command &command, const QString &defaultDirectory)
     text += commonHelp(defaultDirectory);
     if (command.usage.contains(QLatin1String("--user")))
         text += QLatin1Char('\n') + accountHelp();
+    if (command.usage.contains(QLatin1String("--new-password-file")))
+        text += QStringLiteral(
+            "\n新密码(add 和 passwd 给账号设的密码):\n"
+            "  --new-password-file FILE  从文件的第一行读新密码;FILE 为 - 时读标准输入\n"
+            "  环境变量 MARQIVO_NEW_PASSWORD  没有 --new-password-file 时从这里读\n"
+            "                          都没有而标准输入是终端时提示输入两次,输入的内容不显示\n"
+            "  add NAME PASSWORD       为旧脚本保留:命令行上的密码本机的其他用户可以看到\n");
     return text;
 }
 
@@ -204,6 +211,55 @@ bool Context::checkAccount(ScoreStore &store)
         return false;
     }
     return true;
+}
+
+std::optional<QString> Context::newAccountPassword(const QString &account, const std::optional<QString> &positional,
+                                                   bool &usageError)
+{
+    usageError = false;
+    const QString fileOption = QStringLiteral("new-password-file");
+    if (options.contains(fileOption)) {
+        if (positional) {
+            printError(clitexts::bothNewPasswords);
+            usageError = true;
+            return std::nullopt;
+        }
+        const QString name = option(fileOption);
+        if (name == QLatin1String("-") && option(QStringLiteral("password-file")) == QLatin1String("-")) {
+            printError(clitexts::bothFromInput);
+            usageError = true;
+            return std::nullopt;
+        }
+        const PasswordRead read = readPasswordFile(name);
+        if (!read.ok) {
+            printError(read.error);
+            return std::nullopt;
+        }
+        return read.password;
+    }
+    if (positional)
+        return positional;
+    if (environmentNewPassword)
+        return environmentNewPassword;
+    if (!platform::standardInputIsTerminal()) {
+        printError(clitexts::noNewPassword);
+        return std::nullopt;
+    }
+    const auto first = platform::readLineWithoutEcho(clitexts::newPrompt.arg(account), maxPasswordBytes);
+    if (!first) {
+        printError(clitexts::noInput);
+        return std::nullopt;
+    }
+    const auto second = platform::readLineWithoutEcho(clitexts::newPromptAgain, maxPasswordBytes);
+    if (!second) {
+        printError(clitexts::noInput);
+        return std::nullopt;
+    }
+    if (*first != *second) {
+        printError(clitexts::newMismatch);
+        return std::nullopt;
+    }
+    return first;
 }
 
 Selection Context::selection() const

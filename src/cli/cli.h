@@ -27,6 +27,13 @@ inline const QString noPassword = QStringLiteral(
     "没有给出密码:请用 --password-file 文件或环境变量 MARQIVO_PASSWORD 提供,或在终端上运行时输入.");
 inline const QString prompt = QStringLiteral("请输入用户%1的密码: ");
 inline const QString noInput = QStringLiteral("没有输入密码.");
+inline const QString bothNewPasswords = QStringLiteral("新密码只能用一种方式给出:--new-password-file 或命令行上的密码.");
+inline const QString bothFromInput = QStringLiteral("--password-file 和 --new-password-file 不能都读标准输入.");
+inline const QString noNewPassword = QStringLiteral(
+    "没有给出新密码:请用 --new-password-file 文件或环境变量 MARQIVO_NEW_PASSWORD 提供,或在终端上运行时输入.");
+inline const QString newPrompt = QStringLiteral("请输入账号%1的新密码: ");
+inline const QString newPromptAgain = QStringLiteral("请再输入一次: ");
+inline const QString newMismatch = QStringLiteral("两次输入的密码不一样,什么也没有改.");
 } // namespace clitexts
 
 class Context
@@ -41,6 +48,8 @@ public:
     // MARQIVO_PASSWORD as the program found it; the frame takes it out of the environment at
     // start, so that no program started from here inherits it.
     std::optional<QString> environmentPassword;
+    // MARQIVO_NEW_PASSWORD, kept the same way: the password an account is given.
+    std::optional<QString> environmentNewPassword;
 
     QString option(const QString &name) const { return options.value(name); }
     bool has(const QString &name) const { return options.contains(name) || flags.contains(name); }
@@ -54,6 +63,12 @@ public:
     // The password comes from --password-file or --password, else MARQIVO_PASSWORD, else a
     // prompt without echo when standard input is a terminal.
     bool checkAccount(ScoreStore &store);
+    // The password that `accounts add` or `passwd` gives an account: --new-password-file, else
+    // the word `positional` after the account's name (kept for old scripts), else MARQIVO_NEW_PASSWORD,
+    // else typed twice without echo on a terminal. Prints the reason and returns nothing when
+    // there is none; `usageError` is set when the call itself is wrong.
+    std::optional<QString> newAccountPassword(const QString &account, const std::optional<QString> &positional,
+                                              bool &usageError);
     // The tree and exam selection of --exam, --class, --student.
     Selection selection() const;
 

@@ -56,14 +56,17 @@ int accounts(Context &ctx)
         return Done;
     }
     AccountOutcome outcome;
-    if (verb == QLatin1String("add") && args.size() == 2) {
+    const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
+    if (setsPassword && (args.size() == 1 || args.size() == 2)) {
         if (!ctx.checkAccount(store))
             return Refused;
-        outcome = addAccountChecked(store, args[0], args[1]);
-    } else if (verb == QLatin1String("passwd") && args.size() == 2) {
-        if (!ctx.checkAccount(store))
-            return Refused;
-        outcome = changePasswordChecked(store, args[0], args[1]);
+        bool usageError = false;
+        const auto password = ctx.newAccountPassword(
+            args[0], args.size() == 2 ? std::optional<QString>(args[1]) : std::nullopt, usageError);
+        if (!password)
+            return usageError ? ctx.usage() : Refused;
+        outcome = verb == QLatin1String("add") ? addAccountChecked(store, args[0], *password)
+                                               : changePasswordChecked(store, args[0], *password);
     } else if (verb == QLatin1String("delete") && args.size() == 1) {
         if (!ctx.checkAccount(store))
             return Refused;
@@ -84,7 +87,7 @@ void addAccountCommands(Commands &list)
     list.append(Command{QStringLiteral("new-database"), QStringLiteral("new-database NAME"), newDatabase});
     list.append(Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
     list.append(Command{QStringLiteral("accounts"),
-                     QStringLiteral("accounts --db D list | add NAME PASSWORD | passwd NAME PASSWORD | delete NAME "
+                     QStringLiteral("accounts --db D list | add NAME | passwd NAME | delete NAME [--new-password-file FILE] "
                                     "[--user U --password P]"),
                      accounts});
 }

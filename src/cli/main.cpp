@@ -113,6 +113,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("MARQIVO_PASSWORD"))
         ctx.environmentPassword = qEnvironmentVariable("MARQIVO_PASSWORD");
     qunsetenv("MARQIVO_PASSWORD");
+    if (!qEnvironmentVariableIsEmpty("MARQIVO_NEW_PASSWORD"))
+        ctx.environmentNewPassword = qEnvironmentVariable("MARQIVO_NEW_PASSWORD");
+    qunsetenv("MARQIVO_NEW_PASSWORD");
     if (!parseArguments(QCoreApplication::arguments().mid(1), ctx))
         return printUsage(commands);
     if (ctx.flags.contains(QStringLiteral("version"))) {

@@ -22,12 +22,14 @@ struct CliRun
 };
 
 CliRun run(const QStringList &args, const QByteArray &input = {}, const QString &environmentPassword = {},
-           bool setEnvironment = false)
+           bool setEnvironment = false, const std::optional<QString> &environmentNewPassword = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"MARQIVO_PASSWORD"_s);
+    env.remove(u"MARQIVO_NEW_PASSWORD"_s);
     if (setEnvironment) env.insert(u"MARQIVO_PASSWORD"_s, environmentPassword);
+    if (environmentNewPassword) env.insert(u"MARQIVO_NEW_PASSWORD"_s, *environmentNewPassword);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MARQIVO_CLI), args);
     EXPECT_TRUE(p.waitForStarted());
@@ -140,6 +142,58 @@ TEST_F(CliFrame, BothPasswordOptionsAreWrongUsage)
     EXPECT_TRUE(r.err.startsWith(u"--password-file 和 --password 只能用其中一个.\n用法: marqivo-cli"_s))
         << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
+}
+
+// The password an account is given comes from the same kinds of source as the login's, never
+// needs the command line, and is the one that then logs in.
+TEST_F(CliFrame, NewAccountPasswordSources)
+{
+    const QString admin = file(u"admin"_s, "60917\n");
+    const QString fresh = file(u"fresh"_s, "s3cret word\n");
+    const struct
+    {
+        const char *what;
+        QStringList args;
+        QByteArray input;
+        std::optional<QString> environment;
+        int exit;
+        QString err;
+    } cases[] = {
+        {"file", {u"--new-password-file"_s, fresh}, {}, {}, 0, {}},
+        {"standard input", {u"--new-password-file"_s, u"-"_s}, "s3cret word\n", {}, 0, {}},
+        {"environment", {}, {}, u"s3cret word"_s, 0, {}},
+        {"the old scripts' word", {u"s3cret word"_s}, {}, {}, 0, {}},
+        {"file before the environment", {u"--new-password-file"_s, fresh}, {}, u"other"_s, 0, {}},
+        {"no source and no terminal",
+         {},
+         {},
+         {},
+         1,
+         u"没有给出新密码:请用 --new-password-file 文件或环境变量 MARQIVO_NEW_PASSWORD 提供,或在终端上运行时输入.\n"_s},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = u"teacher%1"_s.arg(++n);
+        const QStringList add = QStringList{u"--dir"_s, dir.path(), u"accounts"_s, u"--db"_s, u"一年级.mdb"_s,
+                                            u"--user"_s, u"admin"_s, u"--password-file"_s, admin, u"add"_s, name} +
+                                c.args;
+        const CliRun r = run(add, c.input, {}, false, c.environment);
+        EXPECT_EQ(r.exit, c.exit) << c.what << ": " << r.err.toStdString();
+        if (c.exit) {
+            EXPECT_EQ(r.err, c.err) << c.what;
+            continue;
+        }
+        const CliRun in = run({u"--dir"_s, dir.path(), u"login"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s, name,
+                               u"--password-file"_s, fresh});
+        EXPECT_EQ(in.exit, 0) << c.what << ": " << in.err.toStdString();
+    }
+    // Two sources of the new password, or two readers of standard input, are wrong usage.
+    const QStringList base{u"--dir"_s, dir.path(), u"accounts"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s, u"admin"_s};
+    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, admin, u"add"_s, u"x"_s, u"pw"_s, u"--new-password-file"_s, fresh}).exit, 2);
+    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, u"-"_s, u"add"_s, u"x"_s, u"--new-password-file"_s, u"-"_s},
+                  "60917\n")
+                  .exit,
+              2);
 }
 
 // A person at a terminal is asked, and what they type is not shown. `script` gives the CLI a
