@@ -77,18 +77,14 @@ Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRow
     return {};
 }
 
-SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
-                         int subjectCount, const std::function<void(int)> &progress)
-{
-    SaveOutcome out;
-    const QString failTitle = QStringLiteral("操作提示!");
-    // Columns written: the identity columns, 班名 and every subject's score and rank.
-    const int last = std::min<int>(5 + 2 * subjectCount, int(fields.size()) - 1);
-    QList<int> columns;
-    for (int c = 0; c <= last && c < grid.columnCount; ++c)
-        columns.append(c);
+namespace {
 
-    // Every value is checked before anything is written.
+const QString saveFailTitle = QStringLiteral("操作提示!");
+
+// The grid's rows as the values to write, each checked before anything is written; the notice of
+// the first cell that is not a number otherwise.
+Result<QList<QVariantList>> savedValues(const CellTable &grid, const QList<int> &columns, const QList<Field> &fields)
+{
     const int rows = grid.dataRowCount();
     QList<QVariantList> values(rows);
     for (int r = 1; r <= rows; ++r) {
@@ -96,35 +92,30 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
         for (int c : columns) {
             const Cell cell = grid.cell(r, c);
             const QString text = cellText(cell).trimmed();
-            switch (fields[c].type) {
-            case FieldType::Double:
-            case FieldType::Long: {
-                if (text.isEmpty()) {
-                    v.append(QVariant());
-                    break;
-                }
-                double number = 0;
-                if (cellIsNumber(cell))
-                    number = cell.toDouble();
-                else if (!parseWholeNumber(text, &number)) {
-                    out.notice = Notice::info(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.")
-                                                  .arg(r)
-                                                  .arg(fields[c].name, text),
-                                              failTitle);
-                    return out;
-                }
-                v.append(fields[c].type == FieldType::Long ? QVariant(qlonglong(number)) : QVariant(number));
-                break;
-            }
-            default:
+            if (fields[c].type != FieldType::Double && fields[c].type != FieldType::Long) {
                 v.append(cellText(cell));
-                break;
+                continue;
             }
+            if (text.isEmpty()) {
+                v.append(QVariant());
+                continue;
+            }
+            double number = 0;
+            if (cellIsNumber(cell))
+                number = cell.toDouble();
+            else if (!parseWholeNumber(text, &number))
+                return fail(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.").arg(r).arg(fields[c].name, text));
+            v.append(fields[c].type == FieldType::Long ? QVariant(qlonglong(number)) : QVariant(number));
         }
     }
+    return values;
+}
 
-    // A row added in the grid becomes a record only with its exam, class and name filled in; one
-    // left entirely empty is skipped.
+// Which rows are skipped: a row added in the grid becomes a record only with its exam, class and
+// name filled in; one left entirely empty is skipped. The notice of an incomplete new row otherwise.
+Result<QList<bool>> skippedRows(const CellTable &grid, const QList<qint64> &ids, const QList<QVariantList> &values)
+{
+    const int rows = int(values.size());
     QList<bool> skip(rows, false);
     for (int r = 0; r < rows; ++r) {
         if (ids.value(r) > 0)
@@ -135,13 +126,18 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
             skip[r] = true;
             continue;
         }
-        if (grid.text(r + 1, 0).trimmed().isEmpty() || grid.text(r + 1, 1).trimmed().isEmpty() ||
-            grid.text(r + 1, 4).trimmed().isEmpty()) {
-            out.notice = Notice::info(QStringLiteral("新增的第%1行须填写成绩名称、班级和姓名后才能保存.").arg(r + 1), failTitle);
-            return out;
-        }
+        if (grid.text(r + 1, layout::ExamAt).trimmed().isEmpty() || grid.text(r + 1, layout::ClassAt).trimmed().isEmpty() ||
+            grid.text(r + 1, layout::NameAt).trimmed().isEmpty())
+            return fail(QStringLiteral("新增的第%1行须填写成绩名称、班级和姓名后才能保存.").arg(r + 1));
     }
+    return skip;
+}
 
+// Writes the rows in one transaction: existing records by ID, new rows as new records (their IDs
+// go into `out.newIds`). Nothing is written when any row fails.
+void writeRows(ScoreStore &store, const QList<int> &columns, const QList<Field> &fields, const QList<QVariantList> &values,
+               const QList<bool> &skip, const std::function<void(int)> &progress, SaveOutcome &out)
+{
     QStringList assignments, names, marks;
     for (int c : columns) {
         assignments.append(quoteIdentifier(fields[c].name) + QStringLiteral("=?"));
@@ -153,17 +149,15 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
 
     Transaction tx(store);
     if (!tx.begun()) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + tx.begun().error(), failTitle);
-        return out;
+        out.notice = Notice::info(QStringLiteral("保存失败:") + tx.begun().error(), saveFailTitle);
+        return;
     }
     QSqlQuery update(store.database()), insert(store.database());
     if (!update.prepare(updateSql) || !insert.prepare(insertSql)) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(update.lastError()) + describeSqlError(insert.lastError()), failTitle);
-        return out;
+        out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(update.lastError()) + describeSqlError(insert.lastError()), saveFailTitle);
+        return;
     }
-    out.newIds = ids;
-    out.newIds.resize(rows);
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; r < int(values.size()); ++r) {
         const qint64 id = out.newIds[r];
         if (skip[r])
             continue;
@@ -174,8 +168,8 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
             q.bindValue(int(values[r].size()), id);
         if (!q.exec()) {
             out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(describeSqlError(q.lastError())),
-                                      failTitle);
-            return out;
+                                      saveFailTitle);
+            return;
         }
         if (id > 0) {
             if (q.numRowsAffected() > 0)
@@ -188,11 +182,39 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
             progress(r + 1);
     }
     if (Status committed = tx.commit(); !committed) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + committed.error(), failTitle);
-        return out;
+        out.notice = Notice::info(QStringLiteral("保存失败:") + committed.error(), saveFailTitle);
+        return;
     }
     out.ok = true;
-    out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written), QStringLiteral("数据修改成功!"));
+}
+
+} // namespace
+
+SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
+                         int subjectCount, const std::function<void(int)> &progress)
+{
+    SaveOutcome out;
+    // Columns written: the identity columns, 班名 and every subject's score and rank.
+    const int last = std::min<int>(layout::rankAt(subjectCount - 1), int(fields.size()) - 1);
+    QList<int> columns;
+    for (int c = 0; c <= last && c < grid.columnCount; ++c)
+        columns.append(c);
+
+    const auto values = savedValues(grid, columns, fields);
+    if (!values) {
+        out.notice = Notice::info(values.error(), saveFailTitle);
+        return out;
+    }
+    const auto skip = skippedRows(grid, ids, *values);
+    if (!skip) {
+        out.notice = Notice::info(skip.error(), saveFailTitle);
+        return out;
+    }
+    out.newIds = ids;
+    out.newIds.resize(values->size());
+    writeRows(store, columns, fields, *values, *skip, progress, out);
+    if (out.ok)
+        out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written), QStringLiteral("数据修改成功!"));
     return out;
 }
 

@@ -29,14 +29,9 @@ const QString promptTitle = QStringLiteral("操作提示");
 const QString databaseTip = QStringLiteral("一年级段数据库已导入部分成绩数据;\r\n用户体验软件请选择一年级段数据库.");
 } // namespace
 
-LoginWindow::LoginWindow(Session &state, const QString &programDirectory, NoticeSink &notices)
-    : m_state(state), m_notices(notices)
+// The boxes, the buttons, the slogan and the hidden "opening" banner.
+QVBoxLayout *LoginWindow::buildForm()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(texts::caption);
-    setWindowIcon(appIcon());
-    setFixedSize(341, 249);
-
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(QStringLiteral("ZemviaMarqivo 学生成绩统计分析系统"), this);
     auto *grid = new QGridLayout(group);
@@ -50,6 +45,7 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     m_password->setEchoMode(QLineEdit::Password);
     auto *databaseLabel = new QLabel(QStringLiteral("选择年级段"), group);
     databaseLabel->setObjectName(QStringLiteral("标签3"));
+    databaseLabel->setToolTip(databaseTip);
     grid->addWidget(databaseLabel, 0, 0);
     grid->addWidget(m_databases, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("输入用户名"), group), 1, 0);
@@ -80,6 +76,19 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     m_opening->hide();
     layout->addWidget(m_opening);
 
+    return layout;
+}
+
+LoginWindow::LoginWindow(Session &state, const QString &programDirectory, NoticeSink &notices)
+    : m_state(state), m_notices(notices)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(texts::caption);
+    setWindowIcon(appIcon());
+    setFixedSize(341, 249);
+
+    QVBoxLayout *layout = buildForm();
+
     // 2. The program directory, 3. its grade databases, 4. the placeholder.
     m_state.programDirectory = withTrailingSlash(programDirectory);
     // The teacher sees where the grades are kept (to back them up or find an export); a long
@@ -101,7 +110,6 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     // 5. Tips.
     const QString password = loadSystemSettings(m_state.programDirectory).defaultAdminPassword;
     m_databases->setToolTip(databaseTip);
-    databaseLabel->setToolTip(databaseTip);
     m_users->setToolTip(QStringLiteral("admin默认密码为%1.").arg(password));
     m_password->setToolTip(QStringLiteral("默认用户名admin密码为%1.").arg(password));
     m_login->setToolTip(QStringLiteral("管理员输入用户名密码份登录,拥有管理权限."));

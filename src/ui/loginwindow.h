@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSystemTrayIcon;
+class QVBoxLayout;
 
 namespace marqivo::ui {
 
@@ -51,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QVBoxLayout *buildForm();
     void onDatabaseChosen();
     void onUserChosen();
     void onLogin();

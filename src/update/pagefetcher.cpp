@@ -117,6 +117,40 @@ QNetworkAccessManager *PageFetcher::managerFor(const FetchRequest &request, QStr
     return manager;
 }
 
+namespace {
+
+// What a finished transfer gives: its body, or why there is none.
+FetchResult outcomeOf(QNetworkReply *reply, Transfer &transfer, qint64 maxBytes)
+{
+    FetchResult result;
+    if (!transfer.tooLarge && reply->error() == QNetworkReply::NoError)
+        transfer.body += reply->readAll();
+    if (transfer.body.size() > maxBytes)
+        transfer.tooLarge = true;
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.finalUrl = reply->url();
+    result.headers = rawHeaderText(reply);
+    if (transfer.timedOut) {
+        result.status = FetchResult::Status::TimedOut;
+        result.error = QStringLiteral("连接超时");
+    } else if (transfer.tooLarge) {
+        result.status = FetchResult::Status::TooLarge;
+        result.error = QStringLiteral("应答超过 %1 字节").arg(maxBytes);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.status = result.httpStatus >= 300 ? FetchResult::Status::HttpError : FetchResult::Status::NetworkError;
+        result.error = reply->errorString();
+    } else if (result.httpStatus < 200 || result.httpStatus > 299) {
+        result.status = FetchResult::Status::HttpError;
+        result.error = QStringLiteral("HTTP %1").arg(result.httpStatus);
+    } else {
+        result.status = FetchResult::Status::Ok;
+        result.body = transfer.body;
+    }
+    return result;
+}
+
+} // namespace
+
 void PageFetcher::fetch(const FetchRequest &request, Done done)
 {
     auto fail = [this, done](FetchResult::Status status, const QString &error) {
@@ -190,30 +224,7 @@ void PageFetcher::fetch(const FetchRequest &request, Done done)
 
     connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, maxBytes, manager, done] {
         m_pending.removeAll(reply);
-        FetchResult result;
-        if (!transfer->tooLarge && reply->error() == QNetworkReply::NoError)
-            transfer->body += reply->readAll();
-        if (transfer->body.size() > maxBytes)
-            transfer->tooLarge = true;
-        result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.finalUrl = reply->url();
-        result.headers = rawHeaderText(reply);
-        if (transfer->timedOut) {
-            result.status = FetchResult::Status::TimedOut;
-            result.error = QStringLiteral("连接超时");
-        } else if (transfer->tooLarge) {
-            result.status = FetchResult::Status::TooLarge;
-            result.error = QStringLiteral("应答超过 %1 字节").arg(maxBytes);
-        } else if (reply->error() != QNetworkReply::NoError) {
-            result.status = result.httpStatus >= 300 ? FetchResult::Status::HttpError : FetchResult::Status::NetworkError;
-            result.error = reply->errorString();
-        } else if (result.httpStatus < 200 || result.httpStatus > 299) {
-            result.status = FetchResult::Status::HttpError;
-            result.error = QStringLiteral("HTTP %1").arg(result.httpStatus);
-        } else {
-            result.status = FetchResult::Status::Ok;
-            result.body = transfer->body;
-        }
+        const FetchResult result = outcomeOf(reply, *transfer, maxBytes);
         reply->deleteLater();
         if (manager != m_direct)
             manager->deleteLater();
