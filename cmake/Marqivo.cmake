@@ -110,3 +110,15 @@ function(marqivo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
   endif()
 endfunction()
+
+# A target that runs apart from the sanitized ones (a helper program, and what it links): built
+# as a release program is, even in a fuzzing build.
+function(marqivo_unsanitized name)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${name} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "^-fsanitize|^-fno-sanitize")
+      set_property(TARGET ${name} PROPERTY ${property} ${options})
+    endif()
+  endforeach()
+endfunction()

@@ -6,6 +6,12 @@
 
 namespace marqivo {
 
+namespace {
+// The 总分 and 主总 full marks are sums of a sheet's subjects (at most 16,384 columns) of at most
+// 10,000 each; the largest is still a whole number an int holds.
+constexpr double maxStoredFullMark = 10000.0 * 16384;
+} // namespace
+
 QString configPath(const QString &programDirectory) { return programDirectory + QStringLiteral("Lssj.ini"); }
 QString fullMarkSection(const QString &d) { return d + QStringLiteral("满分值"); }
 QString mainSubjectSection(const QString &d) { return d + QStringLiteral("主总科目"); }
@@ -15,8 +21,13 @@ QList<double> loadFullMarkTable(const QString &programDirectory, const QString &
     const IniFile ini(configPath(programDirectory));
     const QString section = fullMarkSection(databaseFileName);
     QList<double> out;
-    for (int k = 1; k <= count; ++k)
-        out.append(textToNumber(ini.value(section, QString::number(k))));
+    for (int k = 1; k <= count; ++k) {
+        // A value the editors would refuse (put there by hand, or before they checked) counts as
+        // not configured: the three rates and the score bands then agree, and the conversion to
+        // a whole number below stays defined.
+        const double v = textToNumber(ini.value(section, QString::number(k)));
+        out.append(v >= 0 && v <= maxStoredFullMark ? v : 0);
+    }
     return out;
 }
 

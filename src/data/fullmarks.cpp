@@ -50,6 +50,21 @@ QString selectionOf(const FullMarkForm &form)
 
 } // namespace
 
+Notice checkFullMarkRange(const QStringList &subjects, const QStringList &boxes)
+{
+    for (int k = 0; k < subjects.size(); ++k) {
+        const QString box = boxes.value(k);
+        if (box == subjects[k]) continue; // not configured: refused with its own message
+        const double value = textToNumber(box);
+        if (value < 0 || value > maxFullMark) {
+            QString shown = box.simplified();
+            if (shown.size() > 24) shown = shown.left(24) + QStringLiteral("…");
+            return plain(fullmarktexts::outOfRange.arg(subjects[k], shown));
+        }
+    }
+    return {};
+}
+
 int FullMarkKeys::keyOf(const QString &subject) const
 {
     const QString wanted = subject.toLower();
@@ -103,6 +118,7 @@ FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString 
 
 Notice checkImportFullMarks(const FullMarkForm &form)
 {
+    if (Notice range = checkFullMarkRange(form.subjects, form.boxes); !range.text.isEmpty()) return range;
     for (int i = 0; i < form.subjects.size(); ++i) {
         if (form.boxes.value(i) == form.subjects[i])
             return plain(fullmarktexts::unconfigured.arg(form.subjects[i]));
@@ -167,6 +183,7 @@ Notice saveSettingsFullMarks(const QString &programDirectory, const QString &dat
 {
     const int n = int(group.subjects.size());
     if (n == 0) return {};
+    if (Notice range = checkFullMarkRange(group.subjects, boxes); !range.text.isEmpty()) return range;
     double total = 0;
     double main = 0;
     IniValues marks;

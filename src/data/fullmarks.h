@@ -19,6 +19,8 @@ class ScoreStore;
 struct Field;
 
 inline constexpr int fullMarkPositions = 10;
+// The largest full mark a subject may have (and the smallest, 0).
+inline constexpr double maxFullMark = 10000;
 
 namespace fullmarktexts {
 inline const QString windowTitle = QStringLiteral("满分值设置及主要学科总分科目勾选");
@@ -35,6 +37,7 @@ inline const QString unconfigured = QStringLiteral("%1满分未配置,无法计�
 inline const QString differentMain = QStringLiteral("本次勾选的主要学科与上次不一样,无法比较三率.");
 inline const QString mainSelectionKey = QStringLiteral("主总科目");
 inline const QString notWritten = QStringLiteral("满分值没有保存:%1");
+inline const QString outOfRange = QStringLiteral("%1的满分值\"%2\"超出了范围,满分值应在0到10000之间.");
 } // namespace fullmarktexts
 
 // Where a grade keeps its full marks: key k for the k-th subject column of its score table, then
@@ -79,6 +82,10 @@ struct FullMarkPlan
 
     bool accepted() const { return refusal.text.isEmpty(); }
 };
+
+// The range rule of both editors: a box whose number (the text-to-number rule) lies outside
+// 0 to 10,000 is refused before anything is written. Empty text when all are in range.
+Notice checkFullMarkRange(const QStringList &subjects, const QStringList &boxes);
 
 // The refusal "保存配置" gives for `form`; an empty text when the save is accepted.
 Notice checkImportFullMarks(const FullMarkForm &form);

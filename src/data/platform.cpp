@@ -9,9 +9,11 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #include <psapi.h>
 #else
+#define MARQIVO_POSIX 1
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -20,6 +22,9 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/prctl.h>
 #endif
 
 namespace marqivo::platform {
@@ -296,5 +301,159 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments)
 }
 
 #endif
+
+// ---- limits of a helper process ----------------------------------------------------------------
+
+#if defined(MARQIVO_POSIX)
+
+bool limitOwnMemory(std::uint64_t bytes)
+{
+    rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool limitOwnProcessorTime(int seconds)
+{
+    // SIGXCPU at the soft limit ends the process; the hard limit a little later kills it for sure.
+    rlimit limit{rlim_t(seconds), rlim_t(seconds + 5)};
+    return setrlimit(RLIMIT_CPU, &limit) == 0;
+}
+
+void endWithParent()
+{
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) // the parent was gone before the call
+        _exit(1);
+#endif
+    // Elsewhere the closed pipe ends the helper at its next write.
+}
+
+#elif defined(_WIN32)
+
+bool limitOwnMemory(std::uint64_t bytes)
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    info.ProcessMemoryLimit = SIZE_T(bytes);
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) &&
+           AssignProcessToJobObject(job, GetCurrentProcess());
+}
+
+bool limitOwnProcessorTime(int) { return false; }
+void endWithParent() {}
+
+#else
+
+bool limitOwnMemory(std::uint64_t) { return false; }
+bool limitOwnProcessorTime(int) { return false; }
+void endWithParent() {}
+
+#endif
+
+// ---- durable writes ---------------------------------------------------------------------------
+
+#if defined(MARQIVO_POSIX)
+
+bool syncToDisk(int fileDescriptor)
+{
+    while (fsync(fileDescriptor) != 0) {
+        if (errno == EINTR)
+            continue;
+        // Some file systems (and pipes) cannot sync at all: nothing was refused.
+        return errno == EINVAL || errno == ENOTSUP;
+    }
+    return true;
+}
+
+bool syncDirectory(const std::string &directory)
+{
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = syncToDisk(fd);
+    close(fd);
+    return ok;
+}
+
+#elif defined(_WIN32)
+
+bool syncToDisk(int fileDescriptor) { return _commit(fileDescriptor) == 0; }
+bool syncDirectory(const std::string &) { return true; } // a replacing move is durable there
+
+#else
+
+bool syncToDisk(int) { return true; }
+bool syncDirectory(const std::string &) { return true; }
+
+#endif
+
+// ---- standard error ----------------------------------------------------------------------------
+
+#if defined(MARQIVO_POSIX) || defined(_WIN32)
+
+#if defined(_WIN32)
+#define dup _dup
+#define dup2 _dup2
+#define fileno _fileno
+#define close _close
+#endif
+
+StandardErrorCapture::StandardErrorCapture()
+{
+    std::fflush(stderr);
+    FILE *buffer = std::tmpfile();
+    if (!buffer)
+        return; // nothing captured: the diagnostics stay visible, which is only untidy
+    m_saved = dup(2);
+    if (m_saved < 0 || dup2(fileno(buffer), 2) < 0) {
+        if (m_saved >= 0)
+            close(m_saved);
+        m_saved = -1;
+        std::fclose(buffer);
+        return;
+    }
+    m_buffer = buffer;
+}
+
+std::string StandardErrorCapture::finish()
+{
+    std::string text;
+    if (!m_buffer)
+        return text;
+    auto *buffer = static_cast<FILE *>(m_buffer);
+    std::fflush(stderr);
+    dup2(m_saved, 2);
+    close(m_saved);
+    m_saved = -1;
+    std::rewind(buffer);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, buffer)) > 0)
+        text.append(chunk, n);
+    std::fclose(buffer);
+    m_buffer = nullptr;
+    return text;
+}
+
+#else
+
+StandardErrorCapture::StandardErrorCapture() {}
+std::string StandardErrorCapture::finish() { return {}; }
+
+#endif
+
+StandardErrorCapture::~StandardErrorCapture() { finish(); }
+
+void writeStandardError(const std::string &text)
+{
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+}
 
 } // namespace marqivo::platform

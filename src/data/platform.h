@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The few things the program does differently per operating system.
+// The few things the program does differently per operating system. A library of its own, so that
+// the small helper programs can use it too.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <cstdint>
+#include <string>
 
 namespace marqivo::platform {
 
@@ -37,5 +40,40 @@ struct ChildRun
     long peakKiB = 0;
 };
 ChildRun runMeasured(const QString &program, const QStringList &arguments);
+// Bounds for a helper process that runs a library we cannot trust with hostile files: the memory
+// it may take (its address space) and the processor time it may use before the system ends it.
+// False where the system offers no such limit; the program that started the helper then relies
+// on its own time-out alone.
+bool limitOwnMemory(std::uint64_t bytes);
+bool limitOwnProcessorTime(int seconds);
+// A helper ends with the program that started it, even when that one was killed.
+void endWithParent();
+
+// Pushes what was written to a file out to the disk; false when the disk refuses it (full,
+// failing). Without such a call a write error can show only after the file was renamed into place.
+bool syncToDisk(int fileDescriptor);
+// Makes a rename inside `directory` survive a power cut.
+bool syncDirectory(const std::string &directory);
+
+// While an object lives, whatever the process writes to standard error (a library's own
+// diagnostics) goes to a buffer instead; finish() ends the capture and returns it. Writes of
+// other threads in that time land there as well: the caller gives back what is not its own.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+
+    std::string finish();
+
+private:
+    int m_saved = -1;
+    void *m_buffer = nullptr; // FILE*
+};
+
+// Writes text to standard error as it is.
+void writeStandardError(const std::string &text);
 
 } // namespace marqivo::platform

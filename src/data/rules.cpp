@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/rules.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iconv.h>
 #include <numeric>
 
 namespace marqivo {
@@ -21,6 +23,33 @@ QString numberText(double value)
 }
 
 QString integerText(qint64 value) { return QString::number(value); }
+
+bool decodeGb18030(const QByteArray &bytes, QString *out)
+{
+    {
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        if (decoder.isValid()) {
+            *out = decoder.decode(bytes);
+            return !decoder.hasError();
+        }
+    }
+    // Qt without ICU knows only the Unicode encodings: the C library converts.
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == iconv_t(-1))
+        return false;
+    QByteArray utf8(bytes.size() * 2 + 16, Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *outPtr = utf8.data();
+    size_t outLeft = size_t(utf8.size());
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1))
+        return false;
+    utf8.resize(utf8.size() - qsizetype(outLeft));
+    *out = QString::fromUtf8(utf8);
+    return true;
+}
 
 QString foldFullWidth(const QString &text)
 {

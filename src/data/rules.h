@@ -15,6 +15,10 @@ QString integerText(qint64 value);
 // Full-width digits, signs, decimal point and the ideographic space become their ASCII forms.
 QString foldFullWidth(const QString &text);
 
+// Text in the GB18030 code page (a superset of GBK, which Chinese Windows writes): false when the
+// bytes are not valid GB18030.
+bool decodeGb18030(const QByteArray &bytes, QString *out);
+
 // The leading decimal number of the text after folding; 0 when there is none.
 double textToNumber(const QString &text);
 

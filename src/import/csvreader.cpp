@@ -1,43 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // .csv as a one-sheet workbook: UTF-8 (with or without a byte-order mark), UTF-16 with its mark,
 // or GBK/GB18030 as Chinese Excel saves it; which one is decided from the bytes. Fields follow
-// RFC 4180 (quotes, doubled quotes, line breaks inside quotes); every cell is text.
+// RFC 4180 (quotes, doubled quotes, line breaks inside quotes); every cell is text. The file is
+// held in memory whole, so its size is bounded, and so are its rows and columns (Excel's).
 #include "import/workbook.h"
+
+#include "data/rules.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <iconv.h>
 
 namespace marqivo {
 
 namespace {
 
-bool decodeGbk(const QByteArray &bytes, QString *out)
-{
-    {
-        QStringDecoder decoder("GB18030");
-        if (decoder.isValid()) {
-            *out = decoder.decode(bytes);
-            return !decoder.hasError();
-        }
-    }
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1))
-        return false;
-    QByteArray utf8(bytes.size() * 2 + 16, Qt::Uninitialized);
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char *outPtr = utf8.data();
-    size_t outLeft = size_t(utf8.size());
-    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == size_t(-1))
-        return false;
-    utf8.resize(utf8.size() - qsizetype(outLeft));
-    *out = QString::fromUtf8(utf8);
-    return true;
-}
+constexpr qint64 maxFileSize = 256 * 1024 * 1024;
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
 
 class CsvReader : public WorkbookReader
 {
@@ -45,14 +25,24 @@ public:
     bool open(const QString &path, QString *error)
     {
         const QString name = QFileInfo(path).fileName();
-        m_sheetName = QFileInfo(path).completeBaseName();
+        m_sheetName = oneLine(QFileInfo(path).completeBaseName());
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
                 *error = workbooktexts::unreadable.arg(name);
             return false;
         }
-        const QByteArray bytes = f.readAll();
+        if (f.size() > maxFileSize) {
+            if (error)
+                *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
+            return false;
+        }
+        const QByteArray bytes = f.read(maxFileSize + 1);
+        if (bytes.size() > maxFileSize) { // it grew while we looked
+            if (error)
+                *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
+            return false;
+        }
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             m_text = QString::fromUtf8(bytes.mid(3));
         } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -61,7 +51,7 @@ public:
         } else {
             QStringDecoder utf8(QStringConverter::Utf8);
             m_text = utf8.decode(bytes);
-            if (utf8.hasError() && !decodeGbk(bytes, &m_text)) {
+            if (utf8.hasError() && !decodeGb18030(bytes, &m_text)) {
                 if (error)
                     *error = workbooktexts::notWorkbook.arg(name);
                 return false;
@@ -87,6 +77,19 @@ public:
     QStringList sheetNames() const override { return {m_sheetName}; }
 
     bool readSheet(int index, const CellSink &sink, const ReadProgress &progress) override
+    {
+        try {
+            return readChecked(index, sink, progress);
+        } catch (const std::bad_alloc &) {
+            m_error = workbooktexts::outOfMemory.arg(m_sheetName);
+        } catch (const std::exception &) {
+            m_error = workbooktexts::sheetDamaged.arg(m_sheetName);
+        }
+        return false;
+    }
+
+private:
+    bool readChecked(int index, const CellSink &sink, const ReadProgress &progress)
     {
         if (index != 0) {
             m_error = workbooktexts::sheetDamaged.arg(index + 1);
@@ -135,7 +138,10 @@ public:
                 return true;
             if (i < n && p[i] == m_separator) {
                 ++i;
-                ++column;
+                if (++column > maxColumns) {
+                    m_error = workbooktexts::tooManyColumns.arg(m_sheetName).arg(maxColumns);
+                    return false;
+                }
                 continue;
             }
             if (i < n && p[i] == QLatin1Char('\r'))
@@ -144,6 +150,10 @@ public:
                 ++i;
             ++row;
             column = 1;
+            if (row > maxRows && i < n) {
+                m_error = workbooktexts::tooManyRows.arg(m_sheetName).arg(maxRows);
+                return false;
+            }
             if (progress && row % 4096 == 0)
                 progress(i, n);
         }
@@ -152,7 +162,6 @@ public:
         return true;
     }
 
-private:
     QString m_text;
     QString m_sheetName;
     QChar m_separator = QLatin1Char(',');
@@ -162,10 +171,16 @@ private:
 
 std::unique_ptr<WorkbookReader> openCsv(const QString &path, QString *error)
 {
-    auto reader = std::make_unique<CsvReader>();
-    if (!reader->open(path, error))
-        return nullptr;
-    return reader;
+    try {
+        auto reader = std::make_unique<CsvReader>();
+        if (!reader->open(path, error))
+            return nullptr;
+        return reader;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+    }
+    return nullptr;
 }
 
 } // namespace marqivo
