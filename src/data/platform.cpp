@@ -6,6 +6,8 @@
 #include <string>
 
 #include <QFile>
+#include <QFileInfo>
+#include <iterator>
 #include <vector>
 
 #if defined(_WIN32)
@@ -299,6 +301,33 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments)
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+#endif
+
+// ---- the running executable ------------------------------------------------------------------
+
+#if defined(__linux__)
+
+QString executableDirectory()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    return self.exists() ? QFileInfo(self.symLinkTarget()).absolutePath() : QString();
+}
+
+#elif defined(_WIN32)
+
+QString executableDirectory()
+{
+    wchar_t path[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (n == 0 || n >= std::size(path))
+        return QString();
+    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
+}
+
+#else
+
+QString executableDirectory() { return QString(); }
 
 #endif
 

@@ -40,6 +40,10 @@ struct ChildRun
     long peakKiB = 0;
 };
 ChildRun runMeasured(const QString &program, const QStringList &arguments);
+// The folder of the running executable, also before (or without) an application object; empty
+// where the system does not tell.
+QString executableDirectory();
+
 // Bounds for a helper process that runs a library we cannot trust with hostile files: the memory
 // it may take (its address space) and the processor time it may use before the system ends it.
 // False where the system offers no such limit; the program that started the helper then relies

@@ -76,6 +76,16 @@ std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error
     return nullptr;
 }
 
+QString oneLine(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString columnLetters(int column)
 {
     if (column < 1)

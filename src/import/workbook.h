@@ -61,6 +61,26 @@ std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error);
 std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error);
 std::unique_ptr<WorkbookReader> openCsv(const QString &path, QString *error);
 
+// .xls workbooks are parsed by a library we do not control, so the reader program
+// marqivo-xls-reader parses them in a process of its own, within a memory limit, and streams the
+// cells back; a crash, the limit or the time-out there makes the workbook "damaged" here.
+struct XlsReaderOptions
+{
+    QString program;       // the reader program
+    int timeoutMs = 30000; // reading time per workbook, all its sheets together
+};
+// The reader program where the running program keeps its helpers (beside it, or in the
+// installation's folder for them; in a build tree: the one built there).
+QString defaultXlsReaderProgram();
+// The options openWorkbook() and openXls() use; the default finds the program as above.
+XlsReaderOptions xlsReaderOptions();
+void setXlsReaderOptions(const XlsReaderOptions &options);
+std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error, const XlsReaderOptions &options);
+
+// A sheet name as the program shows it: on one line, control characters as blanks (a forged file
+// may put line breaks into names, and every message naming the sheet is one line).
+QString oneLine(const QString &name);
+
 // Spreadsheet column letters: 1 -> A, 26 -> Z, 27 -> AA, 52 -> AZ, 53 -> BA, 256 -> IV, 16384 -> XFD.
 QString columnLetters(int column);
 // The 1-based column of a cell reference such as "AB12"; 0 when it has no letters.
@@ -77,6 +97,18 @@ inline const QString damaged = QStringLiteral("Excel文件%1已经损坏或不�
 inline const QString encrypted = QStringLiteral("Excel文件%1设置了打开密码(已加密),请在Excel中取消密码后再导入.");
 inline const QString unreadable = QStringLiteral("无法读取文件%1.");
 inline const QString sheetDamaged = QStringLiteral("工作表\"%1\"已经损坏,无法读取.");
+inline const QString readerMissing = QStringLiteral("找不到读取.xls文件的程序%1,请重新安装本软件.");
+// The format's own bounds, and what a damaged or forged file would otherwise take.
+inline const QString tooManyRows =
+    QStringLiteral("工作表\"%1\"超过了Excel工作表的行数上限(%2行),文件已经损坏或不是正常的成绩表,无法导入.");
+inline const QString tooManyColumns =
+    QStringLiteral("工作表\"%1\"超过了Excel工作表的列数上限(%2列),文件已经损坏或不是正常的成绩表,无法导入.");
+inline const QString cellTooLong =
+    QStringLiteral("工作表\"%1\"中单元格%2的内容超过了Excel单元格的上限(32767个字符),无法导入.");
+inline const QString tooLarge = QStringLiteral(
+    "Excel文件%1解压后的内容过大(%2解压后将有%3MB,超过了上限%4MB),文件已经损坏或不是正常的成绩表,无法读取.");
+inline const QString csvTooLarge = QStringLiteral("文件%1过大(超过%2MB),不是正常的成绩表,无法导入.");
+inline const QString outOfMemory = QStringLiteral("内存不足,无法读取文件%1.请关闭其他程序后再试.");
 } // namespace workbooktexts
 
 } // namespace marqivo

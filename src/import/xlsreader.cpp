@@ -1,27 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// .xls (BIFF8 and the older BIFF versions) through libfreexl. freexl gives dates as text; they
-// are turned back into the workbook's serial numbers so that .xls and .xlsx read alike.
+// .xls (BIFF8 and the older BIFF versions). libfreexl parses them, but only inside the reader
+// program marqivo-xls-reader (xlsreaderprogram.cpp): it crashes, reads out of bounds and
+// allocates without end on crafted files, and none of that may reach the program. Here we start
+// the reader program for each step (the sheet names, then the chosen sheet), check its cell
+// stream record by record, and turn a crash, the memory limit, a broken stream or the time-out
+// into "damaged workbook".
 #include "import/workbook.h"
 
-#include "data/rules.h"
+#include "data/installation.h"
+#include "data/platform.h"
+#include "import/cellstream.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
-#include <cstdlib>
-#include <freexl.h>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace marqivo {
 
 namespace {
 
-// A fraction as its 13-digit number text would give it back; whole numbers stay whole.
-double thirteenDigits(double v)
-{
-    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)
-        return v;
-    return std::strtod(numberText(v).toLatin1().constData(), nullptr);
-}
+QMutex optionsMutex;
+std::optional<XlsReaderOptions> chosenOptions;
 
 // An encrypted .xlsx is a compound file holding an "EncryptedPackage" stream.
 bool isEncryptedPackage(const QString &path)
@@ -40,49 +47,55 @@ bool isEncryptedPackage(const QString &path)
     return false;
 }
 
-class XlsReader : public WorkbookReader
+// The reader program's process: killed and reaped however the step ends.
+class ReaderProcess
 {
 public:
-    ~XlsReader() override
+    ~ReaderProcess()
     {
-        if (m_handle)
-            freexl_close(m_handle);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QProcess process;
+};
+
+class ContainedXlsReader : public WorkbookReader
+{
+public:
+    ContainedXlsReader(const QString &path, const XlsReaderOptions &options)
+        : m_path(path), m_fileName(QFileInfo(path).fileName()), m_options(options)
+    {
     }
 
-    bool open(const QString &path, QString *error)
+    bool open(QString *error)
     {
-        const QString name = QFileInfo(path).fileName();
+        QString problem;
+        CellStreamDecoder decoder;
+        const bool ran = run({m_path}, decoder, &problem);
         auto fail = [&](const QString &text) {
             if (error)
                 *error = text;
             return false;
         };
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
-            if (isEncryptedPackage(path))
-                return fail(workbooktexts::encrypted.arg(name));
-            if (rc == FREEXL_FILE_NOT_FOUND)
-                return fail(workbooktexts::unreadable.arg(name));
-            if (rc == FREEXL_INVALID_CFBF_HEADER)
-                return fail(workbooktexts::notWorkbook.arg(name));
-            return fail(workbooktexts::damaged.arg(name));
+        if (!ran)
+            return fail(problem);
+        switch (decoder.outcome()) {
+        case cellstream::Ok:
+            m_names = decoder.sheetNames();
+            return true;
+        case cellstream::Unreadable:
+            return fail(workbooktexts::unreadable.arg(m_fileName));
+        case cellstream::Encrypted:
+            return fail(workbooktexts::encrypted.arg(m_fileName));
+        case cellstream::NotWorkbook:
+            return fail(isEncryptedPackage(m_path) ? workbooktexts::encrypted.arg(m_fileName)
+                                                   : workbooktexts::notWorkbook.arg(m_fileName));
+        default:
+            return fail(isEncryptedPackage(m_path) ? workbooktexts::encrypted.arg(m_fileName)
+                                                   : workbooktexts::damaged.arg(m_fileName));
         }
-        unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-            return fail(workbooktexts::encrypted.arg(name));
-        if (freexl_get_info(m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK)
-            m_date1904 = info == FREEXL_BIFF_DATEMODE_1904;
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
-            return fail(workbooktexts::damaged.arg(name));
-        for (unsigned int i = 0; i < count; ++i) {
-            const char *sheetName = nullptr;
-            if (freexl_get_worksheet_name(m_handle, (unsigned short)i, &sheetName) == FREEXL_OK && sheetName)
-                m_names.append(QString::fromUtf8(sheetName));
-            else
-                m_names.append(QString::number(i + 1));
-        }
-        return true;
     }
 
     int sheetCount() const override { return int(m_names.size()); }
@@ -90,75 +103,151 @@ public:
 
     bool readSheet(int index, const CellSink &sink, const ReadProgress &progress) override
     {
-        const QString sheetName = index >= 0 && index < sheetCount() ? m_names[index] : QString::number(index + 1);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (index < 0 || index >= sheetCount() || freexl_select_active_worksheet(m_handle, (unsigned short)index) != FREEXL_OK ||
-            freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
-            m_error = workbooktexts::sheetDamaged.arg(sheetName);
+        if (index < 0 || index >= sheetCount()) {
+            m_error = workbooktexts::sheetDamaged.arg(index + 1);
             return false;
         }
-        WorkbookCell cell;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                cell.kind = WorkbookCell::Kind::Number;
-                cell.text.clear();
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.number = thirteenDigits(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.kind = WorkbookCell::Kind::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    const QString text = QString::fromUtf8(v.value.text_value);
-                    double serial = 0;
-                    if (dateTextToSerial(text, m_date1904, &serial)) {
-                        cell.number = thirteenDigits(serial);
-                    } else {
-                        cell.kind = WorkbookCell::Kind::Text;
-                        cell.text = text;
-                    }
-                    break;
-                }
-                default:
-                    continue;
-                }
-                if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty())
-                    continue;
-                if (!sink(int(r) + 1, int(c) + 1, cell))
-                    return true;
-            }
-            if (progress && (r % 1024 == 0 || r + 1 == rows))
-                progress(r + 1, rows);
+        try {
+            CellStreamDecoder decoder(&sink, &progress);
+            if (!run({QStringLiteral("--sheet"), QString::number(index), m_path}, decoder, &m_error))
+                return false;
+            if (decoder.stopped() || decoder.outcome() == cellstream::Ok)
+                return true;
+            m_error = decoder.outcome() == cellstream::SheetDamaged ? workbooktexts::sheetDamaged.arg(m_names[index])
+                                                                    : workbooktexts::damaged.arg(m_fileName);
+            return false;
+        } catch (const std::bad_alloc &) {
+            m_error = workbooktexts::outOfMemory.arg(m_fileName);
+        } catch (const std::exception &) {
+            m_error = workbooktexts::damaged.arg(m_fileName);
         }
-        return true;
+        return false;
     }
 
 private:
-    const void *m_handle = nullptr;
+    // Runs the reader program with `arguments` and feeds its output to `decoder` until the end
+    // record, the sink's stop, or the time left for this workbook is used up. False with the
+    // user's message when the program could not run or did not end cleanly.
+    bool run(const QStringList &arguments, CellStreamDecoder &decoder, QString *problem)
+    {
+        const QString damaged = workbooktexts::damaged.arg(m_fileName);
+        QElapsedTimer clock;
+        clock.start();
+        auto left = [&] { return qint64(m_options.timeoutMs) - m_usedMs - clock.elapsed(); };
+        ReaderProcess reader;
+        QProcess &p = reader.process;
+        p.setProgram(m_options.program);
+        p.setArguments(arguments);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(QIODevice::ReadOnly);
+        if (!p.waitForStarted(int(std::clamp<qint64>(left(), 1, 30000)))) {
+            m_usedMs += clock.elapsed();
+            *problem = p.error() == QProcess::FailedToStart
+                           ? workbooktexts::readerMissing.arg(QFileInfo(m_options.program).fileName())
+                           : damaged;
+            return false;
+        }
+        bool timedOut = false;
+        while (decoder.state() == CellStreamDecoder::State::NeedMore && !decoder.stopped()) {
+            const qint64 remaining = left();
+            if (remaining <= 0) {
+                timedOut = true;
+                break;
+            }
+            if (p.bytesAvailable() == 0 && !p.waitForReadyRead(int(std::min<qint64>(remaining, 250)))) {
+                if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
+                    break;
+                continue;
+            }
+            const QByteArray chunk = p.read(1 << 20);
+            decoder.feed(chunk.constData(), chunk.size());
+        }
+        bool clean = false;
+        if (decoder.stopped()) {
+            clean = true; // the rest is not wanted; the process is killed below
+        } else if (!timedOut && decoder.state() == CellStreamDecoder::State::Finished) {
+            // A clean end: the program exits with 0 right after the end record.
+            if (p.state() != QProcess::NotRunning)
+                p.waitForFinished(int(std::clamp<qint64>(left(), 1, 5000)));
+            const QByteArray rest = p.readAll();
+            if (!rest.isEmpty())
+                decoder.feed(rest.constData(), rest.size());
+            clean = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
+                    p.exitCode() == 0 && decoder.state() == CellStreamDecoder::State::Finished;
+        }
+        m_usedMs += clock.elapsed();
+        if (!clean)
+            *problem = damaged;
+        return clean;
+    }
+
+    QString m_path;
+    QString m_fileName;
+    XlsReaderOptions m_options;
+    qint64 m_usedMs = 0;
     QStringList m_names;
-    bool m_date1904 = false;
 };
 
 } // namespace
 
+QString defaultXlsReaderProgram()
+{
+    const QString name = QStringLiteral("marqivo-xls-reader");
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : platform::executableDirectory();
+    const QString found = helperProgramPath(name, dir);
+    if (!found.isEmpty())
+        return found;
+    // A program run inside a build tree (tests, benchmarks) takes the reader built there: the
+    // tree's top folder holds CMakeCache.txt, the reader is in its src/import.
+    QDir folder(dir);
+    for (int up = 0; up < 4 && !dir.isEmpty(); ++up) {
+        if (folder.exists(QStringLiteral("CMakeCache.txt"))) {
+            const QString built = QStandardPaths::findExecutable(name, {folder.filePath(QStringLiteral("src/import"))});
+            if (!built.isEmpty())
+                return built;
+            break;
+        }
+        if (!folder.cdUp())
+            break;
+    }
+    return QDir(dir).filePath(name); // not there: the refusal names it
+}
+
+XlsReaderOptions xlsReaderOptions()
+{
+    QMutexLocker lock(&optionsMutex);
+    if (chosenOptions)
+        return *chosenOptions;
+    XlsReaderOptions options;
+    options.program = defaultXlsReaderProgram();
+    return options;
+}
+
+void setXlsReaderOptions(const XlsReaderOptions &options)
+{
+    QMutexLocker lock(&optionsMutex);
+    chosenOptions = options;
+}
+
+std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error, const XlsReaderOptions &options)
+{
+    try {
+        auto reader = std::make_unique<ContainedXlsReader>(path, options);
+        if (!reader->open(error))
+            return nullptr;
+        return reader;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+    }
+    return nullptr;
+}
+
 std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error)
 {
-    auto reader = std::make_unique<XlsReader>();
-    if (!reader->open(path, error))
-        return nullptr;
-    return reader;
+    return openXls(path, error, xlsReaderOptions());
 }
 
 } // namespace marqivo
