@@ -37,9 +37,25 @@ int lastFilled(const HeaderRow &h)
     return 0;
 }
 
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) ||
+            c == QChar(0x85) || c == QChar(0x0B) || c == QChar(0x0C))
+            return true;
+    }
+    return false;
+}
+
 // The template's rules for the first sheet's header; empty text when it is fine.
 Notice checkHeader(const HeaderRow &h, QStringList *subjects)
 {
+    // A header with a line break would break every message and status line that names it, and
+    // no column may carry one: refused before any text is built from it.
+    for (int j = 1; j < h.size(); ++j) {
+        if (hasLineBreak(h[j]))
+            return headerError(importtexts::headerLineBreak.arg(j).arg(columnLetters(j)));
+    }
     // The first five are compared as the template gives them; an empty cell is not checked.
     for (int j = 1; j <= 5; ++j) {
         if (j < h.size() && !h[j].isEmpty() && h[j] != expectedHeader[j - 1])
@@ -277,10 +293,8 @@ void trimTrailingRows(ImportTable &table, int subjectCount)
     }
 }
 
-} // namespace
-
-ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
-                            const std::function<bool()> &cancelled)
+ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
+                      const std::function<bool()> &cancelled)
 {
     ReadOutcome out;
     const QList<int> sheets = chosenSheets(reader.sheetCount(), sheetChoice);
@@ -304,6 +318,22 @@ ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, 
     }
     out.ok = true;
     return out;
+}
+
+} // namespace
+
+ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
+                            const std::function<bool()> &cancelled)
+{
+    // The table of a large workbook is the import's biggest allocation: running out of memory
+    // is a refusal like any other.
+    try {
+        return readTable(reader, sheetChoice, progress, cancelled);
+    } catch (const std::bad_alloc &) {
+        ReadOutcome out;
+        out.stop = Notice::info(workbooktexts::outOfMemory.arg(QString()), importtexts::importTitle);
+        return out;
+    }
 }
 
 void keepSubjects(ImportTable &table, const QList<int> &columns)

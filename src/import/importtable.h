@@ -50,6 +50,8 @@ inline const QString reservedSubject =
     QStringLiteral("第%1列(%2列)的学科名称\"%3\"与系统自动生成的\"%4\"列重名,请重新设置.");
 inline const QString rankCollision = QStringLiteral(
     "第%1列(%2列)的学科\"%3\"与学科\"%4\"的第一个字相同,两科的名次列都会叫\"%5\",请把其中一科改名后再导入.");
+inline const QString headerLineBreak =
+    QStringLiteral("第%1列(%2列)的表头含有换行符,表头和学科名称只能写在一行里,请重新设置.");
 inline const QString sheetHeaderDiffers =
     QStringLiteral("第%1张工作表\"%2\"的表头与第一张工作表不一样,无法全部导入.");
 } // namespace importtexts

@@ -2,6 +2,11 @@
 // .xlsx: the workbook part lists the sheets in workbook order, its relationships give each
 // sheet's part; shared strings and sheets are parsed by expat straight from the zip stream, so
 // memory stays at one chunk plus the cells the sink keeps.
+//
+// A hostile file must not take the program's memory: every part is checked against the format's
+// bounds and against caps on what it may inflate to, from the sizes the package declares, before
+// anything is inflated; the inflating then stops at the declared size. Sheets stop at Excel's
+// 1,048,576 rows and 16,384 columns, cells at 32,767 characters. No exception leaves the reader.
 #include "import/workbook.h"
 
 #include "data/rules.h"
@@ -9,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -17,7 +23,9 @@
 #include <cmath>
 #include <cstring>
 #include <expat.h>
+#include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <zip.h>
 
@@ -26,6 +34,25 @@ namespace marqivo {
 namespace {
 
 constexpr size_t chunkSize = 256 * 1024;
+
+// Excel's own bounds.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+constexpr size_t maxCellBytes = 32767 * 3; // 32,767 UTF-16 units take at most 3 UTF-8 bytes each
+// What a part may inflate to: a real workbook's XML packs 5 to 20 times, a very repetitive one
+// some 100 times; files of any size may take at least the floor.
+constexpr qint64 inflateRatio = 100;
+constexpr qint64 inflateFloor = 16 * 1024 * 1024;
+// The workbook part and the relationships are read whole.
+constexpr qint64 wholePartLimit = 64 * 1024 * 1024;
+// The shared strings are kept in memory for the whole reading.
+constexpr qint64 stringsLimit = 256 * 1024 * 1024;
+// Expat keeps a tag, an attribute or a comment whole until it ends: this much input without a
+// single parser event means a forged token, not a sheet.
+constexpr qint64 maxBytesWithoutEvent = 4 * 1024 * 1024;
+constexpr int mb = 1024 * 1024;
+
+enum class Limit { None, Rows, Columns, CellText };
 
 const char *localName(const char *name)
 {
@@ -114,7 +141,8 @@ struct ZipFile
 
 // Inflates a zip entry on a second thread a few chunks ahead of the parser: on a machine with two
 // cores the two halves of the work overlap. The queue holds at most `ahead` chunks, so memory
-// stays small whatever the size of the sheet.
+// stays small whatever the size of the sheet. An entry that inflates beyond the size it declares
+// (`limit`) ends in a read error.
 class InflateAhead
 {
 public:
@@ -124,7 +152,7 @@ public:
         zip_int64_t size = 0; // < 0: read error; 0: end
     };
 
-    explicit InflateAhead(zip_file_t *file) : m_file(file), m_thread([this] { run(); }) {}
+    InflateAhead(zip_file_t *file, qint64 limit) : m_file(file), m_limit(limit), m_thread([this] { run(); }) {}
     ~InflateAhead()
     {
         {
@@ -173,8 +201,14 @@ private:
                     m_spare.pop_back();
                 }
             }
-            chunk.data.resize(chunkSize);
-            chunk.size = zip_fread(m_file, chunk.data.data(), chunkSize);
+            try {
+                chunk.data.resize(chunkSize);
+                chunk.size = zip_fread(m_file, chunk.data.data(), chunkSize);
+            } catch (const std::bad_alloc &) {
+                chunk.size = -1;
+            }
+            if (chunk.size > 0 && (m_inflated += chunk.size) > m_limit)
+                chunk.size = -1;
             const bool last = chunk.size <= 0;
             {
                 std::lock_guard lock(m_mutex);
@@ -187,6 +221,8 @@ private:
     }
 
     zip_file_t *m_file;
+    qint64 m_limit;
+    qint64 m_inflated = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Chunk> m_queue;
@@ -229,61 +265,96 @@ private:
         QString name;
         QString part;
     };
+    struct Part
+    {
+        QByteArray name;
+        qint64 size = 0; // as the package declares it
+    };
 
-    bool readWhole(const QString &part, std::string *out);
+    // The part's declared size, checked against `limit` and the inflate cap. False with the
+    // message in m_error (a missing part only when `missing` is given: then *missing is set).
+    bool checkPart(const QString &part, qint64 limit, Part *out, bool *missing = nullptr);
+    bool readWhole(const QString &part, std::string *out, bool *missing = nullptr);
     // Feeds a part to the parser chunk by chunk; false on a zip or XML error, or when `stopped`.
-    bool stream(const QString &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped);
+    // `events` counts the parser's callbacks (see maxBytesWithoutEvent).
+    bool stream(const Part &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
+                const quint64 *events);
+    bool readSheetChecked(int index, const CellSink &sink, const ReadProgress &progress);
     bool loadStrings();
     QString damaged() const { return workbooktexts::damaged.arg(m_fileName); }
 
     zip_t *m_zip = nullptr;
     QString m_fileName;
+    qint64 m_fileSize = 0;
     std::vector<Sheet> m_sheets;
     QString m_stringsPart;
     bool m_stringsLoaded = false;
     std::vector<QString> m_strings;
 };
 
-bool XlsxReader::readWhole(const QString &part, std::string *out)
+bool XlsxReader::checkPart(const QString &part, qint64 limit, Part *out, bool *missing)
 {
-    const QByteArray name = part.toUtf8();
+    out->name = part.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
+    if (zip_stat(m_zip, out->name.constData(), ZIP_FL_NOCASE, &st) != 0) {
+        if (missing)
+            *missing = true;
+        m_error = damaged();
         return false;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > 64u * 1024 * 1024)
+    }
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(std::numeric_limits<qint64>::max())) {
+        m_error = damaged();
         return false;
-    ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
-    if (!f.file)
+    }
+    out->size = qint64(st.size);
+    const qint64 cap = std::min(limit, std::max(inflateFloor, m_fileSize * inflateRatio));
+    if (out->size > cap) {
+        m_error = workbooktexts::tooLarge.arg(m_fileName, part)
+                      .arg((out->size + mb - 1) / mb)
+                      .arg(cap / mb);
         return false;
-    out->clear();
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(f.file, buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        out->append(buffer, size_t(n));
-        if (out->size() > 64u * 1024 * 1024)
-            return false;
     }
     return true;
 }
 
-bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped)
+bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
 {
-    const QByteArray name = part.toUtf8();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
+    Part p;
+    if (!checkPart(part, wholePartLimit, &p, missing))
         return false;
-    const qint64 total = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-    ZipFile f{zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE)};
+    ZipFile f{zip_fopen(m_zip, p.name.constData(), ZIP_FL_NOCASE)};
+    if (!f.file) {
+        m_error = damaged();
+        return false;
+    }
+    out->clear();
+    out->reserve(size_t(p.size));
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.file, buffer, sizeof buffer);
+        if (n < 0 || qint64(out->size()) + n > p.size) {
+            m_error = damaged();
+            return false;
+        }
+        if (n == 0)
+            break;
+        out->append(buffer, size_t(n));
+    }
+    return true;
+}
+
+bool XlsxReader::stream(const Part &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
+                        const quint64 *events)
+{
+    const qint64 total = part.size;
+    ZipFile f{zip_fopen(m_zip, part.name.constData(), ZIP_FL_NOCASE)};
     if (!f.file)
         return false;
-    InflateAhead inflater(f.file);
+    InflateAhead inflater(f.file, total);
     qint64 done = 0;
+    qint64 quietSince = 0;
+    quint64 eventsBefore = events ? *events : 0;
     for (;;) {
         InflateAhead::Chunk chunk = inflater.next();
         if (chunk.size < 0)
@@ -294,6 +365,14 @@ bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgre
         if (status != XML_STATUS_OK)
             return false;
         done += chunk.size;
+        if (events) {
+            if (*events != eventsBefore) {
+                eventsBefore = *events;
+                quietSince = done;
+            } else if (done - quietSince > maxBytesWithoutEvent) {
+                return false;
+            }
+        }
         if (progress)
             progress(done, total);
         if (chunk.size == 0)
@@ -304,6 +383,26 @@ bool XlsxReader::stream(const QString &part, XML_Parser parser, const ReadProgre
 
 // ---- workbook part and relationships ----------------------------------------------------------
 
+// Parser callbacks run inside expat's C code, which no exception may cross: a failing callback
+// stops the parser and leaves `failed` set.
+struct Guard
+{
+    XML_Parser parser = nullptr;
+    bool failed = false;
+    template <typename F>
+    void run(F f)
+    {
+        if (failed)
+            return;
+        try {
+            f();
+        } catch (...) {
+            failed = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
+
 struct Relationship
 {
     std::string id, type, target;
@@ -311,25 +410,34 @@ struct Relationship
 
 std::vector<Relationship> parseRelationships(const std::string &xml)
 {
-    std::vector<Relationship> out;
+    struct State : Guard
+    {
+        std::vector<Relationship> out;
+    } state;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    XML_SetUserData(p, &out);
+    if (!p)
+        return {};
+    state.parser = p;
+    XML_SetUserData(p, &state);
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
-        if (std::strcmp(localName(name), "Relationship") != 0)
-            return;
-        Relationship r;
-        if (const char *v = attribute(atts, "Id"))
-            r.id = v;
-        if (const char *v = attribute(atts, "Type"))
-            r.type = v;
-        if (const char *v = attribute(atts, "Target"))
-            r.target = v;
-        static_cast<std::vector<Relationship> *>(data)->push_back(std::move(r));
+        auto *s = static_cast<State *>(data);
+        s->run([&] {
+            if (std::strcmp(localName(name), "Relationship") != 0)
+                return;
+            Relationship r;
+            if (const char *v = attribute(atts, "Id"))
+                r.id = v;
+            if (const char *v = attribute(atts, "Type"))
+                r.type = v;
+            if (const char *v = attribute(atts, "Target"))
+                r.target = v;
+            s->out.push_back(std::move(r));
+        });
     });
-    if (XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK)
-        out.clear();
+    if (XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK || state.failed)
+        state.out.clear();
     XML_ParserFree(p);
-    return out;
+    return std::move(state.out);
 }
 
 struct WorkbookPart
@@ -344,22 +452,33 @@ struct WorkbookPart
 
 bool parseWorkbookPart(const std::string &xml, WorkbookPart *out)
 {
+    struct State : Guard
+    {
+        WorkbookPart *out = nullptr;
+    } state;
+    state.out = out;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    XML_SetUserData(p, out);
+    if (!p)
+        return false;
+    state.parser = p;
+    XML_SetUserData(p, &state);
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
-        if (std::strcmp(localName(name), "sheet") != 0)
-            return;
-        WorkbookPart::Entry e;
-        if (const char *v = attribute(atts, "name"))
-            e.name = QString::fromUtf8(v);
-        for (const char **a = atts; *a; a += 2) {
-            // The relationship id is the namespaced attribute "r:id" (any prefix).
-            if (std::strchr(a[0], ':') && std::strcmp(localName(a[0]), "id") == 0)
-                e.relationship = a[1];
-        }
-        static_cast<WorkbookPart *>(data)->sheets.push_back(std::move(e));
+        auto *s = static_cast<State *>(data);
+        s->run([&] {
+            if (std::strcmp(localName(name), "sheet") != 0)
+                return;
+            WorkbookPart::Entry e;
+            if (const char *v = attribute(atts, "name"))
+                e.name = oneLine(QString::fromUtf8(v));
+            for (const char **a = atts; *a; a += 2) {
+                // The relationship id is the namespaced attribute "r:id" (any prefix).
+                if (std::strchr(a[0], ':') && std::strcmp(localName(a[0]), "id") == 0)
+                    e.relationship = a[1];
+            }
+            s->out->sheets.push_back(std::move(e));
+        });
     });
-    const bool ok = XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    const bool ok = XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK && !state.failed;
     XML_ParserFree(p);
     return ok;
 }
@@ -373,6 +492,7 @@ bool endsWith(const std::string &s, const char *suffix)
 bool XlsxReader::open(const QString &path, QString *error)
 {
     m_fileName = QFileInfo(path).fileName();
+    m_fileSize = QFileInfo(path).size();
     auto fail = [&](const QString &text) {
         if (error)
             *error = text;
@@ -385,16 +505,23 @@ bool XlsxReader::open(const QString &path, QString *error)
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     std::string xml;
-    if (readWhole(QStringLiteral("_rels/.rels"), &xml)) {
+    bool missing = false;
+    if (readWhole(QStringLiteral("_rels/.rels"), &xml, &missing)) {
         for (const Relationship &r : parseRelationships(xml)) {
             if (endsWith(r.type, "/officeDocument"))
                 workbookPart = partPath(QString(), QString::fromStdString(r.target));
         }
+    } else if (!missing) {
+        return fail(m_error);
     }
-    if (!readWhole(workbookPart, &xml))
+    missing = false;
+    if (!readWhole(workbookPart, &xml, &missing)) {
+        if (!missing)
+            return fail(m_error);
         return fail(zip_name_locate(m_zip, "[Content_Types].xml", ZIP_FL_NOCASE) < 0
                         ? workbooktexts::notWorkbook.arg(m_fileName)
                         : damaged());
+    }
     WorkbookPart wb;
     if (!parseWorkbookPart(xml, &wb))
         return fail(damaged());
@@ -402,8 +529,12 @@ bool XlsxReader::open(const QString &path, QString *error)
     const QString relsPart = QFileInfo(workbookPart).path() + QStringLiteral("/_rels/") +
                              QFileInfo(workbookPart).fileName() + QStringLiteral(".rels");
     std::vector<Relationship> rels;
-    if (readWhole(relsPart, &xml))
+    missing = false;
+    if (readWhole(relsPart, &xml, &missing))
         rels = parseRelationships(xml);
+    else if (!missing)
+        return fail(m_error);
+    xml = std::string();
     for (const Relationship &r : rels) {
         if (endsWith(r.type, "/sharedStrings"))
             m_stringsPart = partPath(workbookPart, QString::fromStdString(r.target));
@@ -411,33 +542,41 @@ bool XlsxReader::open(const QString &path, QString *error)
     if (m_stringsPart.isEmpty() && zip_name_locate(m_zip, "xl/sharedStrings.xml", ZIP_FL_NOCASE) >= 0)
         m_stringsPart = QStringLiteral("xl/sharedStrings.xml");
 
+    std::unordered_map<std::string, const Relationship *> byId;
+    for (const Relationship &r : rels)
+        byId.emplace(r.id, &r);
     for (const WorkbookPart::Entry &e : wb.sheets) {
-        QString part;
-        for (const Relationship &r : rels) {
-            if (r.id == e.relationship) {
-                // Chart sheets and dialog sheets hold no cells; they are not offered.
-                if (!endsWith(r.type, "/worksheet"))
-                    break;
-                part = partPath(workbookPart, QString::fromStdString(r.target));
-            }
-        }
-        if (!part.isEmpty())
-            m_sheets.push_back({e.name, part});
+        const auto it = byId.find(e.relationship);
+        // Chart sheets and dialog sheets hold no cells; they are not offered.
+        if (it == byId.end() || !endsWith(it->second->type, "/worksheet"))
+            continue;
+        m_sheets.push_back({e.name, partPath(workbookPart, QString::fromStdString(it->second->target))});
     }
-    if (m_sheets.empty())
+    if (m_sheets.empty() || m_sheets.size() > 65535)
         return fail(damaged());
+    // Every part the reading will inflate is checked now, before the user chooses a sheet.
+    Part part;
+    if (!m_stringsPart.isEmpty() && !checkPart(m_stringsPart, stringsLimit, &part))
+        return fail(m_error);
+    for (const Sheet &sheet : m_sheets) {
+        if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
+            return fail(m_error);
+    }
     return true;
 }
 
 // ---- shared strings ---------------------------------------------------------------------------
 
-struct StringsState
+struct StringsState : Guard
 {
     std::vector<QString> *out = nullptr;
     std::string text;
     int inItem = 0;
     int inPhonetic = 0;
     bool collecting = false;
+    bool tooLong = false;
+    qint64 memory = 0; // an estimate of what the strings take
+    quint64 events = 0;
 };
 
 bool XlsxReader::loadStrings()
@@ -447,49 +586,80 @@ bool XlsxReader::loadStrings()
     m_stringsLoaded = true;
     if (m_stringsPart.isEmpty())
         return true;
+    Part part;
+    if (!checkPart(m_stringsPart, stringsLimit, &part))
+        return false;
     StringsState state;
     state.out = &m_strings;
     XML_Parser p = XML_ParserCreate("UTF-8");
+    if (!p)
+        throw std::bad_alloc();
+    state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetElementHandler(
         p,
         [](void *data, const XML_Char *name, const XML_Char **atts) {
             auto *s = static_cast<StringsState *>(data);
-            const char *n = localName(name);
-            if (std::strcmp(n, "si") == 0) {
-                s->inItem = 1;
-                s->text.clear();
-            } else if (std::strcmp(n, "rPh") == 0) {
-                ++s->inPhonetic;
-            } else if (std::strcmp(n, "t") == 0) {
-                s->collecting = s->inItem && !s->inPhonetic;
-            } else if (std::strcmp(n, "sst") == 0) {
-                if (const char *v = attribute(atts, "uniqueCount"))
-                    s->out->reserve(std::min<size_t>(std::strtoul(v, nullptr, 10), 4u << 20));
-            }
+            ++s->events;
+            s->run([&] {
+                const char *n = localName(name);
+                if (std::strcmp(n, "si") == 0) {
+                    s->inItem = 1;
+                    s->text.clear();
+                } else if (std::strcmp(n, "rPh") == 0) {
+                    ++s->inPhonetic;
+                } else if (std::strcmp(n, "t") == 0) {
+                    s->collecting = s->inItem && !s->inPhonetic;
+                } else if (std::strcmp(n, "sst") == 0) {
+                    // The count is the file's word only: the reservation stays within what the
+                    // part's size could hold.
+                    if (const char *v = attribute(atts, "uniqueCount"))
+                        s->out->reserve(std::min<size_t>(std::strtoul(v, nullptr, 10), 1u << 20));
+                }
+            });
         },
         [](void *data, const XML_Char *name) {
             auto *s = static_cast<StringsState *>(data);
-            const char *n = localName(name);
-            if (std::strcmp(n, "si") == 0) {
-                s->out->push_back(decodeText(s->text));
-                s->inItem = 0;
-            } else if (std::strcmp(n, "rPh") == 0) {
-                --s->inPhonetic;
-            } else if (std::strcmp(n, "t") == 0) {
-                s->collecting = false;
-            }
+            ++s->events;
+            s->run([&] {
+                const char *n = localName(name);
+                if (std::strcmp(n, "si") == 0) {
+                    s->out->push_back(decodeText(s->text));
+                    s->memory += qint64(sizeof(QString)) + 32 + s->out->back().size() * 2;
+                    s->inItem = 0;
+                    if (s->memory > stringsLimit) {
+                        s->failed = true;
+                        XML_StopParser(s->parser, XML_FALSE);
+                    }
+                } else if (std::strcmp(n, "rPh") == 0) {
+                    --s->inPhonetic;
+                } else if (std::strcmp(n, "t") == 0) {
+                    s->collecting = false;
+                }
+            });
         });
-    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *s, int len) {
-        auto *st = static_cast<StringsState *>(data);
-        if (st->collecting)
-            st->text.append(s, size_t(len));
+    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int len) {
+        auto *s = static_cast<StringsState *>(data);
+        ++s->events;
+        if (!s->collecting)
+            return;
+        if (s->text.size() + size_t(len) > maxCellBytes) {
+            s->tooLong = true;
+            s->failed = true;
+            XML_StopParser(s->parser, XML_FALSE);
+            return;
+        }
+        s->run([&] { s->text.append(text, size_t(len)); });
     });
-    const bool ok = stream(m_stringsPart, p, {}, nullptr);
+    const bool ok = stream(part, p, {}, &state.failed, &state.events) && !state.failed;
     XML_ParserFree(p);
     if (!ok) {
-        m_strings.clear();
-        m_error = damaged();
+        const bool tooMuch = state.memory > stringsLimit;
+        std::vector<QString>().swap(m_strings);
+        m_error = tooMuch ? workbooktexts::tooLarge.arg(m_fileName, m_stringsPart)
+                                .arg(state.memory / mb)
+                                .arg(stringsLimit / mb)
+                          : damaged();
     }
     return ok;
 }
@@ -498,11 +668,10 @@ bool XlsxReader::loadStrings()
 
 enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
 
-struct SheetState
+struct SheetState : Guard
 {
     const CellSink *sink = nullptr;
     const std::vector<QString> *strings = nullptr;
-    XML_Parser parser = nullptr;
     int row = 0;
     int column = 0;
     CellType type = CellType::Number;
@@ -510,9 +679,18 @@ struct SheetState
     int inPhonetic = 0;
     bool collecting = false;
     bool hasValue = false;
-    bool stopped = false;
+    bool stopped = false; // the sink wants no more, or a limit was passed
+    Limit limit = Limit::None;
+    quint64 events = 0;
     std::string value;
     WorkbookCell cell;
+
+    void refuse(Limit why)
+    {
+        limit = why;
+        stopped = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
 };
 
 void emitCell(SheetState *s)
@@ -581,6 +759,9 @@ CellType cellTypeOf(const char *t)
 void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
 {
     auto *s = static_cast<SheetState *>(data);
+    ++s->events;
+    if (s->stopped)
+        return;
     const char *n = localName(name);
     switch (n[0]) {
     case 'c':
@@ -591,6 +772,10 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             s->column = column > 0 ? column : s->column + 1;
             if (row > 0)
                 s->row = row;
+            if (s->column > maxColumns)
+                return s->refuse(Limit::Columns);
+            if (s->row > maxRows)
+                return s->refuse(Limit::Rows);
             s->type = cellTypeOf(attribute(atts, "t"));
             s->value.clear();
             s->hasValue = false;
@@ -609,8 +794,10 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
         if (std::strcmp(n, "row") == 0) {
             const char *r = attribute(atts, "r");
             const long row = r ? std::strtol(r, nullptr, 10) : 0;
-            s->row = row > 0 && row <= 100000000 ? int(row) : s->row + 1;
+            s->row = row > 0 && row <= maxRows + 1 ? int(row) : row > maxRows ? maxRows + 1 : s->row + 1;
             s->column = 0;
+            if (s->row > maxRows)
+                return s->refuse(Limit::Rows);
             return;
         }
         if (std::strcmp(n, "rPh") == 0)
@@ -634,10 +821,16 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
 void sheetEnd(void *data, const XML_Char *name)
 {
     auto *s = static_cast<SheetState *>(data);
+    ++s->events;
+    if (s->stopped)
+        return;
     const char *n = localName(name);
     if (n[0] == 'c' && n[1] == 0) {
-        emitCell(s);
+        // The sink may run out of memory; that must not unwind through expat.
+        s->run([&] { emitCell(s); });
         s->hasValue = false;
+        if (s->failed)
+            s->stopped = true;
     } else if ((n[0] == 'v' || n[0] == 't') && n[1] == 0) {
         if (s->collecting)
             s->hasValue = true;
@@ -652,11 +845,29 @@ void sheetEnd(void *data, const XML_Char *name)
 void sheetText(void *data, const XML_Char *text, int len)
 {
     auto *s = static_cast<SheetState *>(data);
-    if (s->collecting)
-        s->value.append(text, size_t(len));
+    ++s->events;
+    if (!s->collecting || s->stopped)
+        return;
+    if (s->value.size() + size_t(len) > maxCellBytes)
+        return s->refuse(Limit::CellText);
+    s->run([&] { s->value.append(text, size_t(len)); });
+    if (s->failed)
+        s->stopped = true;
 }
 
 bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &progress)
+{
+    try {
+        return readSheetChecked(index, sink, progress);
+    } catch (const std::bad_alloc &) {
+        m_error = workbooktexts::outOfMemory.arg(m_fileName);
+    } catch (const std::exception &) {
+        m_error = damaged();
+    }
+    return false;
+}
+
+bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadProgress &progress)
 {
     if (index < 0 || index >= sheetCount()) {
         m_error = workbooktexts::sheetDamaged.arg(index + 1);
@@ -664,18 +875,41 @@ bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &
     }
     if (!loadStrings())
         return false;
+    const Sheet &sheet = m_sheets[size_t(index)];
+    Part part;
+    if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
+        return false;
     SheetState state;
     state.sink = &sink;
     state.strings = &m_strings;
     XML_Parser p = XML_ParserCreate("UTF-8");
+    if (!p)
+        throw std::bad_alloc();
     state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetElementHandler(p, sheetStart, sheetEnd);
     XML_SetCharacterDataHandler(p, sheetText);
-    const bool ok = stream(m_sheets[size_t(index)].part, p, progress, &state.stopped);
+    bool ok = stream(part, p, progress, &state.stopped, &state.events);
     XML_ParserFree(p);
+    if (state.failed) {
+        m_error = workbooktexts::outOfMemory.arg(m_fileName);
+        return false;
+    }
+    switch (state.limit) {
+    case Limit::Rows:
+        m_error = workbooktexts::tooManyRows.arg(sheet.name).arg(maxRows);
+        return false;
+    case Limit::Columns:
+        m_error = workbooktexts::tooManyColumns.arg(sheet.name).arg(maxColumns);
+        return false;
+    case Limit::CellText:
+        m_error = workbooktexts::cellTooLong.arg(sheet.name, columnLetters(state.column) + QString::number(state.row));
+        return false;
+    default:
+        break;
+    }
     if (!ok)
-        m_error = workbooktexts::sheetDamaged.arg(m_sheets[size_t(index)].name);
+        m_error = workbooktexts::sheetDamaged.arg(sheet.name);
     return ok;
 }
 
@@ -683,10 +917,19 @@ bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &
 
 std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error)
 {
-    auto reader = std::make_unique<XlsxReader>();
-    if (!reader->open(path, error))
-        return nullptr;
-    return reader;
+    try {
+        auto reader = std::make_unique<XlsxReader>();
+        if (!reader->open(path, error))
+            return nullptr;
+        return reader;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+    } catch (const std::exception &) {
+        if (error)
+            *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
+    }
+    return nullptr;
 }
 
 } // namespace marqivo

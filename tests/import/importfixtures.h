@@ -126,6 +126,31 @@ inline void writeXlsx(const QString &path, const QList<SheetSpec> &sheets)
 
 inline void writeXlsx(const QString &path, const Rows &rows) { writeXlsx(path, {{QStringLiteral("Sheet1"), rows}}); }
 
+// A one-sheet package with the sheet's and the shared strings' XML exactly as given (for files no
+// spreadsheet program would write).
+inline void writeRawXlsx(const QString &path, const QByteArray &sheetXml, const QByteArray &sharedStrings = {})
+{
+    QFile::remove(path);
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    addPart(z, "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
+    addPart(z, "_rels/.rels",
+            "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    addPart(z, "xl/workbook.xml",
+            "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    if (!sharedStrings.isEmpty()) {
+        rels += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        addPart(z, "xl/sharedStrings.xml", sharedStrings);
+    }
+    addPart(z, "xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+    addPart(z, "xl/worksheets/sheet1.xml", sheetXml);
+    zip_close(z);
+}
+
 inline QStringList header(const QStringList &subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")})
 {
     return QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),

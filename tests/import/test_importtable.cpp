@@ -71,6 +71,13 @@ TEST_F(ImportTableTest, HeaderRulesStopTheImportWithTheirMessage)
         {"300 columns", bigHeader, importtexts::tooManySubjects.arg(295)},
         {"empty subject header between subjects", gap, importtexts::headerGap.arg(7).arg(QStringLiteral("G"))},
         {"no subjects", header({}), importtexts::noSubjects},
+        // A line break is refused before any message quotes the text (the first five headers
+        // are otherwise quoted, subjects too).
+        {"line break in a subject", header({QStringLiteral("语文"), QStringLiteral("数\n学")}),
+         importtexts::headerLineBreak.arg(7).arg(QStringLiteral("G"))},
+        {"line break in a fixed header", {QStringLiteral("成绩名称"), QStringLiteral("班\r\n别"), QStringLiteral("学号"),
+                                          QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("语文")},
+         importtexts::headerLineBreak.arg(2).arg(QStringLiteral("B"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

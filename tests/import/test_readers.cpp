@@ -183,6 +183,120 @@ TEST_F(Readers, BadFilesGiveAClearMessage)
     EXPECT_EQ(error, workbooktexts::missing.arg(QStringLiteral("missing.xlsx")));
 }
 
+// Workbooks beyond the format's own bounds, or forged to take the program's memory: refused with
+// a message that says why, before anything is inflated where the package's sizes tell.
+TEST_F(Readers, XlsxBeyondTheFormatsBoundsIsRefused)
+{
+    const QByteArray head = "<worksheet><sheetData>";
+    const QByteArray tail = "</sheetData></worksheet>";
+    const QByteArray inlineCell = "<c r=\"A1\" t=\"inlineStr\"><is><t>";
+    const QString s = QStringLiteral("S");
+    const struct
+    {
+        const char *name;
+        QByteArray sheet;
+        QByteArray strings;
+        QString expected; // empty: only the start is compared (sizes vary)
+        const char *startsWith;
+    } cases[] = {
+        {"row.xlsx", head + "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>" + tail, {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
+        {"rowref.xlsx", head + "<row r=\"2\"><c r=\"B1048577\"><v>1</v></c></row>" + tail, {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
+        {"rows.xlsx", head + QByteArray("<row/>").repeated(1048577) + tail, {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
+        {"column.xlsx", head + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>" + tail, {},
+         workbooktexts::tooManyColumns.arg(s).arg(16384), nullptr},
+        {"columns.xlsx", head + "<row r=\"1\">" + QByteArray("<c><v>1</v></c>").repeated(16385) + "</row>" + tail, {},
+         workbooktexts::tooManyColumns.arg(s).arg(16384), nullptr},
+        {"long.xlsx", head + "<row r=\"1\">" + inlineCell + QByteArray(100000, 'x') + "</t></is></c></row>" + tail, {},
+         workbooktexts::cellTooLong.arg(s, QStringLiteral("A1")), nullptr},
+        // 40 MB of shared strings packed into a few kilobytes; a sheet the same.
+        {"strings.xlsx", head + tail, "<sst><si><t>" + QByteArray(40 << 20, 'a') + "</t></si></sst>", QString(),
+         "Excel文件strings.xlsx解压后的内容过大(xl/sharedStrings.xml"},
+        {"sheet.xlsx", head + "<row r=\"1\">" + QByteArray(40 << 20, ' ') + "</row>" + tail, {}, QString(),
+         "Excel文件sheet.xlsx解压后的内容过大(xl/worksheets/sheet1.xml"},
+        {"token.xlsx", head + "<row r=\"1\"><c r=\"A1\" x=\"" + QByteArray(8 << 20, 'x') + "\"/></row>" + tail, {},
+         workbooktexts::sheetDamaged.arg(s), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(QString::fromLatin1(c.name));
+        writeRawXlsx(p, c.sheet, c.strings);
+        QString error;
+        auto reader = openWorkbook(p, &error);
+        if (reader) {
+            const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
+            EXPECT_FALSE(read.ok);
+            error = read.stop.text;
+        }
+        if (c.startsWith)
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.startsWith))) << error.toStdString();
+        else
+            EXPECT_EQ(error, c.expected);
+    }
+}
+
+// A package whose part inflates beyond the size it declares is stopped at that size.
+TEST_F(Readers, XlsxPartLargerThanDeclaredIsDamaged)
+{
+    const QString p = path(QStringLiteral("lying.xlsx"));
+    writeRawXlsx(p, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" +
+                        QByteArray(2 << 20, ' ') + "</sheetData></worksheet>");
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    // The uncompressed size in the local header (offset 22) and the central directory (24).
+    for (const auto &[signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, std::pair{QByteArray("PK\x01\x02"), 24}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const qsizetype nameAt = at + (signature[2] == 3 ? 30 : 46);
+            if (bytes.mid(nameAt, name.size()) == name) {
+                bytes[at + offset] = char(0x80);
+                bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
+            }
+        }
+    }
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    QString error;
+    auto reader = openWorkbook(p, &error);
+    if (reader) {
+        const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
+        EXPECT_FALSE(read.ok);
+        error = read.stop.text;
+    }
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(Readers, CsvBeyondTheFormatsBoundsIsRefused)
+{
+    const QString s = QStringLiteral("big");
+    writeFile(path(QStringLiteral("big.csv")), QByteArray("a\n").repeated(1048577));
+    writeFile(path(QStringLiteral("wide.csv")), QByteArray("a,").repeated(16384) + "a\n");
+    {
+        QFile huge(path(QStringLiteral("huge.csv")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(300ll << 20)); // sparse: takes no disk
+    }
+    const std::pair<const char *, QString> cases[] = {
+        {"big.csv", workbooktexts::tooManyRows.arg(QStringLiteral("big")).arg(1048576)},
+        {"wide.csv", workbooktexts::tooManyColumns.arg(QStringLiteral("wide")).arg(16384)},
+        {"huge.csv", workbooktexts::csvTooLarge.arg(QStringLiteral("huge.csv")).arg(256)},
+    };
+    for (const auto &[name, expected] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        auto reader = openWorkbook(path(QString::fromLatin1(name)), &error);
+        if (reader) {
+            EXPECT_FALSE(reader->readSheet(0, [](int, int, const WorkbookCell &) { return true; }));
+            error = reader->error();
+        }
+        EXPECT_EQ(error, expected);
+    }
+}
+
 TEST(DateText, SerialNumbers)
 {
     double serial = 0;
