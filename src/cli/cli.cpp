@@ -180,7 +180,7 @@ bool Context::openDatabase(ScoreStore &store)
     return true;
 }
 
-bool Context::checkAccount(ScoreStore &store)
+bool Context::checkAccount(ScoreStore &store, LoginUse use)
 {
     const QString user = option(QStringLiteral("user"));
     if (user.isEmpty()) {
@@ -205,7 +205,7 @@ bool Context::checkAccount(ScoreStore &store)
         printError(read.error);
         return false;
     }
-    const auto checked = checkLogin(store, user, read.password);
+    const auto checked = checkLogin(store, user, read.password, use);
     if (!checked.ok() || !*checked) {
         printError(checked.ok() ? logintexts::wrongPassword : checked.error());
         return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/celltable.h"
+#include "data/login.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
 
@@ -59,10 +60,11 @@ public:
     int usage(const QString &text = {});
     // Opens --db; prints the reason and returns false when it cannot.
     bool openDatabase(ScoreStore &store);
-    // Checks --user and the password like the login; prints the login's message when wrong.
+    // Checks --user and the password like the login (which, for a command that changes data, also
+    // refuses a damaged grade before the first write); prints the login's message when refused.
     // The password comes from --password-file or --password, else MARQIVO_PASSWORD, else a
     // prompt without echo when standard input is a terminal.
-    bool checkAccount(ScoreStore &store);
+    bool checkAccount(ScoreStore &store, LoginUse use = LoginUse::Writing);
     // The password that `accounts add` or `passwd` gives an account: --new-password-file, else
     // the word `positional` after the account's name (kept for old scripts), else MARQIVO_NEW_PASSWORD,
     // else typed twice without echo on a terminal. Prints the reason and returns nothing when

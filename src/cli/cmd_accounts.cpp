@@ -46,13 +46,16 @@ int accounts(Context &ctx)
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
     if (verb == QLatin1String("list") && args.isEmpty()) {
+        // Only an administrator sees who may log in; nobody sees a stored password hash.
+        if (!ctx.checkAccount(store, LoginUse::Reading))
+            return Refused;
         const auto list = store.accounts();
         if (!list) {
             ctx.printError(list.error());
             return Refused;
         }
         for (const Account &a : *list)
-            ctx.printLine(csvField(a.name) + QLatin1Char(',') + csvField(a.stored));
+            ctx.printLine(csvField(a.name));
         return Done;
     }
     AccountOutcome outcome;
@@ -88,7 +91,7 @@ void addAccountCommands(Commands &list)
     list.append(Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
     list.append(Command{QStringLiteral("accounts"),
                      QStringLiteral("accounts --db D list | add NAME | passwd NAME | delete NAME [--new-password-file FILE] "
-                                    "[--user U --password P]"),
+                                    "--user U --password P"),
                      accounts});
 }
 

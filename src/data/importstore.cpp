@@ -266,7 +266,10 @@ public:
     }
 
 private:
-    Failure failure() const { return fail(QString::fromUtf8(sqlite3_errmsg(m_handle))); }
+    Failure failure() const
+    {
+        return fail(describeSqliteError(sqlite3_extended_errcode(m_handle), QString::fromUtf8(sqlite3_errmsg(m_handle))));
+    }
 
     // Binds row r from parameter i on; the next free parameter.
     int bind(Statement &st, int i, qsizetype r)

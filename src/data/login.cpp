@@ -2,6 +2,7 @@
 #include "data/login.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "data/passwords.h"
 #include "data/scorestore.h"
@@ -33,7 +34,14 @@ bool hasPassword(ScoreStore &store, const QString &user, const QString &password
     return stored && stored->has_value() && verifyPassword(**stored, password);
 }
 
-Result<bool> checkLogin(ScoreStore &store, const QString &user, const QString &password)
+QString integrityRefusal(ScoreStore &store)
+{
+    if (store.quickCheck())
+        return QString();
+    return logintexts::damagedDatabase.arg(QFileInfo(store.path()).fileName());
+}
+
+Result<bool> checkLogin(ScoreStore &store, const QString &user, const QString &password, LoginUse use)
 {
     const QString trimmed = password.trimmed();
     const auto stored = store.storedPassword(user);
@@ -41,6 +49,10 @@ Result<bool> checkLogin(ScoreStore &store, const QString &user, const QString &p
         return stored.failure();
     if (!stored->has_value() || !verifyPassword(**stored, trimmed))
         return false;
+    if (use == LoginUse::Reading)
+        return true;
+    if (const QString damaged = integrityRefusal(store); !damaged.isEmpty())
+        return fail(damaged);
     if (isLegacyDigest(**stored)) {
         const QString upgraded = hashPassword(trimmed);
         if (!upgraded.isEmpty())

@@ -52,22 +52,58 @@ const QString addColumn = QStringLiteral("ALTER TABLE gy_cj ADD COLUMN %1 %2");
 const QString dropColumn = QStringLiteral("ALTER TABLE gy_cj DROP COLUMN %1");
 const QString backup = QStringLiteral("VACUUM INTO ?");
 const QString engineVersion = QStringLiteral("select sqlite_version()");
+const QString quickCheck = QStringLiteral("PRAGMA quick_check");
 } // namespace sql
 
-QString describeSqlError(const QSqlError &error)
+QString describeSqliteError(int code, const QString &engineText)
 {
-    const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    const QString lower = engine.toLower();
+    // The engine's result code first (extended codes carry it in their low byte), its words only
+    // where no code came with the error.
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库正被其他程序使用,请稍后再试.");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件是只读的,不能修改.");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满,数据没有写入.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已经损坏.");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件时出错,磁盘可能已满或已经损坏.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足,数据库操作没有完成.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件,文件夹可能没有写入权限.");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有权限修改数据库文件.");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("数据过大,无法写入数据库.");
+    default:
+        break;
+    }
+    const QString lower = engineText.toLower();
     if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("busy")))
         return QStringLiteral("数据库正被其他程序使用,请稍后再试.");
     if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only")))
         return QStringLiteral("数据库文件是只读的,不能修改.");
     if (lower.contains(QLatin1String("full")))
         return QStringLiteral("磁盘已满,数据没有写入.");
-    if (lower.contains(QLatin1String("malformed")) || lower.contains(QLatin1String("not a database")) ||
-        lower.contains(QLatin1String("disk i/o")))
+    if (lower.contains(QLatin1String("malformed")) || lower.contains(QLatin1String("not a database")))
         return QStringLiteral("数据库文件已经损坏.");
-    return QStringLiteral("数据库操作失败:") + engine;
+    if (lower.contains(QLatin1String("disk i/o")))
+        return QStringLiteral("读写数据库文件时出错,磁盘可能已满或已经损坏.");
+    return QStringLiteral("数据库操作失败:") + engineText;
+}
+
+QString describeSqlError(const QSqlError &error)
+{
+    const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return describeSqliteError(ok ? code : 0, engine);
 }
 
 QString quoteIdentifier(const QString &name)
@@ -288,7 +324,7 @@ Status ScoreStore::createGradeDatabase(const QString &path, const QString &admin
     }
     QSqlDatabase::removeDatabase(name);
     if (failure.isEmpty() && !QFile::rename(temp, path))
-        failure = QStringLiteral("无法写入%1").arg(path);
+        failure = QStringLiteral("无法写入%1").arg(QFileInfo(path).fileName());
     if (!failure.isEmpty()) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
@@ -331,6 +367,18 @@ Status ScoreStore::commit()
 }
 
 void ScoreStore::rollback() { database().rollback(); }
+
+Status ScoreStore::quickCheck()
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql::quickCheck))
+        return fail(describeSqlError(q.lastError()));
+    // One row "ok" when sound, else one row per problem found.
+    if (q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next())
+        return {};
+    return fail(QStringLiteral("数据库文件已经损坏."));
+}
 
 // ---- accounts --------------------------------------------------------------------------------
 

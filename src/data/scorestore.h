@@ -47,9 +47,12 @@ struct ClassStudents
     QStringList students; // distinct, ordered by the smallest 学号 under which each occurs
 };
 
-// A database error in the user's words: a locked, read-only, full or damaged file is named as
-// such; anything else keeps the engine's text after a short Chinese lead.
+// A database error in the user's words: a locked, read-only, full or damaged file (and the
+// engine's other known conditions) is named as such; anything else keeps the engine's text after
+// a short Chinese lead. Every path that reports a database error goes through one of these.
 QString describeSqlError(const class QSqlError &error);
+// The same for an error of the engine's own interface: its result code and message.
+QString describeSqliteError(int code, const QString &engineText);
 
 // "name" with embedded quotes doubled: the only way a column name reaches a statement.
 QString quoteIdentifier(const QString &name);
@@ -73,6 +76,10 @@ public:
     QString path() const { return m_path; }
     QSqlDatabase database() const;
     QString connectionName() const { return m_connection; }
+
+    // SQLite's quick check of the whole file (structure, pages, indexes): a failure when it finds
+    // damage or cannot run. Done once before the first write of a run; costs a read of the file.
+    Status quickCheck();
 
     // Writes a new grade database: empty gy_cj with its six columns, manager with "admin".
     // Refuses to replace an existing file.

@@ -251,7 +251,7 @@ void LoginWindow::onLogin()
         return;
     }
     m_opening->show();
-    const auto checked = m_store.isOpen() ? checkLogin(m_store, m_users->currentText(), m_password->text())
+    const auto checked = m_store.isOpen() ? checkLogin(m_store, m_users->currentText(), m_password->text(), LoginUse::Writing)
                                           : Result<bool>(false);
     if (!checked.ok() || !*checked) {
         showNotice(this, Notice::info(checked.ok() ? logintexts::wrongPassword : checked.error(), QStringLiteral("操作提示!")));

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../common/fulldisk.h"
 #include "../common/testgrade.h"
 #include "data/config.h"
 #include "data/importstore.h"
@@ -392,6 +393,65 @@ private slots:
         reopenAs(UserRole::Guest);
         FullMarkGroup guest(*m_main, &host);
         QVERIFY(guest.subjects().isEmpty());
+    }
+
+    // A save that cannot be written is shown, the group stays open, Lssj.ini keeps its content;
+    // a full mark out of range is refused before anything is written.
+    void settingsGroupSaveThatFailsKeepsTheFile()
+    {
+        m_state.subjectList = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")};
+        const QString ini = configPath(m_state.programDirectory);
+        QByteArray before = "[一年级.mdb满分值]\n1=100\n2=100\n";
+        for (int i = 0; i < 400; ++i)
+            before += "; " + QByteArray(30, '-') + "\n";
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        QWidget host;
+        FullMarkGroup group(*m_main, &host);
+        QSignalSpy saved(&group, &FullMarkGroup::saved);
+        group.markBox(2)->setText(QStringLiteral("１５４５５６００００００００"));
+        QTest::mouseClick(group.changeButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("数学的满分值\"１５４５５６００００００００\"超出了范围,满分值应在0到10000之间."));
+        group.markBox(2)->setText(QStringLiteral("150"));
+        {
+            testing::FileSizeLimit disk(8192); // writes past 8 KB fail, as on a full disk
+            QTest::mouseClick(group.changeButton(), Qt::LeftButton);
+        }
+        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("设置无法保存到文件Lssj.ini:")));
+        QCOMPARE(saved.count(), 0);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // The .xls reader program crashing, or running into its memory limit, is a damaged
+    // workbook; the window goes on and imports the next workbook.
+    void crashingReaderLeavesTheWindowWorking()
+    {
+        const QString forged = QStringLiteral(MARQIVO_TEST_DATA "/import/forged_dimensions.xls");
+        m_main->importer().importFiles({forged});
+        QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(QStringLiteral("forged_dimensions.xls")));
+        QVERIFY(m_main->scoreGrid()->isVisible());
+
+        const QString crashing = m_dir->filePath(QStringLiteral("crash.xls"));
+        {
+            QFile f(crashing);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "abort"); // a compound file, to the eye
+        }
+        const XlsReaderOptions normal = xlsReaderOptions();
+        setXlsReaderOptions({QStringLiteral(MARQIVO_FAKE_XLS_READER), 5000});
+        m_main->importer().importFiles({crashing});
+        setXlsReaderOptions(normal);
+        QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(QStringLiteral("crash.xls")));
+        QVERIFY(!m_main->importer().isRunning());
+
+        answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {});
+        m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})});
+        QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共3条记录."));
     }
 };
 

@@ -331,4 +331,42 @@ TEST_F(FullMarks, SettingsGroupRewritesMarksAndTotals)
     EXPECT_EQ(loadSettingsFullMarks(program(), db, grade).boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
 }
 
+// A full disk while storing is named in the program's words on every path: the statements
+// through Qt and the rows through the engine's own interface.
+TEST_F(StoreTest, FullDiskWhileStoringIsReportedInTheProgramsWords)
+{
+    QList<Student> first, more;
+    for (int i = 0; i < 2000; ++i) {
+        const Student s{QStringLiteral("期中"), QStringLiteral("1班"), QString::number(10000 + i),
+                        QStringLiteral("学生%1").arg(i), {double(i % 100), double(i % 90)}};
+        (i < 10 ? first : more).append(s);
+    }
+    ASSERT_TRUE(storeImport(store, ranked(subjects, first)).ok);
+    QSqlQuery q(store.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+    // The file may not grow by a single page from here on, as on a full disk.
+    ASSERT_TRUE(store.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(q.value(0).toLongLong())));
+    const StoreResult r = storeImport(store, ranked(subjects, more));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, storetexts::failed.arg(QStringLiteral("磁盘已满,数据没有写入.")));
+    EXPECT_EQ(count(), 10);
+}
+
+TEST(DatabaseErrors, TheEnginesConditionsInTheProgramsWords)
+{
+    const std::pair<int, const char *> cases[] = {
+        {13, "磁盘已满,数据没有写入."},          // SQLITE_FULL
+        {5, "数据库正被其他程序使用,请稍后再试."}, // SQLITE_BUSY
+        {8, "数据库文件是只读的,不能修改."},     // SQLITE_READONLY
+        {11, "数据库文件已经损坏."},             // SQLITE_CORRUPT
+        {26, "数据库文件已经损坏."},             // SQLITE_NOTADB
+        {778, "读写数据库文件时出错,磁盘可能已满或已经损坏."}, // SQLITE_IOERR_WRITE
+        {7, "内存不足,数据库操作没有完成."},    // SQLITE_NOMEM
+    };
+    for (const auto &[code, text] : cases)
+        EXPECT_EQ(describeSqliteError(code, QStringLiteral("engine words")), QString::fromUtf8(text)) << code;
+    // Without a code the engine's words are still recognised.
+    EXPECT_EQ(describeSqliteError(0, QStringLiteral("database or disk is full")), QStringLiteral("磁盘已满,数据没有写入."));
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../common/damage.h"
+#include "data/login.h"
 #include "data/scorestore.h"
 #include "../common/testgrade.h"
 #include "ui/loginwindow.h"
@@ -177,6 +179,21 @@ private slots:
         m_login->chooseDatabase(QStringLiteral("坏.mdb"));
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是本软件的年级数据库")));
         QVERIFY(!m_login->loginButton()->isEnabled());
+    }
+
+    // An administrator's login comes before the first write: a grade whose file fails the
+    // quick check is refused with its reason; a guest may still look.
+    void damagedGradeRefusesTheAdministratorOnly()
+    {
+        QVERIFY(testing::damageScoreTable(dir() + QStringLiteral("一年级.mdb")));
+        openLogin();
+        m_login->chooseDatabase(QStringLiteral("一年级.mdb"));
+        QTest::mouseClick(m_login->loginButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), logintexts::damagedDatabase.arg(QStringLiteral("一年级.mdb")));
+        QVERIFY(!m_main);
+        QTest::mouseClick(m_login->guestButton(), Qt::LeftButton);
+        QVERIFY(m_main);
+        QCOMPARE(m_state->role, UserRole::Guest);
     }
 
     void guestEntersWithoutAName()
