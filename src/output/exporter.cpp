@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/exporter.h"
 
+#include "data/platform.h"
+#include "data/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <cmath>
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include <xlsxwriter.h>
 
@@ -44,39 +46,59 @@ ExportResult fail(const QString &path, const QString &reason)
 
 ExportResult writeCsv(const CellTable &table, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(path, file.errorString());
+    ReplacementFile file(path);
     // The byte-order mark lets spreadsheet programs recognise UTF-8 Chinese text.
-    file.write("\xEF\xBB\xBF");
-    file.write(toCsv(table));
-    if (!file.commit())
+    if (!file.open() || !file.write(QByteArray("\xEF\xBB\xBF") + toCsv(table)) || !file.finishWriting() ||
+        !file.commit())
         return fail(path, file.errorString());
     return success(path);
 }
 
-ExportResult writeXlsx(const CellTable &table, const QString &path)
+// libxlsxwriter's errors in the user's words.
+QString reasonOf(lxw_error error)
 {
-    const QFileInfo target(path);
-    QDir dir = target.absoluteDir();
-    if (!dir.exists())
-        return fail(path, QStringLiteral("文件夹不存在."));
-    if (target.exists() && !target.isFile())
-        return fail(path, QString());
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("无法创建文件(可能没有写入权限,或磁盘已满)");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("无法使用临时文件夹(可能已满)");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("写入失败,磁盘可能已满");
+    default:
+        return QStringLiteral("无法生成Excel文件(错误代码%1)").arg(int(error));
+    }
+}
 
-    // Written beside the target under a temporary name, then renamed over it.
-    QTemporaryFile temp(dir.filePath(QStringLiteral(".marqivo-export-XXXXXX.xlsx")));
-    if (!temp.open())
-        return fail(path, temp.errorString());
-    const QString tempPath = temp.fileName();
-    temp.close();
+// libxlsxwriter prints its own "[ERROR]…" and "[WARNING]…" lines on standard error; they are
+// kept from the user's console, the error code becomes our message. Anything else another
+// thread wrote meanwhile is given back.
+void giveBackForeignLines(const std::string &captured)
+{
+    std::string foreign;
+    size_t start = 0;
+    while (start < captured.size()) {
+        size_t end = captured.find('\n', start);
+        end = end == std::string::npos ? captured.size() : end + 1;
+        const std::string_view line(captured.data() + start, end - start);
+        if (line.rfind("[ERROR]", 0) != 0 && line.rfind("[WARNING]", 0) != 0)
+            foreign.append(line);
+        start = end;
+    }
+    platform::writeStandardError(foreign);
+}
 
-    const QByteArray tempName = QFile::encodeName(tempPath);
+lxw_error writeWorkbook(const CellTable &table, const QByteArray &fileName)
+{
     lxw_workbook_options options{};
     options.constant_memory = 1; // rows are written in order; keeps memory flat for big grades
-    lxw_workbook *workbook = workbook_new_opt(tempName.constData(), &options);
+    lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
     if (!workbook)
-        return fail(path, QString());
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
     const QByteArray sheetName = exporttexts::sheetName.toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -102,19 +124,32 @@ ExportResult writeXlsx(const CellTable &table, const QString &path)
         }
     }
     const lxw_error closed = workbook_close(workbook);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR) {
-        QFile::remove(tempPath);
-        return fail(path, QString::fromUtf8(lxw_strerror(error)));
-    }
-    QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    // rename() replaces the old file in one step.
-    temp.setAutoRemove(false);
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
+    return error == LXW_NO_ERROR ? closed : error;
+}
+
+ExportResult writeXlsx(const CellTable &table, const QString &path)
+{
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return fail(path, QStringLiteral("文件夹不存在."));
+    if (target.exists() && !target.isFile())
         return fail(path, QString());
+
+    // Written beside the target under a temporary name, then renamed over it.
+    ReplacementFile file(target.absoluteFilePath());
+    if (!file.open())
+        return fail(path, file.errorString());
+    file.releaseForWriter();
+    lxw_error error;
+    {
+        platform::StandardErrorCapture capture;
+        error = writeWorkbook(table, QFile::encodeName(file.temporaryPath()));
+        giveBackForeignLines(capture.finish());
     }
+    if (error != LXW_NO_ERROR)
+        return fail(path, reasonOf(error));
+    if (!file.finishWriting() || !file.commit())
+        return fail(path, file.errorString());
     return success(path);
 }
 

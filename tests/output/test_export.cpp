@@ -2,10 +2,13 @@
 // Writing a page's table to .xlsx and .csv, read back with the program's own workbook reader.
 #include <gtest/gtest.h>
 
+#include "data/safefile.h"
 #include "output/exporter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -231,4 +234,24 @@ TEST(ExportFailure, AFileThatCannotBeWrittenIsReportedAndNothingIsDestroyed)
     }
     EXPECT_EQ(fileBytes(kept), QByteArray("old contents"));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// An export killed half-way leaves its temporary file beside the target; the next export to
+// that folder removes it (but not the file of an export still running).
+TEST(ExportFailure, KilledExportsLeaveNothingAfterTheNextExport)
+{
+    QTemporaryDir dir;
+    QProcess killed;
+    killed.start(QStringLiteral(MARQIVO_TEST_WRITER), {QStringLiteral("abandon"), dir.filePath(QStringLiteral("成绩.xlsx"))});
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    ReplacementFile running(dir.filePath(QStringLiteral("other.csv")));
+    ASSERT_TRUE(running.open());
+    for (const char *name : {"成绩.xlsx", "另一个.csv"})
+        ASSERT_TRUE(exportTable(scoreTable(), dir.filePath(QString::fromUtf8(name))).ok);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("成绩.xlsx"));
+    left.removeAll(QStringLiteral("另一个.csv"));
+    EXPECT_EQ(left.size(), 2); // the running export's file and its lock
+    EXPECT_TRUE(QFileInfo::exists(running.temporaryPath()));
 }

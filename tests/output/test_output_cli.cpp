@@ -3,10 +3,12 @@
 // report follows 成绩打印信息.ini, and failures exit 1 with the window's message.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../common/fulldisk.h"
 #include "../common/testgrade.h"
 
 namespace {
@@ -109,6 +111,37 @@ TEST_F(OutputCli, WrongUsageAndFailures)
         EXPECT_EQ(r.exit, c.exit) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(c.errStart)) << r.err.toStdString();
     }
+}
+
+// On a full disk the export fails with the program's message alone: libxlsxwriter's own
+// "[ERROR]" lines stay off standard error, the old file stays, no temporary file is left.
+TEST_F(OutputCli, ExportOnAFullDiskSaysSoInItsOwnWords)
+{
+    const QString folder = path(QStringLiteral("out"));
+    marqivo::testing::FullDisk disk(folder);
+    const QString target = folder + QStringLiteral("/成绩.xlsx");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old export");
+    }
+    QProcess p;
+    if (disk.mounted())
+        disk.fill(4096);
+    else
+        marqivo::testing::FullDisk::limitChild(p, 4096);
+    p.start(QStringLiteral(MARQIVO_CLI), {QStringLiteral("--dir"), dir.path(), QStringLiteral("export"), QStringLiteral("--db"), db,
+                                          QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--out"), target});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    disk.release();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("导出失败,文件无法写入:"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("[ERROR]")) || err.contains(QStringLiteral("[WARNING]"))) << err.toStdString();
+    EXPECT_EQ(read(target), QByteArray("the old export"));
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(files, QStringList{QStringLiteral("成绩.xlsx")});
 }
 
 TEST_F(OutputCli, PrintFollowsTheSettingsFile)
