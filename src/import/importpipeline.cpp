@@ -8,6 +8,8 @@
 #include "data/scorestore.h"
 #include "import/importtable.h"
 
+#include <QFileInfo>
+#include <new>
 #include <optional>
 
 namespace marqivo {
@@ -236,7 +238,17 @@ private:
 
 ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &callbacks)
 {
-    return ImportRun(options, callbacks).run();
+    // The readers bound what a workbook may take; should memory still run out on the way (a
+    // million rows on a small machine), the import is refused like any other: the run's
+    // transaction rolls back and its prepared settings are dropped as it unwinds.
+    try {
+        return ImportRun(options, callbacks).run();
+    } catch (const std::bad_alloc &) {
+        ImportOutcome outcome;
+        outcome.stop = Notice::info(workbooktexts::outOfMemory.arg(QFileInfo(options.workbookPath).fileName()),
+                                    importtexts::importTitle);
+        return outcome;
+    }
 }
 
 } // namespace marqivo
