@@ -22,7 +22,7 @@ QStringList sectionsIn(const QByteArray &bytes)
     }
     QStringDecoder gb("GB18030");
     for (const QByteArray &raw : bytes.split('\n')) {
-        const QString line = gb.decode(raw).trimmed();
+        const QString line = QString(gb.decode(raw)).trimmed();
         if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
             out.append(line.mid(1, line.size() - 2).trimmed());
     }

@@ -45,7 +45,7 @@ bool readContent(const QString &path, Content *out)
         return true;
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
         return false;
     QList<QByteArray> raws = bytes.split('\n');

@@ -37,7 +37,7 @@ public:
                 *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
             return false;
         }
-        const QByteArray bytes = f.read(maxFileSize + 1);
+        const QByteArray bytes = f.readAll();
         if (bytes.size() > maxFileSize) { // it grew while we looked
             if (error)
                 *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
