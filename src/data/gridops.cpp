@@ -154,7 +154,8 @@ void writeRows(ScoreStore &store, const QList<int> &columns, const QList<Field> 
     }
     QSqlQuery update(store.database()), insert(store.database());
     if (!update.prepare(updateSql) || !insert.prepare(insertSql)) {
-        out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(update.lastError()) + describeSqlError(insert.lastError()), saveFailTitle);
+        const QSqlError failed = update.lastError().type() != QSqlError::NoError ? update.lastError() : insert.lastError();
+        out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(failed), saveFailTitle);
         return;
     }
     for (int r = 0; r < int(values.size()); ++r) {
