@@ -160,7 +160,7 @@ private:
                     break;
                 continue;
             }
-            const QByteArray chunk = p.read(1 << 20);
+            const QByteArray chunk = p.readAll();
             decoder.feed(chunk.constData(), chunk.size());
         }
         bool clean = false;

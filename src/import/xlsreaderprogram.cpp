@@ -25,10 +25,30 @@ namespace {
 constexpr std::uint64_t memoryLimit = 1024ull * 1024 * 1024;
 constexpr int processorSeconds = 60;
 
+// Records are gathered here and written in large pieces: one write call per field would cost
+// more than the parsing.
+char output[1 << 16];
+size_t used = 0;
+
+void flushOutput()
+{
+    if (used > 0 && std::fwrite(output, 1, used, stdout) != used)
+        std::exit(2); // the reading side is gone
+    used = 0;
+}
+
 void put(const void *data, size_t size)
 {
-    if (std::fwrite(data, 1, size, stdout) != size)
-        std::exit(2); // the reading side is gone
+    if (used + size > sizeof output) {
+        flushOutput();
+        if (size > sizeof output) {
+            if (std::fwrite(data, 1, size, stdout) != size)
+                std::exit(2);
+            return;
+        }
+    }
+    std::memcpy(output + used, data, size);
+    used += size;
 }
 
 void putU8(std::uint8_t v) { put(&v, 1); }
@@ -54,6 +74,7 @@ void putF64(double v)
 {
     putU8(cellstream::End);
     putU8(outcome);
+    flushOutput();
     if (std::fflush(stdout) != 0)
         std::exit(2);
     std::exit(0);
@@ -96,8 +117,7 @@ int main(int argc, char **argv)
     if (!path)
         return 64;
 
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // buffered above
     put(cellstream::magic, cellstream::magicSize);
 
     const void *handle = nullptr;
