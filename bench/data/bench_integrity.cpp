@@ -48,9 +48,8 @@ int main(int argc, char **argv)
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 7;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("一年级.mdb"));
-    QString error;
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917"), &error)) {
-        std::printf("cannot create: %s\n", qPrintable(error));
+    if (const Status created = ScoreStore::createGradeDatabase(path, QStringLiteral("60917")); !created) {
+        std::printf("cannot create: %s\n", qPrintable(created.error()));
         return 1;
     }
     {
@@ -68,7 +67,7 @@ int main(int argc, char **argv)
             ++t.rowCount;
         }
         ScoreStore store;
-        store.open(path);
+        (void)store.open(path);
         const StoreResult r = storeImport(store, computeTotalsAndRanks(std::move(t), {1, 2, 3}));
         if (!r.ok) {
             std::printf("store failed: %s\n", qPrintable(r.error));
@@ -76,15 +75,15 @@ int main(int argc, char **argv)
         }
     }
     ScoreStore store;
-    store.open(path);
+    (void)store.open(path);
     std::printf("grade: %d rows, %.1f MB file\n", rows, QFileInfo(path).size() / 1e6);
     bool sound = true;
-    const double check = timeIt(repeats, [&] { sound = store.isSound() && sound; });
+    const double check = timeIt(repeats, [&] { sound = store.quickCheck().ok() && sound; });
     const double reading = timeIt(repeats, [&] {
-        checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading);
+        (void)checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading);
     });
     const double writing = timeIt(repeats, [&] {
-        checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing);
+        (void)checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing);
     });
     std::printf("median of %d, warm cache%s\n", repeats, sound ? "" : " (the check failed!)");
     std::printf("PRAGMA quick_check alone:           %7.1f ms\n", check);

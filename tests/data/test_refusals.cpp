@@ -51,7 +51,8 @@ protected:
     {
         store.close();
         ASSERT_TRUE(marqivo::testing::damageScoreTable(path));
-        ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+        const Status opened = store.open(path);
+        ASSERT_TRUE(opened) << opened.error().toStdString();
     }
 };
 
@@ -64,15 +65,18 @@ TEST_F(Refusals, DamagedGradeIsRefusedBeforeTheFirstWrite)
     damage();
     const QString damaged = logintexts::damagedDatabase.arg(QStringLiteral("一年级.mdb"));
 
-    QString refusal;
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing, &refusal));
-    EXPECT_EQ(refusal, damaged);
+    const auto writing = checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing);
+    EXPECT_FALSE(writing.ok());
+    EXPECT_EQ(writing.error(), damaged);
     // Nothing was written: the old digest was not upgraded.
-    EXPECT_TRUE(isLegacyDigest(*store.storedPassword(QStringLiteral("admin"))));
+    const auto stored = store.storedPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(stored.ok() && stored->has_value());
+    EXPECT_TRUE(isLegacyDigest(**stored));
     // A wrong password is still told as such, before any check of the file.
-    EXPECT_FALSE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("x"), LoginUse::Writing, &refusal));
-    EXPECT_EQ(refusal, logintexts::wrongPassword);
-    EXPECT_TRUE(checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading));
+    const auto wrong = checkLogin(store, QStringLiteral("admin"), QStringLiteral("x"), LoginUse::Writing);
+    EXPECT_TRUE(wrong.ok() && !wrong.value());
+    const auto reading = checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading);
+    EXPECT_TRUE(reading.ok() && reading.value());
     store.close();
 
     const QByteArray before = bytesOf(path);

@@ -399,7 +399,15 @@ private slots:
     // a full mark out of range is refused before anything is written.
     void settingsGroupSaveThatFailsKeepsTheFile()
     {
-        m_state.subjectList = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")};
+        {
+            ScoreStore store;
+            QVERIFY(store.open(m_state.databasePath));
+            testing::GradeWriter grade(store);
+            QVERIFY(grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
+            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                    QStringLiteral("张三"), {90, 80, 170}));
+        }
+        m_main->browse().fullLoad();
         const QString ini = configPath(m_state.programDirectory);
         QByteArray before = "[一年级.mdb满分值]\n1=100\n2=100\n";
         for (int i = 0; i < 400; ++i)
