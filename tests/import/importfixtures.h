@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <zip.h>
 
+#include "import/importtable.h"
 #include "import/workbook.h"
 
 namespace marqivo::test {
@@ -155,6 +156,18 @@ inline QStringList header(const QStringList &subjects = {QStringLiteral("语文"
 {
     return QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
                        QStringLiteral("姓名")} + subjects;
+}
+
+// Why the workbook cannot be imported: the refusal of the open, or else of reading sheet 1 (damage
+// the open step does not see shows there); empty text when it can.
+inline QString refusalOf(const QString &path)
+{
+    QString error;
+    auto reader = openWorkbook(path, &error);
+    if (!reader)
+        return error;
+    const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
+    return read.ok ? QString() : read.stop.text;
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)

@@ -11,6 +11,7 @@
 #include "import/cellstream.h"
 #include "import/importtable.h"
 #include "import/workbook.h"
+#include "importfixtures.h"
 
 using namespace marqivo;
 
@@ -107,14 +108,7 @@ TEST_F(Contained, ForgedDimensionsStayWithinTheMemoryLimit)
     const QString path = fixtures + QStringLiteral("forged_dimensions.xls");
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    auto reader = openWorkbook(path, &error);
-    if (reader) {
-        const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
-        EXPECT_FALSE(read.ok);
-        error = read.stop.text;
-    }
-    EXPECT_EQ(error, workbooktexts::damaged.arg(QStringLiteral("forged_dimensions.xls")));
+    EXPECT_EQ(test::refusalOf(path), workbooktexts::damaged.arg(QStringLiteral("forged_dimensions.xls")));
     EXPECT_LT(clock.elapsed(), 10000);
 }
 

@@ -120,6 +120,22 @@ class ImportUiTest : public QObject
         m_notices->clear();
     }
 
+    // 语文 and 数学 with 总分 in the grade, one student, loaded as the window shows it.
+    bool gradeWithTwoSubjects()
+    {
+        {
+            ScoreStore store;
+            testing::GradeWriter grade(store);
+            if (!store.open(m_state.databasePath) ||
+                !grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}) ||
+                !grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"),
+                                 {90, 80, 170}))
+                return false;
+        }
+        m_main->browse().fullLoad();
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -399,15 +415,7 @@ private slots:
     // a full mark out of range is refused before anything is written.
     void settingsGroupSaveThatFailsKeepsTheFile()
     {
-        {
-            ScoreStore store;
-            QVERIFY(store.open(m_state.databasePath));
-            testing::GradeWriter grade(store);
-            QVERIFY(grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
-            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
-                                    QStringLiteral("张三"), {90, 80, 170}));
-        }
-        m_main->browse().fullLoad();
+        QVERIFY(gradeWithTwoSubjects());
         const QString ini = configPath(m_state.programDirectory);
         QByteArray before = "[一年级.mdb满分值]\n1=100\n2=100\n";
         for (int i = 0; i < 400; ++i)
@@ -417,7 +425,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(before);
         }
-        QWidget host;
+        testing::RecordingHost host(*m_notices);
         FullMarkGroup group(*m_main, &host);
         QSignalSpy saved(&group, &FullMarkGroup::saved);
         group.markBox(2)->setText(QStringLiteral("１５４５５６００００００００"));

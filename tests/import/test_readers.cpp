@@ -166,14 +166,7 @@ TEST_F(Readers, BadFilesGiveAClearMessage)
         SCOPED_TRACE(c.name);
         const QString p = path(QString::fromUtf8(c.name));
         writeFile(p, c.content);
-        QString error;
-        auto reader = openWorkbook(p, &error);
-        if (reader) {
-            // Damage the open step did not see shows when the sheet is read.
-            const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
-            EXPECT_FALSE(read.ok);
-            error = read.stop.text;
-        }
+        const QString error = refusalOf(p);
         EXPECT_FALSE(error.isEmpty());
         if (!c.expected.isEmpty())
             EXPECT_EQ(error, c.expected);
@@ -223,13 +216,7 @@ TEST_F(Readers, XlsxBeyondTheFormatsBoundsIsRefused)
         SCOPED_TRACE(c.name);
         const QString p = path(QString::fromLatin1(c.name));
         writeRawXlsx(p, c.sheet, c.strings);
-        QString error;
-        auto reader = openWorkbook(p, &error);
-        if (reader) {
-            const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
-            EXPECT_FALSE(read.ok);
-            error = read.stop.text;
-        }
+        const QString error = refusalOf(p);
         if (c.startsWith)
             EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.startsWith))) << error.toStdString();
         else
@@ -260,14 +247,7 @@ TEST_F(Readers, XlsxPartLargerThanDeclaredIsDamaged)
     f.seek(0);
     f.write(bytes);
     f.close();
-    QString error;
-    auto reader = openWorkbook(p, &error);
-    if (reader) {
-        const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
-        EXPECT_FALSE(read.ok);
-        error = read.stop.text;
-    }
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(refusalOf(p).isEmpty());
 }
 
 TEST_F(Readers, CsvBeyondTheFormatsBoundsIsRefused)
