@@ -101,6 +101,14 @@ TEST_F(Contained, MissingReaderProgramIsNamed)
     EXPECT_EQ(error, workbooktexts::readerMissing.arg(QStringLiteral("marqivo-xls-reader")));
 }
 
+// The real reader program on a workbook that makes libfreexl crash: the crash ends the reader
+// program only, and the import says the workbook is damaged.
+TEST_F(Contained, ACrashOfTheParserIsADamagedWorkbook)
+{
+    EXPECT_EQ(test::refusalOf(fixtures + QStringLiteral("crashes_freexl.xls")),
+              workbooktexts::damaged.arg(QStringLiteral("crashes_freexl.xls")));
+}
+
 // The real reader program within its memory limit: a workbook whose sheet claims two million
 // rows of 256 columns makes libfreexl ask for gigabytes; the limit turns that into a refusal.
 TEST_F(Contained, ForgedDimensionsStayWithinTheMemoryLimit)

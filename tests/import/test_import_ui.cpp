@@ -447,10 +447,11 @@ private slots:
     // workbook; the window goes on and imports the next workbook.
     void crashingReaderLeavesTheWindowWorking()
     {
-        const QString forged = QStringLiteral(MARQIVO_TEST_DATA "/import/forged_dimensions.xls");
-        m_main->importer().importFiles({forged});
-        QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(QStringLiteral("forged_dimensions.xls")));
-        QVERIFY(m_main->scoreGrid()->isVisible());
+        for (const QString name : {QStringLiteral("crashes_freexl.xls"), QStringLiteral("forged_dimensions.xls")}) {
+            m_main->importer().importFiles({QStringLiteral(MARQIVO_TEST_DATA "/import/") + name});
+            QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(name));
+            QVERIFY(m_main->scoreGrid()->isVisible());
+        }
 
         const QString crashing = m_dir->filePath(QStringLiteral("crash.xls"));
         {
