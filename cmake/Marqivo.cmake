@@ -94,10 +94,16 @@ file(RELATIVE_PATH MARQIVO_DATADIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 file(RELATIVE_PATH MARQIVO_HELPERDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${MARQIVO_PACKAGE_NAME})
 
+# The build tree's folder for the helper programs, below its top: the programs, tests and
+# benchmarks run inside the tree find them there.
+set(MARQIVO_BUILD_HELPERDIR helpers)
+
 # A program that marqivo or marqivo-cli starts (such as a contained workbook reader). It is
-# installed where helperProgramPath() looks for it, and the demo folder gets a copy beside the
-# programs. One line per helper: marqivo_helper_program(<target>).
+# built into the tree's helper folder and installed where helperProgramPath() looks for it, and
+# the demo folder gets a copy beside the programs. One line per helper:
+# marqivo_helper_program(<target>).
 function(marqivo_helper_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${MARQIVO_BUILD_HELPERDIR})
   install(TARGETS ${target} RUNTIME DESTINATION ${MARQIVO_INSTALL_HELPERDIR})
   set_property(GLOBAL APPEND PROPERTY MARQIVO_HELPER_PROGRAMS ${target})
 endfunction()

@@ -25,6 +25,9 @@
 #ifndef MARQIVO_HELPERDIR_FROM_BIN
 #define MARQIVO_HELPERDIR_FROM_BIN "../libexec/zemviamarqivo"
 #endif
+#ifndef MARQIVO_BUILD_HELPERDIR
+#define MARQIVO_BUILD_HELPERDIR "helpers"
+#endif
 #ifndef MARQIVO_DESKTOP_ID
 #define MARQIVO_DESKTOP_ID "org.zemviamarqivo.Marqivo"
 #endif
@@ -46,6 +49,19 @@ QString existingFile(const QStringList &candidates)
 {
     for (const QString &file : candidates)
         if (!file.isEmpty() && QFileInfo(file).isFile()) return QFileInfo(file).absoluteFilePath();
+    return {};
+}
+
+// A program run inside its build tree (the programs, tests and benchmarks, a few folders below
+// the tree's top, which holds CMakeCache.txt): the tree's folder for the helper programs.
+QString builtHelperDirectory(const QString &executableDirectory)
+{
+    QDir dir(executableDirectory);
+    for (int up = 0; up < 4; ++up) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir.absoluteFilePath(QStringLiteral(MARQIVO_BUILD_HELPERDIR));
+        if (!dir.cdUp()) break;
+    }
     return {};
 }
 
@@ -79,9 +95,10 @@ QString installedDataDirectory(const QString &executableDirectory)
 QString helperProgramPath(const QString &name, const QString &executableDirectory)
 {
     const QDir bin(executableDirectory);
-    return QStandardPaths::findExecutable(
-        name, {bin.absolutePath(),
-               QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_HELPERDIR_FROM_BIN)))});
+    QStringList places = {bin.absolutePath(),
+                          QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_HELPERDIR_FROM_BIN)))};
+    if (const QString built = builtHelperDirectory(executableDirectory); !built.isEmpty()) places.append(built);
+    return QStandardPaths::findExecutable(name, places);
 }
 
 ProgramDirectory locateProgramDirectory(const QString &given, const QString &executableDirectory,

@@ -33,8 +33,8 @@ QString desktopEntryName(); // the desktop file's name without ".desktop"
 QString installedDataDirectory(const QString &executableDirectory);
 
 // A helper program that the programs start, by its name without suffix: beside the executable
-// (build, demo and portable folders), else in the installation's folder for helper programs.
-// Empty when neither holds it.
+// (demo and portable folders), else in the installation's folder for helper programs, else, for
+// a program run inside its build tree, in the tree's folder for them. Empty when none holds it.
 QString helperProgramPath(const QString &name, const QString &executableDirectory);
 
 enum class ProgramDirectoryKind {

@@ -69,8 +69,7 @@ struct XlsReaderOptions
     QString program;       // the reader program
     int timeoutMs = 30000; // reading time per workbook, all its sheets together
 };
-// The reader program where the running program keeps its helpers (beside it, or in the
-// installation's folder for them; in a build tree: the one built there).
+// The reader program where the running program finds its helpers (helperProgramPath()).
 QString defaultXlsReaderProgram();
 // The options openWorkbook() and openXls() use; the default finds the program as above.
 XlsReaderOptions xlsReaderOptions();

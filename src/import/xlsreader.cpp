@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -197,22 +196,7 @@ QString defaultXlsReaderProgram()
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                      : platform::executableDirectory();
     const QString found = helperProgramPath(name, dir);
-    if (!found.isEmpty())
-        return found;
-    // A program run inside a build tree (tests, benchmarks) takes the reader built there: the
-    // tree's top folder holds CMakeCache.txt, the reader is in its src/import.
-    QDir folder(dir);
-    for (int up = 0; up < 4 && !dir.isEmpty(); ++up) {
-        if (folder.exists(QStringLiteral("CMakeCache.txt"))) {
-            const QString built = QStandardPaths::findExecutable(name, {folder.filePath(QStringLiteral("src/import"))});
-            if (!built.isEmpty())
-                return built;
-            break;
-        }
-        if (!folder.cdUp())
-            break;
-    }
-    return QDir(dir).filePath(name); // not there: the refusal names it
+    return found.isEmpty() ? QDir(dir).filePath(name) : found; // not there: the refusal names it
 }
 
 XlsReaderOptions xlsReaderOptions()
