@@ -436,7 +436,8 @@ private slots:
             testing::FileSizeLimit disk(8192); // writes past 8 KB fail, as on a full disk
             QTest::mouseClick(group.changeButton(), Qt::LeftButton);
         }
-        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("设置无法保存到文件Lssj.ini:")));
+        QVERIFY2(m_notices->lastText().startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:")),
+                 qPrintable(m_notices->lastText()));
         QCOMPARE(saved.count(), 0);
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -448,7 +449,7 @@ private slots:
     void crashingReaderLeavesTheWindowWorking()
     {
         for (const QString name : {QStringLiteral("crashes_freexl.xls"), QStringLiteral("forged_dimensions.xls")}) {
-            m_main->importer().importFiles({QStringLiteral(MARQIVO_TEST_DATA "/import/") + name});
+            QVERIFY(!imported([&] { m_main->importer().importFiles({QStringLiteral(MARQIVO_TEST_DATA "/import/") + name}); }));
             QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(name));
             QVERIFY(m_main->scoreGrid()->isVisible());
         }
@@ -461,13 +462,14 @@ private slots:
         }
         const XlsReaderOptions normal = xlsReaderOptions();
         setXlsReaderOptions({QStringLiteral(MARQIVO_FAKE_XLS_READER), 5000});
-        m_main->importer().importFiles({crashing});
+        const bool stored = imported([&] { m_main->importer().importFiles({crashing}); });
         setXlsReaderOptions(normal);
+        QVERIFY(!stored);
         QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(QStringLiteral("crash.xls")));
         QVERIFY(!m_main->importer().isRunning());
 
         answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {});
-        m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})});
+        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})}); }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共3条记录."));
     }
 };
