@@ -36,7 +36,7 @@ inline const QString change = QStringLiteral("修改");
 inline const QString unconfigured = QStringLiteral("%1满分未配置,无法计算三率.");
 inline const QString differentMain = QStringLiteral("本次勾选的主要学科与上次不一样,无法比较三率.");
 inline const QString mainSelectionKey = QStringLiteral("主总科目");
-inline const QString notWritten = QStringLiteral("满分值没有保存:%1");
+inline const QString notWritten = QStringLiteral("满分值没有保存.%1");
 inline const QString outOfRange = QStringLiteral("%1的满分值\"%2\"超出了范围,满分值应在0到10000之间.");
 } // namespace fullmarktexts
 

@@ -21,7 +21,7 @@ inline const QString cancelled = QStringLiteral("导入已取消,数据库和满
 inline const QString noStoredSubject =
     QStringLiteral("本次导入的学科在数据库中都没有,无法导入;建议新建数据库单独导入.");
 inline const QString settingsNotMoved =
-    QStringLiteral("成绩已经保存,但满分值设置没能写入Lssj.ini:%1;请在“自主设置”中重新保存满分值.");
+    QStringLiteral("成绩已经保存,但满分值没有写入:%1请在“自主设置”中重新保存满分值.");
 } // namespace pipelinetexts
 
 struct ImportOptions

@@ -130,7 +130,7 @@ TEST_F(Refusals, FullMarkSaveThatCannotBeWrittenEndsWithExitOne)
     // Writes past 8 KB fail in the command's process, as on a disk with that much room left.
     const CliRun r = cli(QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("150,120")} + admin, 8192);
     EXPECT_EQ(r.exit, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("设置无法保存到文件Lssj.ini:"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith(QStringLiteral("原来的设置没有改变.\n")));
     EXPECT_EQ(bytesOf(configPath(programDir)), before);
     // Out of range: refused before anything is written.
