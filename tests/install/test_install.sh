@@ -70,6 +70,19 @@ shown=$("$cli" show --db 二年级.mdb --exam 期中 2>"$work/err") || fail "sho
 printf '%s\n' "$shown" | grep -q '^期中,1班,01,K01,王一,' || fail "show printed: $shown"
 [ "$("$cli" databases)" = "$(printf '一年级.mdb\n二年级.mdb')" ] || fail "databases after new-database"
 
+# An .xls workbook is read by the installed helper program; one that crashes libfreexl is a
+# damaged workbook and changes nothing.
+fixtures=$(cd "$(dirname "$0")/../fixtures/import" && pwd)
+"$cli" new-database 三年级 >/dev/null 2>"$work/err" || fail "new-database: $(cat "$work/err")"
+"$cli" import "$fixtures/scores.xls" --db 三年级.mdb --user admin --password-file "$work/password" \
+  --full-marks 150,150,150 >"$work/out" 2>"$work/err" || fail "import of an .xls: $(cat "$work/err")"
+[ "$("$cli" show --db 三年级.mdb | wc -l)" = 5 ] || fail "the .xls import stored: $("$cli" show --db 三年级.mdb)"
+code=0
+"$cli" import "$fixtures/crashes_freexl.xls" --db 三年级.mdb --user admin --password-file "$work/password" \
+  >"$work/out" 2>"$work/err" || code=$?
+[ "$code" = 1 ] && grep -q 'crashes_freexl.xls已经损坏' "$work/err" || fail "a crashing .xls ended with $code: $(cat "$work/err")"
+[ "$("$cli" show --db 三年级.mdb | wc -l)" = 5 ] || fail "the crashing .xls changed the grade"
+
 # --dir is used as it is.
 "$cli" --dir "$work/elsewhere" databases >"$work/out" 2>"$work/err" || fail "--dir databases: $(cat "$work/err")"
 [ ! -s "$work/out" ] && [ ! -e "$work/elsewhere" ] || fail "--dir was seeded"
