@@ -158,7 +158,8 @@ class EquivalenceTest : public QObject
                                                     QString(),
                                                     QString(),
                                                     QStringLiteral("bands"),
-                                                    QStringLiteral("extremes")};
+                                                    QStringLiteral("extremes"),
+                                                    QString()};
         QStringList args = {QStringLiteral("--dir"), m_grade->programDir, commands[int(page)],
                             QStringLiteral("--db"), m_grade->databaseName};
         if (!s.exam.isEmpty()) args << QStringLiteral("--exam") << s.exam;

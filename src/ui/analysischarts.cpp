@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/analysischarts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
+#include <QChart>
+#include <QChartView>
+#include <QGridLayout>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+#include <cmath>
+
+namespace marqivo::ui {
+
+namespace {
+
+QChart *newChart(const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    return chart;
+}
+
+} // namespace
+
+QChart *boxPlotChart(const BoxPlotData &plot)
+{
+    QChart *chart = newChart(plot.title);
+    auto *series = new QBoxPlotSeries;
+    for (qsizetype i = 0; i < plot.boxes.size(); ++i) {
+        const ScoreSummary &s = plot.boxes[i];
+        auto *box =
+            new QBoxSet(s.minimum, s.lowerQuartile, s.median, s.upperQuartile, s.maximum, plot.labels[i]);
+        series->append(box);
+    }
+    chart->addSeries(series);
+    auto *categories = new QBarCategoryAxis;
+    categories->append(plot.labels);
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto *values = new QValueAxis;
+    values->setRange(plot.low, plot.high);
+    values->applyNiceNumbers();
+    values->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+    chart->legend()->hide();
+    return chart;
+}
+
+QChart *rankScatterChart(const RankScatterData &data)
+{
+    QChart *chart = newChart(data.title);
+    auto *diagonal = new QLineSeries;
+    diagonal->setName(QStringLiteral("名次不变"));
+    diagonal->append(1, 1);
+    diagonal->append(data.extent, data.extent);
+    auto *points = new QScatterSeries;
+    points->setName(QStringLiteral("学生"));
+    points->setMarkerSize(data.points.size() > 2000 ? 5 : 9);
+    points->setColor(QColor(220, 60, 40));
+    points->setBorderColor(QColor(220, 60, 40));
+    points->append(data.points);
+    chart->addSeries(diagonal);
+    chart->addSeries(points);
+    // Whole ranks on both axes, with half a rank of room so that rank 1 and the last are not cut.
+    const double step = std::max(1.0, std::ceil(data.extent / 10.0));
+    auto axis = [&](const QString &title) {
+        auto *a = new QValueAxis;
+        a->setTitleText(title);
+        a->setRange(0.5, std::max(2, data.extent) + 0.5);
+        a->setTickType(QValueAxis::TicksDynamic);
+        a->setTickAnchor(1);
+        a->setTickInterval(step);
+        a->setLabelFormat(QStringLiteral("%d"));
+        return a;
+    };
+    QValueAxis *x = axis(data.xTitle);
+    QValueAxis *y = axis(data.yTitle);
+    y->setReverse(true); // rank 1 at the top: a student above the diagonal moved up
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *s :
+         {static_cast<QAbstractSeries *>(diagonal), static_cast<QAbstractSeries *>(points)}) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+QChart *stackedBandChart(const StackedBarData &data)
+{
+    QChart *chart = newChart(data.title);
+    auto *series = new QStackedBarSeries;
+    int top = 1;
+    QList<int> heights(data.categories.size(), 0);
+    for (qsizetype i = 0; i < data.sets.size(); ++i) {
+        auto *set = new QBarSet(data.sets[i]);
+        for (qsizetype c = 0; c < data.values[i].size(); ++c) {
+            *set << data.values[i][c];
+            heights[c] += data.values[i][c];
+        }
+        series->append(set);
+    }
+    for (int h : heights)
+        top = std::max(top, h);
+    chart->addSeries(series);
+    auto *categories = new QBarCategoryAxis;
+    categories->append(data.categories);
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto *values = new QValueAxis;
+    values->setRange(0, top);
+    values->applyNiceNumbers();
+    values->setLabelFormat(QStringLiteral("%d"));
+    values->setTitleText(QStringLiteral("人数"));
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+BoxPlotBoard::BoxPlotBoard(QWidget *parent) : QWidget(parent), m_layout(new QGridLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void BoxPlotBoard::showPlots(const QList<BoxPlotData> &plots)
+{
+    for (QChartView *v : m_views)
+        delete v;
+    m_views.clear();
+    for (qsizetype i = 0; i < plots.size(); ++i) {
+        auto *view = new QChartView(boxPlotChart(plots[i]), this);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumHeight(240);
+        m_layout->addWidget(view, int(i / 2), int(i % 2));
+        m_views.append(view);
+    }
+}
+
+} // namespace marqivo::ui

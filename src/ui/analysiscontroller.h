@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page "学情分析": takes the exam, the tree's node and the panel's inputs to the analysis the
+// command-line tool runs as well, and shows its notices, grid and chart.
+#pragma once
+
+#include "data/navigation.h"
+
+#include <QObject>
+
+namespace marqivo::ui {
+
+class MainWindow;
+class AnalysisPanel;
+
+class AnalysisController : public QObject
+{
+    Q_OBJECT
+public:
+    AnalysisController(MainWindow &window, AnalysisPanel &panel);
+
+    // Runs the chosen view now.
+    void run();
+    // After every full load: the exams and subjects the inputs offer; the grid back to its header.
+    void gradeLoaded(const marqivo::GradeLists &lists);
+    // After a tree node or an exam was chosen: the page, when it is showing, follows.
+    void selectionChanged();
+    void pageShown();
+
+    // The exam and caption of the view now shown, for the file name and title of an export or print.
+    QString outputCaption() const;
+
+private:
+    MainWindow &m_window;
+    AnalysisPanel &m_panel;
+    GradeLists m_lists; // as the last full load read them
+    QString m_lastExam;
+};
+
+} // namespace marqivo::ui
