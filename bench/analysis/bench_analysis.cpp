@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis views on a large grade: 20 classes of 500 students, 10 exams, 12 subjects (10 plus
 // 总分 and 主总) = 100,000 rows with the ranks an import stores. Prints, side by side, the median
-// time of each view's core call and of the marqivo-cli command that prints it (process start
-// included).
+// time of each view's core call, of the marqivo-cli command that prints it (process start
+// included) and of the view's run in the main window (options, core call, grid and chart shown).
 //   bench_analysis [runs]   (default 7)
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -21,6 +24,11 @@
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "stats/analysis.h"
+#include "ui/analysiscontroller.h"
+#include "ui/analysispanel.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
 
 using namespace marqivo;
 
@@ -115,9 +123,53 @@ double runCli(const QString &program, const QStringList &arguments)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The window's notices are counted, never shown; questions are answered no.
+class QuietNotices final : public ui::NoticeSink
+{
+public:
+    int shown = 0;
+    void show(QWidget *, const Notice &) override { ++shown; }
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    bool askOkCancel(QWidget *, const QString &, const QString &) override { return false; }
+    QString askText(QWidget *, const QString &, const QString &, const QString &, bool *accepted) override
+    {
+        if (accepted) *accepted = false;
+        return {};
+    }
+    QString askOpenFile(QWidget *, const QString &, const QString &) override { return {}; }
+    QString askSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+};
+
+// Selects the node of a selection in the window's tree.
+bool selectNode(ui::MainWindow &window, const Selection &s)
+{
+    QTreeWidgetItem *root = window.tree()->topLevelItem(0);
+    if (!root) return false;
+    if (s.level == NodeLevel::Grade) {
+        window.tree()->setCurrentItem(root);
+        return true;
+    }
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem *cls = root->child(i);
+        if (cls->text(0) != s.className) continue;
+        if (s.level == NodeLevel::Class) {
+            window.tree()->setCurrentItem(cls);
+            return true;
+        }
+        for (int j = 0; j < cls->childCount(); ++j)
+            if (cls->child(j)->text(0) == s.student) {
+                window.tree()->setCurrentItem(cls->child(j));
+                return true;
+            }
+    }
+    return false;
+}
+
 struct Case
 {
     const char *what;
+    AnalysisView view;
+    Selection selection;
     AnalysisOptions options;
     QStringList arguments; // of marqivo-cli after --dir and --db
 };
@@ -126,7 +178,8 @@ struct Case
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;
     const QString database = QStringLiteral("一年级.mdb");
@@ -152,27 +205,33 @@ int main(int argc, char **argv)
 
     const QString exam = QStringLiteral("第5次考试");
     const QString earlier = QStringLiteral("第4次考试");
-    AnalysisOptions quality{AnalysisView::Quality, exam};
-    AnalysisOptions zscores{AnalysisView::ZScores, exam};
-    AnalysisOptions progress{AnalysisView::Progress, exam, earlier};
-    AnalysisOptions student{AnalysisView::Progress};
-    student.className = QStringLiteral("初一.8班");
-    student.student = QStringLiteral("学生07123");
-    AnalysisOptions borderline{AnalysisView::Borderline, exam};
+    const Selection grade = Selection::grade(exam);
+    const Selection student =
+        Selection::ofStudent(QStringLiteral("初一.8班"), QStringLiteral("学生07123"));
+    AnalysisOptions progress;
+    progress.fromExam = earlier;
+    AnalysisOptions borderline;
     borderline.top = 1000;
     borderline.margin = 10;
-    AnalysisOptions bands{AnalysisView::RankBands, exam};
     const Case cases[] = {
-        {"quality (学科质量)", quality, {"quality", "--exam", exam}},
-        {"zscores (标准分)", zscores, {"zscores", "--exam", exam}},
-        {"progress (进退步)", progress, {"progress", "--from", earlier, "--to", exam}},
+        {"quality (学科质量)", AnalysisView::Quality, grade, {}, {"quality", "--exam", exam}},
+        {"zscores (标准分)", AnalysisView::ZScores, grade, {}, {"zscores", "--exam", exam}},
+        {"progress (进退步)",
+         AnalysisView::Progress,
+         grade,
+         progress,
+         {"progress", "--from", earlier, "--to", exam}},
         {"progress, one student",
+         AnalysisView::Progress,
          student,
+         {},
          {"progress", "--class", student.className, "--student", student.student}},
         {"borderline (临界生)",
+         AnalysisView::Borderline,
+         grade,
          borderline,
          {"borderline", "--exam", exam, "--top", "1000", "--margin", "10"}},
-        {"rank-bands (名次段)", bands, {"rank-bands", "--exam", exam}},
+        {"rank-bands (名次段)", AnalysisView::RankBands, grade, {}, {"rank-bands", "--exam", exam}},
     };
 
     const QString cli = QStringLiteral(MARQIVO_CLI);
@@ -183,18 +242,21 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer lt;
             lt.start();
-            const auto lists = loadGradeLists(store);
+            const GradeLoad load = loadGrade(store, dir.path() + QLatin1Char('/'), database);
             listTimes.push_back(double(lt.nsecsElapsed()) / 1e6);
+            if (!load.grade) {
+                std::fprintf(stderr, "cannot read the grade's lists\n");
+                return 1;
+            }
             QElapsedTimer ct;
             ct.start();
-            const AnalysisOutcome out =
-                runAnalysis(store, {dir.path() + QLatin1Char('/'), database, *lists}, c.options);
+            const PageOutcome out = analysisPage(store, *load.grade, c.view, c.selection, c.options);
             coreTimes.push_back(double(ct.nsecsElapsed()) / 1e6);
             if (!out.done) {
                 std::fprintf(stderr, "%s did not run: %s\n", c.what, qPrintable(out.notices.value(0).text));
                 return 1;
             }
-            rows = out.table.dataRowCount();
+            rows = out.table->dataRowCount();
             const double ms = runCli(cli, QStringList{"--dir", dir.path(), "--db", database} + c.arguments);
             if (ms < 0) {
                 std::fprintf(stderr, "marqivo-cli %s failed\n", qPrintable(c.arguments.join(' ')));
@@ -205,6 +267,44 @@ int main(int argc, char **argv)
         std::printf("%-24s %12.1f %12.1f %16.1f %8d\n", c.what, median(listTimes), median(coreTimes),
                     median(cliTimes), rows);
     }
+
+    // The window: the page's run for each view, the node and inputs set as a teacher would.
+    {
+        Session state;
+        state.programDirectory = dir.path() + QLatin1Char('/');
+        state.chooseDatabase(database);
+        state.role = UserRole::Guest;
+        QuietNotices notices;
+        ui::MainWindow window(state, notices);
+        window.resize(1400, 900);
+        window.show();
+        window.selectPage(ui::MainWindow::AnalysisPage);
+        window.examSelector()->setCurrentIndex(window.examSelector()->findText(exam));
+        ui::AnalysisPanel *panel = window.analysisPanel();
+        panel->lineKindBox()->setCurrentIndex(1);
+        panel->lineEdit()->setText(QStringLiteral("1000"));
+        panel->marginEdit()->setText(QStringLiteral("10"));
+        std::printf("%-24s %16s %8s\n", "view in the window", "run ms", "rows");
+        for (const Case &c : cases) {
+            if (!selectNode(window, c.selection)) {
+                std::fprintf(stderr, "no tree node for %s\n", c.what);
+                return 1;
+            }
+            panel->setView(c.view);
+            QCoreApplication::processEvents();
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer wt;
+                wt.start();
+                window.analysis().run();
+                QCoreApplication::processEvents();
+                times.push_back(double(wt.nsecsElapsed()) / 1e6);
+            }
+            std::printf("%-24s %16.1f %8d\n", c.what, median(times), panel->grid()->gridRowCount() - 1);
+        }
+        if (notices.shown > 0) std::printf("(the window said %d notices)\n", notices.shown);
+    }
+
     std::vector<double> starts, classes, columns;
     for (int i = 0; i < runs; ++i) {
         starts.push_back(runCli(cli, {"--version"}));

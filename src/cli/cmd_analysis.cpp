@@ -3,10 +3,6 @@
 // options the view's inputs take in the window.
 #include "cli/pagetables.h"
 
-#include "data/navigation.h"
-#include "stats/analysis.h"
-#include "stats/statsoutcome.h"
-
 namespace marqivo::cli {
 
 namespace {
@@ -16,16 +12,8 @@ namespace {
 std::optional<AnalysisOptions> analysisOptions(Context &ctx, AnalysisView view)
 {
     AnalysisOptions o;
-    o.view = view;
-    o.subject = ctx.option(QStringLiteral("subject"));
-    o.className = ctx.option(QStringLiteral("class"));
-    if (view == AnalysisView::Progress) {
-        o.fromExam = ctx.option(QStringLiteral("from"));
-        o.exam = ctx.option(QStringLiteral("to"));
-        o.student = ctx.option(QStringLiteral("student"));
-    } else {
-        o.exam = ctx.option(QStringLiteral("exam"));
-    }
+    if (view != AnalysisView::ZScores) o.subject = ctx.option(QStringLiteral("subject"));
+    if (view == AnalysisView::Progress) o.fromExam = ctx.option(QStringLiteral("from"));
     auto refuse = [&](const QString &why) -> std::optional<AnalysisOptions> {
         ctx.printError(why);
         return std::nullopt;
@@ -68,25 +56,25 @@ int printAnalysis(Context &ctx, AnalysisView view)
 
 } // namespace
 
+Selection analysisSelection(const Context &ctx, AnalysisView view)
+{
+    Selection s = ctx.selection();
+    // 进退步 compares --from with --to, the exam the selector would show.
+    if (view == AnalysisView::Progress) s.exam = ctx.option(QStringLiteral("to"));
+    return s;
+}
+
 std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, AnalysisView view)
 {
     const auto options = analysisOptions(ctx, view);
     if (!options) return std::nullopt;
-    auto lists = loadGradeLists(store);
-    if (!lists) {
-        ctx.printNotice(readFailure(lists.error()));
-        return std::nullopt;
-    }
-    const AnalysisOutcome out =
-        runAnalysis(store, {ctx.programDirectory, ctx.db(), std::move(*lists)}, *options);
+    const GradeLoad load = loadGrade(store, ctx.programDirectory, ctx.db());
+    ctx.printNotices(load.notices);
+    if (!load.grade) return std::nullopt;
+    PageOutcome out = analysisPage(store, *load.grade, view, analysisSelection(ctx, view), *options);
     ctx.printNotices(out.notices);
-    if (!out.done) return std::nullopt;
-    return out.table;
-}
-
-QString analysisTitleExam(const Context &ctx, AnalysisView view)
-{
-    return ctx.option(view == AnalysisView::Progress ? QStringLiteral("to") : QStringLiteral("exam"));
+    if (!out.done || !out.table) return std::nullopt;
+    return std::move(out.table);
 }
 
 void addAnalysisCommands(Commands &list)

@@ -17,11 +17,12 @@ namespace marqivo::cli {
 // table or fails.
 std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, Page page);
 
-// A view of the page "学情分析" with the options of its command. Prints the reason and gives
-// nothing when an option is wrong or the view stops at a notice.
+// A view of the page "学情分析" with the options of its command, through the view's pipeline in
+// the core as the window runs it. Prints the notices; nullopt when an option's text is wrong or
+// the view stops at a notice.
 std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, AnalysisView view);
-// The exam a view's print title names: --exam, or --to for progress.
-QString analysisTitleExam(const Context &ctx, AnalysisView view);
+// The selection a view's command stands for: --exam (--to for progress), --class, --student.
+Selection analysisSelection(const Context &ctx, AnalysisView view);
 
 // Opens --db, prints the page's table, and returns the exit status.
 int printPageTable(Context &ctx, Page page);

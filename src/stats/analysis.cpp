@@ -24,28 +24,16 @@ Notice refusal(const QString &text)
     return Notice::info(text, analysistexts::noticeTitle);
 }
 
-// The grid a view shows before (or instead of) its result.
-CellTable emptyTable(const AnalysisGrade &grade, const AnalysisOptions &o, const QString &scoreColumn)
+// 总分 unless a subject is named.
+QString scoreColumnOf(const AnalysisOptions &o)
 {
-    switch (o.view) {
-    case AnalysisView::Quality:
-        return CellTable(qualityHeader());
-    case AnalysisView::ZScores:
-        return CellTable(zScoreHeader(zScoreSubjects(grade.lists.subjectList)));
-    case AnalysisView::Progress: {
-        ProgressReport r;
-        r.student = !o.student.isEmpty();
-        r.fromExam = o.fromExam;
-        r.toExam = o.exam;
-        r.scoreHeading = scoreColumn;
-        return CellTable(progressHeader(r));
-    }
-    case AnalysisView::Borderline:
-        return CellTable(borderlineHeader());
-    case AnalysisView::RankBands:
-        return CellTable(rankBandHeader(o.bands.isEmpty() ? defaultRankBands : o.bands));
-    }
-    return {};
+    return o.subject.isEmpty() ? layout::totalColumn : o.subject;
+}
+
+// The class a class or student node narrows a view to; empty on the grade.
+QString classOf(const Selection &s)
+{
+    return s.level == NodeLevel::Grade ? QString() : s.className;
 }
 
 // Why an exam cannot be analysed, or empty.
@@ -56,35 +44,40 @@ QString examProblem(const GradeLists &lists, const QString &exam, const QString 
     return {};
 }
 
-// The options' problem in the teacher's words, or empty when the view can run.
-QString optionsProblem(const AnalysisGrade &grade, const AnalysisOptions &o, const QString &scoreColumn)
+// What every view checks first, in this order: a grade with scores, then the named subject (or
+// the score column the view reads), the class, the exam (none: the view checks its exams itself).
+// `out` gets the notice; false: stop.
+bool checked(PageOutcome &out, const GradeLists &lists, const AnalysisOptions &o, bool needsScoreColumn,
+             const QString &className, const std::optional<QString> &exam)
 {
-    const GradeLists &lists = grade.lists;
+    QString problem;
+    if (!lists.haveClasses()) {
+        out.notices << Notice::timed(statstexts::noData);
+        return false;
+    }
     if (!o.subject.isEmpty() && !lists.subjectList.contains(o.subject))
-        return analysistexts::unknownSubject.arg(o.subject);
-    if (o.view != AnalysisView::Quality && !lists.subjectList.contains(scoreColumn))
-        return analysistexts::unknownSubject.arg(scoreColumn);
-    if (!o.className.isEmpty() && !lists.classList.contains(o.className))
-        return analysistexts::unknownClass.arg(o.className);
-    if (o.view == AnalysisView::Progress) {
-        if (!o.student.isEmpty()) return {};
-        if (QString p = examProblem(lists, o.fromExam, analysistexts::noFromExam); !p.isEmpty()) return p;
-        if (QString p = examProblem(lists, o.exam, analysistexts::noExam); !p.isEmpty()) return p;
-        if (o.fromExam == o.exam) return analysistexts::sameExams;
-        return {};
-    }
-    if (QString p = examProblem(lists, o.exam, analysistexts::noExam); !p.isEmpty()) return p;
-    if (o.view == AnalysisView::Borderline) {
-        if (!o.line && !o.top) return analysistexts::noLine;
-        if (o.line && o.top) return analysistexts::bothLines;
-        if (o.top && *o.top < 1) return analysistexts::badTop.arg(*o.top);
-        if (!o.margin) return analysistexts::noMargin;
-        if (*o.margin < 0) return analysistexts::negativeMargin;
-    }
-    if (o.view == AnalysisView::RankBands)
-        for (int n : o.bands)
-            if (n < 1) return analysistexts::badBands.arg(n);
-    return {};
+        problem = analysistexts::unknownSubject.arg(o.subject);
+    else if (needsScoreColumn && !lists.subjectList.contains(scoreColumnOf(o)))
+        problem = analysistexts::unknownSubject.arg(scoreColumnOf(o));
+    else if (!className.isEmpty() && !lists.classList.contains(className))
+        problem = analysistexts::unknownClass.arg(className);
+    else if (exam)
+        problem = examProblem(lists, *exam, analysistexts::noExam);
+    if (problem.isEmpty()) return true;
+    out.notices << refusal(problem);
+    return false;
+}
+
+bool readFailed(PageOutcome &out, const QString &why)
+{
+    out.notices << readFailure(why);
+    return false;
+}
+
+QStringList scoreAndRank(const AnalysisOptions &o)
+{
+    const QString column = scoreColumnOf(o);
+    return {column, layout::rankColumnName(column)};
 }
 
 } // namespace
@@ -108,96 +101,181 @@ std::optional<AnalysisView> analysisViewNamed(const QString &tableName)
     return std::nullopt;
 }
 
-AnalysisOutcome runAnalysis(ScoreStore &store, const AnalysisGrade &grade, const AnalysisOptions &o)
+QualityOutcome qualityPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                           const AnalysisOptions &o)
 {
-    AnalysisOutcome out;
+    QualityOutcome out;
+    out.table = CellTable(qualityHeader());
     const GradeLists &lists = grade.lists;
-    const QString scoreColumn = o.subject.isEmpty() ? layout::totalColumn : o.subject;
-    out.table = emptyTable(grade, o, scoreColumn);
-    if (!lists.haveClasses()) {
-        out.notices << Notice::timed(statstexts::noData);
+    if (!checked(out, lists, o, false, {}, selection.exam)) return out;
+    const QStringList subjects = o.subject.isEmpty() ? lists.subjectList : QStringList{o.subject};
+    const auto rows = readExamRows(store, {selection.exam}, subjects);
+    if (!rows) {
+        readFailed(out, rows.error());
         return out;
     }
-    if (const QString problem = optionsProblem(grade, o, scoreColumn); !problem.isEmpty()) {
+    const QList<double> stored =
+        loadFullMarkTable(grade.programDirectory, grade.databaseFileName, int(lists.subjectList.size()));
+    QList<double> fullMarks;
+    for (const QString &s : subjects)
+        fullMarks << stored.value(lists.subjectList.indexOf(s));
+    out.report = computeQuality(*rows, lists.classList, fullMarks);
+    out.table = qualityTable(out.report);
+    out.done = true;
+    return out;
+}
+
+PageOutcome zScoresPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                        const AnalysisOptions &o)
+{
+    PageOutcome out;
+    const GradeLists &lists = grade.lists;
+    const QStringList subjects = zScoreSubjects(lists.subjectList);
+    out.table = CellTable(zScoreHeader(subjects));
+    // The view has no subject of its own: every subject gets its Z.
+    AnalysisOptions every = o;
+    every.subject.clear();
+    if (!checked(out, lists, every, false, classOf(selection), selection.exam)) return out;
+    const auto rows = readExamRows(store, {selection.exam}, subjects);
+    if (!rows) {
+        readFailed(out, rows.error());
+        return out;
+    }
+    out.table = zScoreTable(computeZScores(*rows, classOf(selection)));
+    out.done = true;
+    return out;
+}
+
+ProgressOutcome progressPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                             const AnalysisOptions &o)
+{
+    ProgressOutcome out;
+    const GradeLists &lists = grade.lists;
+    const bool student = selection.level == NodeLevel::Student;
+    out.report.student = student;
+    out.report.fromExam = o.fromExam;
+    out.report.toExam = selection.exam;
+    out.report.scoreHeading = scoreColumnOf(o);
+    out.table = CellTable(progressHeader(out.report));
+
+    if (student) {
+        // Every exam of the student: no exam to check.
+        if (!checked(out, lists, o, true, selection.className, std::nullopt)) return out;
+        const bool known = std::any_of(lists.tree.begin(), lists.tree.end(), [&](const ClassStudents &c) {
+            return c.className == selection.className && c.students.contains(selection.student);
+        });
+        if (!known) {
+            out.notices << refusal(analysistexts::unknownStudent.arg(selection.className, selection.student));
+            return out;
+        }
+        const auto rows = readClassRows(store, selection.className, lists.examList, scoreAndRank(o));
+        if (!rows) {
+            readFailed(out, rows.error());
+            return out;
+        }
+        out.report = computeStudentProgress(*rows, selection.student, scoreColumnOf(o));
+        if (out.report.rows.isEmpty()) out.notices << refusal(analysistexts::singleExam);
+    } else {
+        if (!checked(out, lists, o, true, classOf(selection), std::nullopt)) return out;
+        QString problem = examProblem(lists, o.fromExam, analysistexts::noFromExam);
+        if (problem.isEmpty()) problem = examProblem(lists, selection.exam, analysistexts::noExam);
+        if (problem.isEmpty() && o.fromExam == selection.exam) problem = analysistexts::sameExams;
+        if (!problem.isEmpty()) {
+            out.notices << refusal(problem);
+            return out;
+        }
+        const auto rows = readExamRows(store, {o.fromExam, selection.exam}, scoreAndRank(o));
+        if (!rows) {
+            readFailed(out, rows.error());
+            return out;
+        }
+        out.report = computeProgress(*rows, lists.classList, classOf(selection), scoreColumnOf(o));
+        if (out.report.onlyFrom > 0 || out.report.onlyTo > 0)
+            out.notices << refusal(analysistexts::onlyOneExam.arg(out.report.onlyFrom)
+                                       .arg(o.fromExam)
+                                       .arg(out.report.onlyTo)
+                                       .arg(selection.exam));
+    }
+    out.table = progressTable(out.report);
+    out.done = true;
+    return out;
+}
+
+PageOutcome borderlinePage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                           const AnalysisOptions &o)
+{
+    PageOutcome out;
+    out.table = CellTable(borderlineHeader());
+    if (!checked(out, grade.lists, o, true, {}, selection.exam)) return out;
+    QString problem;
+    if (!o.line && !o.top)
+        problem = analysistexts::noLine;
+    else if (o.line && o.top)
+        problem = analysistexts::bothLines;
+    else if (o.top && *o.top < 1)
+        problem = analysistexts::badTop.arg(*o.top);
+    else if (!o.margin)
+        problem = analysistexts::noMargin;
+    else if (*o.margin < 0)
+        problem = analysistexts::negativeMargin;
+    if (!problem.isEmpty()) {
         out.notices << refusal(problem);
         return out;
     }
-    const QStringList scoreAndRank{scoreColumn, layout::rankColumnName(scoreColumn)};
-    auto readFailed = [&](const QString &why) {
-        out.notices << readFailure(why);
+    const auto rows = readExamRows(store, {selection.exam}, scoreAndRank(o));
+    if (!rows) {
+        readFailed(out, rows.error());
         return out;
-    };
-
-    switch (o.view) {
-    case AnalysisView::Quality: {
-        const QStringList subjects = o.subject.isEmpty() ? lists.subjectList : QStringList{o.subject};
-        const auto rows = readExamRows(store, {o.exam}, subjects);
-        if (!rows) return readFailed(rows.error());
-        const QList<double> stored =
-            loadFullMarkTable(grade.programDirectory, grade.databaseFileName, int(lists.subjectList.size()));
-        QList<double> fullMarks;
-        for (const QString &s : subjects)
-            fullMarks << stored.value(lists.subjectList.indexOf(s));
-        out.quality = computeQuality(*rows, lists.classList, fullMarks);
-        out.table = qualityTable(out.quality);
-        break;
     }
-    case AnalysisView::ZScores: {
-        const auto rows = readExamRows(store, {o.exam}, zScoreSubjects(lists.subjectList));
-        if (!rows) return readFailed(rows.error());
-        out.table = zScoreTable(computeZScores(*rows, o.className));
-        break;
+    const auto report = computeBorderline(*rows, grade.lists.classList, {o.line, o.top}, *o.margin);
+    if (!report) {
+        out.notices << refusal(report.error());
+        return out;
     }
-    case AnalysisView::Progress: {
-        if (!o.student.isEmpty()) {
-            const qsizetype at = lists.classList.indexOf(o.className);
-            const bool known =
-                at >= 0 && std::any_of(lists.tree.begin(), lists.tree.end(), [&](const ClassStudents &c) {
-                    return c.className == o.className && c.students.contains(o.student);
-                });
-            if (!known) {
-                out.notices << refusal(analysistexts::unknownStudent.arg(o.className, o.student));
-                return out;
-            }
-            const auto rows = readClassRows(store, o.className, lists.examList, scoreAndRank);
-            if (!rows) return readFailed(rows.error());
-            out.progress = computeStudentProgress(*rows, o.student, scoreColumn);
-            if (out.progress.rows.isEmpty()) out.notices << refusal(analysistexts::singleExam);
-        } else {
-            const auto rows = readExamRows(store, {o.fromExam, o.exam}, scoreAndRank);
-            if (!rows) return readFailed(rows.error());
-            out.progress = computeProgress(*rows, lists.classList, o.className, scoreColumn);
-            if (out.progress.onlyFrom > 0 || out.progress.onlyTo > 0)
-                out.notices << refusal(analysistexts::onlyOneExam.arg(out.progress.onlyFrom)
-                                           .arg(o.fromExam)
-                                           .arg(out.progress.onlyTo)
-                                           .arg(o.exam));
-        }
-        out.table = progressTable(out.progress);
-        break;
-    }
-    case AnalysisView::Borderline: {
-        const auto rows = readExamRows(store, {o.exam}, scoreAndRank);
-        if (!rows) return readFailed(rows.error());
-        const auto report = computeBorderline(*rows, lists.classList, {o.line, o.top}, *o.margin);
-        if (!report) {
-            out.notices << refusal(report.error());
-            return out;
-        }
-        out.table = borderlineTable(*report);
-        break;
-    }
-    case AnalysisView::RankBands: {
-        const auto rows = readExamRows(store, {o.exam}, {scoreAndRank[1]});
-        if (!rows) return readFailed(rows.error());
-        out.rankBands =
-            computeRankBands(*rows, lists.classList, o.bands.isEmpty() ? defaultRankBands : o.bands);
-        out.table = rankBandTable(out.rankBands);
-        break;
-    }
-    }
+    out.table = borderlineTable(*report);
     out.done = true;
     return out;
+}
+
+RankBandsOutcome rankBandsPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                               const AnalysisOptions &o)
+{
+    RankBandsOutcome out;
+    const QList<int> bands = o.bands.isEmpty() ? defaultRankBands : o.bands;
+    out.table = CellTable(rankBandHeader(bands));
+    if (!checked(out, grade.lists, o, true, {}, selection.exam)) return out;
+    for (int n : bands)
+        if (n < 1) {
+            out.notices << refusal(analysistexts::badBands.arg(n));
+            return out;
+        }
+    const auto rows = readExamRows(store, {selection.exam}, {scoreAndRank(o)[1]});
+    if (!rows) {
+        readFailed(out, rows.error());
+        return out;
+    }
+    out.report = computeRankBands(*rows, grade.lists.classList, bands);
+    out.table = rankBandTable(out.report);
+    out.done = true;
+    return out;
+}
+
+PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
+                         const AnalysisOptions &options)
+{
+    switch (view) {
+    case AnalysisView::Quality:
+        return qualityPage(store, grade, selection, options);
+    case AnalysisView::ZScores:
+        return zScoresPage(store, grade, selection, options);
+    case AnalysisView::Progress:
+        return progressPage(store, grade, selection, options);
+    case AnalysisView::Borderline:
+        return borderlinePage(store, grade, selection, options);
+    case AnalysisView::RankBands:
+        return rankBandsPage(store, grade, selection, options);
+    }
+    return {};
 }
 
 Result<double> parseScoreLine(const QString &text)
@@ -238,9 +316,18 @@ Result<QList<int>> parseRankBands(const QString &text)
     return out;
 }
 
-RateLines rateLines(double fullMark)
+RateLines rateLines(int fullMark)
 {
     return {fullMark * 0.8, fullMark * 0.6};
+}
+
+int rateFullMark(const Grade &grade, const QString &subject)
+{
+    const QStringList &subjects = grade.lists.subjectList;
+    const qsizetype at = subjects.indexOf(subject);
+    if (at < 0) return 0;
+    return loadFullMarkTableTruncated(grade.programDirectory, grade.databaseFileName, int(subjects.size()))
+        .value(at);
 }
 
 } // namespace marqivo

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page "学情分析": five analysis views over the saved scores. One call per view takes the
-// grade and the view's options, checks them, reads the rows once and hands back the notices, the
-// grid and the report the view's chart draws. The window and marqivo-cli both call it.
+// The page "学情分析": five analysis views over the saved scores, one pipeline each in the manner
+// of the other pages. A view takes the grade, the selection of the tree and the exam selector, and
+// the options of its inputs; it checks them, reads the rows once and hands back the notices, the
+// grid and the report its chart draws. The window and marqivo-cli both call these.
 #pragma once
 
-#include "data/navigation.h"
-#include "data/notice.h"
 #include "stats/borderline.h"
+#include "stats/pages.h"
 #include "stats/progress.h"
 #include "stats/quality.h"
 #include "stats/rankbands.h"
@@ -24,40 +24,51 @@ QString analysisViewCaption(AnalysisView view);
 QString analysisTableName(AnalysisView view);
 std::optional<AnalysisView> analysisViewNamed(const QString &tableName);
 
-// The grade an analysis runs on: where its full marks are kept and its lists.
-struct AnalysisGrade
-{
-    QString programDirectory; // ends in '/'
-    QString databaseFileName;
-    GradeLists lists;
-};
-
+// What a view takes besides the selection. The selection's exam is the view's exam (for 进退步 the
+// later one); a class node narrows 标准分 and 进退步 to that class; a student node turns 进退步 into
+// that student's pairs of consecutive exams. The other views cover the grade whatever the node.
 struct AnalysisOptions
 {
-    AnalysisView view = AnalysisView::Quality;
-    QString exam;      // the exam; for 进退步 the later one
-    QString fromExam;  // 进退步: the earlier exam
-    QString className; // 标准分, 进退步: only this class (empty: the grade)
-    QString student;   // 进退步 on a student node (with className): every pair of consecutive exams
-    QString subject;   // empty: every subject for 学科质量, 总分 for the others
+    QString subject;  // empty: every subject for 学科质量, 总分 for the others
+    QString fromExam; // 进退步: the earlier exam
     std::optional<double> line; // 临界生: the score line, or
     std::optional<int> top;     // the score of the N-th student as the line
     std::optional<double> margin;
     QList<int> bands; // 名次段; empty: 10, 50, 100, 200, 500
 };
 
-struct AnalysisOutcome
+// Every view's grid is cleared to its header first: a view stopped by a notice (bad options, a
+// grade without scores, a failed read) shows its header alone, never the rows of other options.
+struct QualityOutcome : PageOutcome
 {
-    Notices notices;
-    bool done = false; // false: stopped by a notice (bad options or a failed read)
-    CellTable table;   // the view's grid: its header alone when not done
-    // What the view's chart draws.
-    QualityReport quality;
-    ProgressReport progress;
-    RankBandReport rankBands;
+    QualityReport report; // the box plots
 };
+QualityOutcome qualityPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                           const AnalysisOptions &options);
 
-AnalysisOutcome runAnalysis(ScoreStore &store, const AnalysisGrade &grade, const AnalysisOptions &options);
+PageOutcome zScoresPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                        const AnalysisOptions &options);
+
+struct ProgressOutcome : PageOutcome
+{
+    ProgressReport report; // the scatter of earlier against later rank
+};
+ProgressOutcome progressPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                             const AnalysisOptions &options);
+
+PageOutcome borderlinePage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                           const AnalysisOptions &options);
+
+struct RankBandsOutcome : PageOutcome
+{
+    RankBandReport report; // the stacked bars
+};
+RankBandsOutcome rankBandsPage(ScoreStore &store, const Grade &grade, const Selection &selection,
+                               const AnalysisOptions &options);
+
+// The grid of any view: what export and print write.
+PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
+                         const AnalysisOptions &options);
 
 // The option texts a teacher types, as both front ends read them; the reason when they do not
 // hold what they must.
@@ -68,13 +79,15 @@ Result<double> parseMargin(const QString &text);
 // dropped.
 Result<QList<int>> parseRankBands(const QString &text);
 
-// The lines of the three rates for a subject with full mark F (优秀 F × 0.8, 及格 F × 0.6), as the
-// window offers them.
+// The lines of the three rates for a subject with full mark F, as the three-rate page counts them
+// (F as an integer: 优秀 F × 0.8, 及格 F × 0.6). The window offers them as presets.
 struct RateLines
 {
     double excellent = 0;
     double pass = 0;
 };
-RateLines rateLines(double fullMark);
+RateLines rateLines(int fullMark);
+// The full mark of a subject of the grade as the three-rate page reads it (0 when unset).
+int rateFullMark(const Grade &grade, const QString &subject);
 
 } // namespace marqivo

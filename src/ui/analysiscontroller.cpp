@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/analysiscontroller.h"
 
-#include "data/config.h"
 #include "stats/analysiscommon.h"
 #include "ui/analysispanel.h"
 #include "ui/mainwindow.h"
@@ -14,32 +13,51 @@ AnalysisController::AnalysisController(MainWindow &window, AnalysisPanel &panel)
     : QObject(&window), m_window(window), m_panel(panel)
 {
     connect(&panel, &AnalysisPanel::runRequested, this, &AnalysisController::run);
-    panel.setFullMarkSource([this](const QString &subject) {
-        const Session &session = m_window.session();
-        const QStringList &subjects = m_lists.subjectList;
-        const qsizetype at = subjects.indexOf(subject);
-        if (at < 0) return 0.0;
-        return loadFullMarkTable(session.programDirectory, session.databaseFileName, int(subjects.size()))
-            .value(at);
-    });
+    panel.setFullMarkSource([this](const QString &subject) { return rateFullMark(grade(), subject); });
+}
+
+Grade AnalysisController::grade() const
+{
+    const Session &session = m_window.session();
+    return {session.programDirectory, session.databaseFileName, m_lists};
 }
 
 void AnalysisController::run()
 {
     if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
-    const auto options = m_panel.options(m_window.currentSelection());
+    const auto options = m_panel.options();
     if (!options) {
         m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));
         return;
     }
-    const Session &session = m_window.session();
+    ScoreStore &store = m_window.store();
+    const Grade g = grade();
+    const Selection selection = m_window.currentSelection();
+    Notices notices;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const AnalysisOutcome out = runAnalysis(
-        m_window.store(), {session.programDirectory, session.databaseFileName, m_lists},
-        *options);
-    m_panel.showOutcome(out);
+    auto show = [&](const auto &outcome) {
+        m_panel.showOutcome(outcome);
+        notices = outcome.notices;
+    };
+    switch (m_panel.view()) {
+    case AnalysisView::Quality:
+        show(qualityPage(store, g, selection, *options));
+        break;
+    case AnalysisView::ZScores:
+        show(zScoresPage(store, g, selection, *options));
+        break;
+    case AnalysisView::Progress:
+        show(progressPage(store, g, selection, *options));
+        break;
+    case AnalysisView::Borderline:
+        show(borderlinePage(store, g, selection, *options));
+        break;
+    case AnalysisView::RankBands:
+        show(rankBandsPage(store, g, selection, *options));
+        break;
+    }
     QApplication::restoreOverrideCursor();
-    m_window.notify(out.notices);
+    m_window.notify(notices);
 }
 
 void AnalysisController::gradeLoaded(const GradeLists &lists)

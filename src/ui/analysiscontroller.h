@@ -3,7 +3,7 @@
 // command-line tool runs as well, and shows its notices, grid and chart.
 #pragma once
 
-#include "data/navigation.h"
+#include "stats/pages.h"
 
 #include <QObject>
 
@@ -30,6 +30,8 @@ public:
     QString outputCaption() const;
 
 private:
+    Grade grade() const;
+
     MainWindow &m_window;
     AnalysisPanel &m_panel;
     GradeLists m_lists; // as the last full load read them

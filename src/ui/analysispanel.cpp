@@ -211,60 +211,51 @@ void AnalysisPanel::examChosen(const QString &exam)
 void AnalysisPanel::applyPreset(bool excellent)
 {
     const QString subject = m_subjects[int(AnalysisView::Borderline)]->currentText();
-    const RateLines lines = rateLines(m_fullMark ? m_fullMark(subject) : 0.0);
+    const RateLines lines = rateLines(m_fullMark ? m_fullMark(subject) : 0);
     m_lineKind->setCurrentIndex(0);
     m_line->setText(numberText(roundTo(excellent ? lines.excellent : lines.pass, 2)));
     emit runRequested();
 }
 
-Result<AnalysisOptions> AnalysisPanel::options(const Selection &selection) const
+Result<AnalysisOptions> AnalysisPanel::options() const
 {
     AnalysisOptions o;
-    o.view = view();
-    o.exam = selection.exam;
-    const QComboBox *subjects = m_subjects[int(o.view)];
+    const AnalysisView v = view();
+    const QComboBox *subjects = m_subjects[int(v)];
     if (subjects && subjects->currentIndex() >= 0 && subjects->currentText() != analysisui::allSubjects)
         o.subject = subjects->currentText();
-    switch (o.view) {
+    switch (v) {
     case AnalysisView::Quality:
-        break;
     case AnalysisView::ZScores:
-        if (selection.level != NodeLevel::Grade) o.className = selection.className;
         break;
     case AnalysisView::Progress:
-        if (selection.level == NodeLevel::Student) {
-            o.className = selection.className;
-            o.student = selection.student;
-            break;
-        }
-        if (selection.level == NodeLevel::Class) o.className = selection.className;
         if (m_earlier->currentIndex() >= 0) o.fromExam = m_earlier->currentText();
         break;
     case AnalysisView::Borderline: {
         const QString line = m_line->text().trimmed();
         if (!line.isEmpty()) {
             if (m_lineKind->currentIndex() == 0) {
-                const auto v = parseScoreLine(line);
-                if (!v) return v.failure();
-                o.line = *v;
+                const auto value = parseScoreLine(line);
+                if (!value) return value.failure();
+                o.line = *value;
             } else {
-                const auto v = parseTopCount(line);
-                if (!v) return v.failure();
-                o.top = *v;
+                const auto value = parseTopCount(line);
+                if (!value) return value.failure();
+                o.top = *value;
             }
         }
         if (const QString margin = m_margin->text().trimmed(); !margin.isEmpty()) {
-            const auto v = parseMargin(margin);
-            if (!v) return v.failure();
-            o.margin = *v;
+            const auto value = parseMargin(margin);
+            if (!value) return value.failure();
+            o.margin = *value;
         }
         break;
     }
     case AnalysisView::RankBands:
         if (const QString bands = m_bands->text().trimmed(); !bands.isEmpty()) {
-            const auto v = parseRankBands(bands);
-            if (!v) return v.failure();
-            o.bands = *v;
+            const auto value = parseRankBands(bands);
+            if (!value) return value.failure();
+            o.bands = *value;
         }
         break;
     }
@@ -277,45 +268,53 @@ void AnalysisPanel::clear(const CellTable &header)
     m_charts->hide();
 }
 
-void AnalysisPanel::showOutcome(const AnalysisOutcome &out)
+void AnalysisPanel::showOutcome(const PageOutcome &out)
 {
-    m_grid->setTable(out.table);
-    ChartSlot slot = NoChart;
-    if (out.done) {
-        QChart *chart = nullptr;
-        switch (view()) {
-        case AnalysisView::Quality:
-            m_boxes->showPlots(qualityBoxPlots(out.quality));
-            slot = BoxPlots;
-            break;
-        case AnalysisView::Progress:
-            chart = rankScatterChart(progressScatter(out.progress));
-            break;
-        case AnalysisView::RankBands:
-            chart = stackedBandChart(rankBandBars(out.rankBands));
-            break;
-        case AnalysisView::ZScores:
-        case AnalysisView::Borderline:
-            break;
-        }
-        if (chart) {
-            QChart *old = m_chart->chart();
-            m_chart->setChart(chart);
-            delete old;
-            slot = SingleChart;
-        }
-    }
+    if (out.table) m_grid->setTable(*out.table);
+    m_charts->hide();
+}
+
+void AnalysisPanel::showOutcome(const QualityOutcome &out)
+{
+    showOutcome(static_cast<const PageOutcome &>(out));
+    if (!out.done) return;
+    m_boxes->showPlots(qualityBoxPlots(out.report));
+    showChart(BoxPlots);
+}
+
+void AnalysisPanel::showOutcome(const ProgressOutcome &out)
+{
+    showOutcome(static_cast<const PageOutcome &>(out));
+    if (!out.done) return;
+    setChart(rankScatterChart(progressScatter(out.report)));
+}
+
+void AnalysisPanel::showOutcome(const RankBandsOutcome &out)
+{
+    showOutcome(static_cast<const PageOutcome &>(out));
+    if (!out.done) return;
+    setChart(stackedBandChart(rankBandBars(out.report)));
+}
+
+void AnalysisPanel::setChart(QChart *chart)
+{
+    QChart *old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+    showChart(SingleChart);
+}
+
+void AnalysisPanel::showChart(int slot)
+{
     m_charts->setCurrentIndex(slot);
-    m_charts->setVisible(slot != NoChart);
-    if (slot != NoChart) {
-        // The grid keeps the height of its rows, at most two fifths of the page; the chart the rest.
-        const QList<int> sizes = m_split->sizes();
-        const int total = std::max(sizes.value(0) + sizes.value(1), m_split->height());
-        const int rows =
-            m_grid->horizontalHeader()->height() + m_grid->gridRowCount() * m_grid->uniformRowHeight() + 8;
-        const int gridHeight = std::clamp(rows, std::min(120, total / 2), total * 2 / 5);
-        m_split->setSizes({gridHeight, total - gridHeight});
-    }
+    m_charts->show();
+    // The grid keeps the height of its rows, at most two fifths of the page; the chart the rest.
+    const QList<int> sizes = m_split->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), m_split->height());
+    const int rows =
+        m_grid->horizontalHeader()->height() + m_grid->gridRowCount() * m_grid->uniformRowHeight() + 8;
+    const int gridHeight = std::clamp(rows, std::min(120, total / 2), total * 2 / 5);
+    m_split->setSizes({gridHeight, total - gridHeight});
 }
 
 QWidget *AnalysisPanel::chartWidget() const

@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
+class QChart;
 class QChartView;
 
 namespace marqivo::ui {
@@ -52,18 +53,22 @@ public:
     void setLists(const QStringList &exams, const QStringList &subjects);
     // The exam selector chose `exam`: 进退步 compares it with the exam before it.
     void examChosen(const QString &exam);
-    // The full mark of a subject for the presets of 临界生 (0 when unset).
-    void setFullMarkSource(std::function<double(const QString &subject)> source)
+    // The full mark of a subject for the presets of 临界生, as the three rates count it (0 when unset).
+    void setFullMarkSource(std::function<int(const QString &subject)> source)
     {
         m_fullMark = std::move(source);
     }
 
-    // The chosen view's options for the exam and tree selection; the reason when an input's text
-    // is not what it must be.
-    Result<AnalysisOptions> options(const Selection &selection) const;
+    // The chosen view's options from its inputs; the reason when an input's text is not what it
+    // must be.
+    Result<AnalysisOptions> options() const;
 
-    // Shows the outcome's grid (its header alone when it did not run) and the view's chart.
-    void showOutcome(const AnalysisOutcome &outcome);
+    // Shows the outcome's grid (its header alone when the view stopped) and, when it ran, the view's
+    // chart (标准分 and 临界生 have none).
+    void showOutcome(const PageOutcome &outcome);
+    void showOutcome(const QualityOutcome &outcome);
+    void showOutcome(const ProgressOutcome &outcome);
+    void showOutcome(const RankBandsOutcome &outcome);
     // Back to the header of the chosen view, without a chart (a new grade, no data).
     void clear(const CellTable &header);
 
@@ -89,6 +94,8 @@ private:
     QWidget *optionsOf(AnalysisView view);
     void applyPreset(bool excellent);
     void viewChanged();
+    void setChart(QChart *chart);
+    void showChart(int slot);
 
     QComboBox *m_view = nullptr;
     QStackedWidget *m_options = nullptr;
@@ -108,7 +115,7 @@ private:
     BoxPlotBoard *m_boxes = nullptr;
     QChartView *m_chart = nullptr;
     QStringList m_exams;
-    std::function<double(const QString &)> m_fullMark;
+    std::function<int(const QString &)> m_fullMark;
 };
 
 } // namespace marqivo::ui

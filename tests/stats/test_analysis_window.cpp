@@ -51,20 +51,14 @@ class AnalysisWindowTest : public QObject
     }
     void chooseView(AnalysisView view) { panel()->viewSelector()->setCurrentIndex(int(view)); }
     QString gridCsv() const { return QString::fromUtf8(toCsv(grid()->table())); }
-    // What the core gives for the same options: the window shows nothing of its own.
-    QString coreCsv(const AnalysisOptions &o) const
+    // What the core gives for the same selection and options: the window shows nothing of its own.
+    QString coreCsv(AnalysisView view, const Selection &s, const AnalysisOptions &o = {}) const
     {
-        return QString::fromUtf8(toCsv(
-            runAnalysis(m_grade->store, {m_grade->programDir, m_grade->databaseName, m_grade->lists()}, o)
-                .table));
+        const PageOutcome out = analysisPage(
+            m_grade->store, {m_grade->programDir, m_grade->databaseName, m_grade->lists()}, view, s, o);
+        return out.table ? QString::fromUtf8(toCsv(*out.table)) : QString();
     }
-    static AnalysisOptions options(AnalysisView view, const QString &exam = QStringLiteral("期中"))
-    {
-        AnalysisOptions o;
-        o.view = view;
-        o.exam = exam;
-        return o;
-    }
+    static Selection midterm() { return Selection::grade(QStringLiteral("期中")); }
     static void savePng(QWidget *w, const QString &name)
     {
         w->grab().save(QStringLiteral(MARQIVO_BUILD_DIR "/%1.png").arg(name));
@@ -96,6 +90,8 @@ private slots:
         delete m_notices;
         delete m_grade;
         m_main = nullptr;
+        m_notices = nullptr;
+        m_grade = nullptr;
     }
 
     void thePageFollowsTheOtherSeven()
@@ -117,7 +113,7 @@ private slots:
     {
         chooseExam(QStringLiteral("期中"));
         QVERIFY(m_notices->texts().isEmpty());
-        QCOMPARE(gridCsv(), coreCsv(options(AnalysisView::Quality)));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::Quality, midterm()));
         QCOMPARE(grid()->getCell(4, 1), QStringLiteral("年级"));
         QCOMPARE(grid()->getCell(4, 3), QStringLiteral("79.38"));
         BoxPlotBoard *boxes = panel()->boxPlots();
@@ -150,13 +146,12 @@ private slots:
     {
         chooseExam(QStringLiteral("期中"));
         chooseView(AnalysisView::ZScores);
-        QCOMPARE(gridCsv(), coreCsv(options(AnalysisView::ZScores)));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::ZScores, midterm()));
         QCOMPARE(grid()->gridRowCount(), 9);
         QVERIFY(!panel()->chartWidget());
         m_main->tree()->setCurrentItem(root()->child(0)); // 1班
-        AnalysisOptions cls = options(AnalysisView::ZScores);
-        cls.className = QStringLiteral("1班");
-        QCOMPARE(gridCsv(), coreCsv(cls));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::ZScores, Selection::ofClass(QStringLiteral("1班"),
+                                                                                QStringLiteral("期中"))));
         QCOMPARE(grid()->gridRowCount(), 4);
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("2")); // the grade's rank
         savePng(panel(), QStringLiteral("analysis_zscores"));
@@ -170,9 +165,9 @@ private slots:
         QCOMPARE(panel()->earlierExamBox()->currentText(), QStringLiteral("期中"));
         QCOMPARE(m_notices->texts(),
                  QStringList{QStringLiteral("有1名学生只参加了期中,1名学生只参加了期末,未列入进退步.")});
-        AnalysisOptions o = options(AnalysisView::Progress, QStringLiteral("期末"));
+        AnalysisOptions o;
         o.fromExam = QStringLiteral("期中");
-        QCOMPARE(gridCsv(), coreCsv(o));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::Progress, Selection::grade(QStringLiteral("期末")), o));
         QChart *chart = shownChart();
         QVERIFY(chart);
         QScatterSeries *points = nullptr;
@@ -225,10 +220,10 @@ private slots:
         panel()->marginEdit()->setText(QStringLiteral("15"));
         QTest::keyClick(panel()->marginEdit(), Qt::Key_Return);
         QVERIFY(m_notices->texts().isEmpty());
-        AnalysisOptions o = options(AnalysisView::Borderline);
+        AnalysisOptions o;
         o.line = 160;
         o.margin = 15;
-        QCOMPARE(gridCsv(), coreCsv(o));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::Borderline, midterm(), o));
         QCOMPARE(grid()->gridRowCount(), 5);
         QVERIFY(!panel()->chartWidget());
 
@@ -257,9 +252,9 @@ private slots:
         chooseView(AnalysisView::RankBands);
         panel()->bandsEdit()->setText(QStringLiteral("1,3,8"));
         panel()->runButton()->click();
-        AnalysisOptions o = options(AnalysisView::RankBands);
+        AnalysisOptions o;
         o.bands = {1, 3, 8};
-        QCOMPARE(gridCsv(), coreCsv(o));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::RankBands, midterm(), o));
         auto *bars = qobject_cast<QStackedBarSeries *>(shownChart()->series().value(0));
         QVERIFY(bars);
         QCOMPARE(bars->count(), 3);
