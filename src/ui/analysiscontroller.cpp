@@ -25,6 +25,8 @@ Grade AnalysisController::grade() const
 void AnalysisController::run()
 {
     if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
+    // The views read the database as saved: unsaved edits are settled first, as on navigation.
+    m_window.browse().settleUnsavedEdits();
     const auto options = m_panel.options();
     if (!options) {
         m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));

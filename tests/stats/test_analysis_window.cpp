@@ -25,6 +25,7 @@
 #include "analysisgrade.h"
 #include "ui/analysischarts.h"
 #include "ui/analysispanel.h"
+#include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/outputcontroller.h"
 #include "ui/printwindow.h"
@@ -272,6 +273,53 @@ private slots:
         panel()->runButton()->click();
         QCOMPARE(m_notices->lastText(),
                  QStringLiteral("名次段必须是用逗号分开的正整数(例如 10,50,100,200):10,前50"));
+    }
+
+    // The views read the database as saved: with unsaved edits in the score grid the page asks
+    // first, as navigation does. No drops the edits, Yes saves them, and the view follows.
+    void unsavedEditsAreSettledFirst()
+    {
+        cleanup();
+        m_grade = new testing::TestGrade;
+        QVERIFY(testing::buildAnalysisGrade(*m_grade));
+        m_notices = new testing::NoticeRecorder;
+        m_state = m_grade->session(UserRole::Administrator);
+        m_main = new MainWindow(m_state, *m_notices);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main));
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(root()->child(0)); // 1班: 张三 90, 李四 80, 王五 70 in 语文
+        const QString question = QStringLiteral("刚才的修改尚未保存,是否需要保存?");
+        auto typeChinese = [&](const QString &text) {
+            ScoreGrid *g = m_main->scoreGrid();
+            QCOMPARE(g->getCell(1, 4), QStringLiteral("张三"));
+            QVERIFY(g->startEdit(1, 6));
+            auto *editor = g->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(m_main->browse().hasUnsavedEdits());
+        };
+
+        typeChinese(QStringLiteral("10"));
+        m_notices->clear();
+        m_notices->answers = {false};
+        m_main->selectPage(MainWindow::AnalysisPage);
+        QCOMPARE(m_notices->texts().value(0), question);
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
+        QCOMPARE(grid()->getCell(1, 3), QStringLiteral("80")); // 语文, 1班: the saved scores
+
+        m_main->selectPage(MainWindow::ScoresPage);
+        typeChinese(QStringLiteral("10"));
+        m_notices->clear();
+        m_notices->answers = {true};
+        m_main->selectPage(MainWindow::AnalysisPage);
+        QCOMPARE(m_notices->texts().value(0), question);
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
+        QCOMPARE(grid()->getCell(1, 3), QStringLiteral("53.33")); // (10 + 80 + 70) / 3
+        QCOMPARE(grid()->getCell(1, 7), QStringLiteral("10"));    // 最低分
     }
 
     void theGridSortsExportsAndPrints()
