@@ -103,12 +103,12 @@ void addOutputCommands(Commands &list)
     list.append(Command{QStringLiteral("export"),
                      QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes|"
                                     "quality|zscores|progress|borderline|rank-bands "
-                                    "[--exam E] [--class C [--student S]] [分析视图的选项] --out FILE.xlsx|FILE.csv"),
+                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --out FILE.xlsx|FILE.csv"),
                      exportCommand});
     list.append(Command{QStringLiteral("print"),
                      QStringLiteral("print --db D --table scores|three-rate|averages|bands|extremes|"
                                     "quality|zscores|progress|borderline|rank-bands "
-                                    "[--exam E] [--class C [--student S]] [分析视图的选项] --pdf FILE.pdf"),
+                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --pdf FILE.pdf"),
                      printCommand});
 }
 
