@@ -8,8 +8,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QGridLayout>
+#include <QImage>
+#include <QPainter>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <cmath>
@@ -25,6 +26,23 @@ QChart *newChart(const QString &title)
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setMargins(QMargins(4, 4, 4, 4));
     return chart;
+}
+
+// Whole numbers on a value axis at the left. Qt Charts elides the axis title to "…" beside labels
+// only a digit or two wide; two trailing blanks give it its room.
+const QString leftWholeNumbers = QStringLiteral("%d  ");
+
+// A filled circle of `size` pixels.
+QImage dot(int size, const QColor &colour)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
 }
 
 } // namespace
@@ -61,11 +79,18 @@ QChart *rankScatterChart(const RankScatterData &data)
     diagonal->setName(QStringLiteral("名次不变"));
     diagonal->append(1, 1);
     diagonal->append(data.extent, data.extent);
-    auto *points = new QScatterSeries;
-    points->setName(QStringLiteral("学生"));
-    points->setMarkerSize(data.points.size() > 2000 ? 5 : 9);
-    points->setColor(QColor(220, 60, 40));
-    points->setBorderColor(QColor(220, 60, 40));
+    // The students as dots without a line between them. Qt Charts lays out a scatter series as one
+    // item per point, which takes seconds for a grade's thousands; a line series without its line
+    // paints one picture per point.
+    auto *points = new QLineSeries;
+    points->setName(studentsSeriesName);
+    const int size = data.points.size() > 2000 ? 5 : 9;
+    const QColor colour(220, 60, 40);
+    QPen noLine(colour);
+    noLine.setStyle(Qt::NoPen);
+    points->setPen(noLine);
+    points->setMarkerSize(size);
+    points->setLightMarker(dot(size, colour));
     points->append(data.points);
     chart->addSeries(diagonal);
     chart->addSeries(points);
@@ -84,6 +109,7 @@ QChart *rankScatterChart(const RankScatterData &data)
     QValueAxis *x = axis(data.xTitle);
     QValueAxis *y = axis(data.yTitle);
     y->setReverse(true); // rank 1 at the top: a student above the diagonal moved up
+    y->setLabelFormat(leftWholeNumbers);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries *s :
@@ -119,7 +145,7 @@ QChart *stackedBandChart(const StackedBarData &data)
     auto *values = new QValueAxis;
     values->setRange(0, top);
     values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%d"));
+    values->setLabelFormat(leftWholeNumbers);
     values->setTitleText(QStringLiteral("人数"));
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);

@@ -28,7 +28,9 @@ private:
 
 // The chart objects, for the board above and the tests.
 QChart *boxPlotChart(const BoxPlotData &plot);
-// Earlier against later grade rank with the diagonal; rank 1 at the top.
+// Earlier against later grade rank with the diagonal; rank 1 at the top. The students' dots are
+// the series named "学生".
+inline const QString studentsSeriesName = QStringLiteral("学生");
 QChart *rankScatterChart(const RankScatterData &data);
 // The classes' students per rank band, stacked.
 QChart *stackedBandChart(const StackedBarData &data);

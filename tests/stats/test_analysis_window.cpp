@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -171,15 +170,17 @@ private slots:
         QCOMPARE(gridCsv(), coreCsv(AnalysisView::Progress, Selection::grade(QStringLiteral("期末")), o));
         QChart *chart = shownChart();
         QVERIFY(chart);
-        QScatterSeries *points = nullptr;
+        QXYSeries *points = nullptr;
         QLineSeries *diagonal = nullptr;
         for (QAbstractSeries *s : chart->series()) {
-            if (auto *p = qobject_cast<QScatterSeries *>(s))
-                points = p;
-            else if (auto *l = qobject_cast<QLineSeries *>(s))
-                diagonal = l;
+            if (s->name() == studentsSeriesName)
+                points = qobject_cast<QXYSeries *>(s);
+            else
+                diagonal = qobject_cast<QLineSeries *>(s);
         }
         QVERIFY(points && diagonal);
+        QCOMPARE(points->pen().style(), Qt::NoPen); // dots, no line between them
+        QVERIFY(!points->lightMarker().isNull());
         QCOMPARE(points->count(), 7);
         QVERIFY(points->points().contains(QPointF(7, 3)));              // 李四 moved up from 7 to 3
         QCOMPARE(diagonal->points(), (QList<QPointF>{{1, 1}, {7, 7}})); // up to the lowest rank drawn
