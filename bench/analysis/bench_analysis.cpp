@@ -3,10 +3,12 @@
 // 总分 and 主总) = 100,000 rows with the ranks an import stores. Prints, side by side, the median
 // time of each view's core call, of the marqivo-cli command that prints it (process start
 // included) and of the view's run in the main window (options, core call, grid and chart shown).
-//   bench_analysis [runs]   (default 7)
+//   bench_analysis [runs [folder]]   (default 7 runs; with a folder, the grade and its Lssj.ini are
+//   copied there, for timing commands by hand or looking at the page)
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "data/config.h"
 #include "data/inifile.h"
@@ -44,6 +47,36 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Wall-clock and processor times of repeated runs. On a shared machine the wall clock includes
+// waiting for a core; the processor time does not.
+struct Figure
+{
+    std::vector<double> wall, cpu;
+    void add(double wallMs, double cpuMs)
+    {
+        wall.push_back(wallMs);
+        cpu.push_back(cpuMs);
+    }
+    // "wall / cpu" medians.
+    std::string text() const
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%7.1f / %6.1f", median(wall), median(cpu));
+        return buffer;
+    }
+};
+
+// Times `work` in this process.
+template <typename Work> auto timed(Figure &figure, Work &&work)
+{
+    QElapsedTimer t;
+    t.start();
+    const double c0 = platform::processorTimeMs();
+    auto result = work();
+    figure.add(double(t.nsecsElapsed()) / 1e6, platform::processorTimeMs() - c0);
+    return result;
 }
 
 bool fill(ScoreStore &store)
@@ -109,26 +142,28 @@ bool fill(ScoreStore &store)
     return tx.commit().ok();
 }
 
-// Wall time of one marqivo-cli run, process start included, its table written to the null
-// device; -1 when it fails.
-double runCli(const QString &program, const QStringList &arguments)
+// One marqivo-cli run, process start included, its table written to the null device: its wall
+// time and the processor time of the child go to `figure`. False when it fails.
+bool runCli(Figure &figure, const QString &program, const QStringList &arguments)
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
+    const double c0 = platform::childrenProcessorTimeMs();
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
-    return double(t.nsecsElapsed()) / 1e6;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    figure.add(double(t.nsecsElapsed()) / 1e6, platform::childrenProcessorTimeMs() - c0);
+    return true;
 }
 
 // The window's notices are counted, never shown; questions are answered no.
 class QuietNotices final : public ui::NoticeSink
 {
 public:
-    int shown = 0;
-    void show(QWidget *, const Notice &) override { ++shown; }
+    QStringList shown;
+    void show(QWidget *, const Notice &notice) override { shown << notice.text; }
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool askOkCancel(QWidget *, const QString &, const QString &) override { return false; }
     QString askText(QWidget *, const QString &, const QString &, const QString &, bool *accepted) override
@@ -202,6 +237,12 @@ int main(int argc, char **argv)
     std::printf("grade: %lld rows, %d classes, %d subjects, %d exams, written in %.0f ms\n",
                 static_cast<long long>(store.rowCount().valueOr(0)), classes, int(subjects.size()), exams,
                 double(t.elapsed()));
+    if (argc > 2) {
+        const QString keep = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
+        const Status kept = store.backupTo(keep + database);
+        if (!kept || !QFile::copy(configPath(dir.path() + QLatin1Char('/')), configPath(keep)))
+            std::fprintf(stderr, "cannot keep a copy in %s\n", argv[2]);
+    }
 
     const QString exam = QStringLiteral("第5次考试");
     const QString earlier = QStringLiteral("第4次考试");
@@ -235,37 +276,32 @@ int main(int argc, char **argv)
     };
 
     const QString cli = QStringLiteral(MARQIVO_CLI);
-    std::printf("%-24s %12s %12s %16s %8s\n", "view", "lists ms", "core ms", "cli ms (w. start)", "rows");
+    std::printf("medians of %d runs, each figure wall / processor ms\n", runs);
+    std::printf("%-24s %16s %16s %20s %8s\n", "view", "lists", "core call", "marqivo-cli (start)", "rows");
     for (const Case &c : cases) {
-        std::vector<double> listTimes, coreTimes, cliTimes;
+        Figure lists, core, command;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
-            QElapsedTimer lt;
-            lt.start();
-            const GradeLoad load = loadGrade(store, dir.path() + QLatin1Char('/'), database);
-            listTimes.push_back(double(lt.nsecsElapsed()) / 1e6);
+            const GradeLoad load =
+                timed(lists, [&] { return loadGrade(store, dir.path() + QLatin1Char('/'), database); });
             if (!load.grade) {
                 std::fprintf(stderr, "cannot read the grade's lists\n");
                 return 1;
             }
-            QElapsedTimer ct;
-            ct.start();
-            const PageOutcome out = analysisPage(store, *load.grade, c.view, c.selection, c.options);
-            coreTimes.push_back(double(ct.nsecsElapsed()) / 1e6);
+            const PageOutcome out =
+                timed(core, [&] { return analysisPage(store, *load.grade, c.view, c.selection, c.options); });
             if (!out.done) {
                 std::fprintf(stderr, "%s did not run: %s\n", c.what, qPrintable(out.notices.value(0).text));
                 return 1;
             }
             rows = out.table->dataRowCount();
-            const double ms = runCli(cli, QStringList{"--dir", dir.path(), "--db", database} + c.arguments);
-            if (ms < 0) {
+            if (!runCli(command, cli, QStringList{"--dir", dir.path(), "--db", database} + c.arguments)) {
                 std::fprintf(stderr, "marqivo-cli %s failed\n", qPrintable(c.arguments.join(' ')));
                 return 1;
             }
-            cliTimes.push_back(ms);
         }
-        std::printf("%-24s %12.1f %12.1f %16.1f %8d\n", c.what, median(listTimes), median(coreTimes),
-                    median(cliTimes), rows);
+        std::printf("%-24s %16s %16s %20s %8d\n", c.what, lists.text().c_str(), core.text().c_str(),
+                    command.text().c_str(), rows);
     }
 
     // The window: the page's run for each view, the node and inputs set as a teacher would.
@@ -284,7 +320,7 @@ int main(int argc, char **argv)
         panel->lineKindBox()->setCurrentIndex(1);
         panel->lineEdit()->setText(QStringLiteral("1000"));
         panel->marginEdit()->setText(QStringLiteral("10"));
-        std::printf("%-24s %16s %8s\n", "view in the window", "run ms", "rows");
+        std::printf("%-24s %16s %8s\n", "view in the window", "run", "rows");
         for (const Case &c : cases) {
             if (!selectNode(window, c.selection)) {
                 std::fprintf(stderr, "no tree node for %s\n", c.what);
@@ -292,33 +328,27 @@ int main(int argc, char **argv)
             }
             panel->setView(c.view);
             QCoreApplication::processEvents();
-            std::vector<double> times;
-            for (int i = 0; i < runs; ++i) {
-                QElapsedTimer wt;
-                wt.start();
-                window.analysis().run();
-                QCoreApplication::processEvents();
-                times.push_back(double(wt.nsecsElapsed()) / 1e6);
-            }
-            std::printf("%-24s %16.1f %8d\n", c.what, median(times), panel->grid()->gridRowCount() - 1);
+            Figure run;
+            for (int i = 0; i < runs; ++i)
+                timed(run, [&] {
+                    window.analysis().run();
+                    QCoreApplication::processEvents();
+                    return true;
+                });
+            std::printf("%-24s %16s %8d\n", c.what, run.text().c_str(), panel->grid()->gridRowCount() - 1);
         }
-        if (notices.shown > 0) std::printf("(the window said %d notices)\n", notices.shown);
+        if (!notices.shown.isEmpty())
+            std::printf("the window said: %s\n", qPrintable(notices.shown.join(QStringLiteral(" | "))));
     }
 
-    std::vector<double> starts, classes, columns;
+    Figure start, classStudents, columns;
     for (int i = 0; i < runs; ++i) {
-        starts.push_back(runCli(cli, {"--version"}));
-        QElapsedTimer lt;
-        lt.start();
-        (void)store.classStudents();
-        classes.push_back(double(lt.nsecsElapsed()) / 1e6);
-        lt.restart();
-        (void)gridColumns(store);
-        columns.push_back(double(lt.nsecsElapsed()) / 1e6);
+        runCli(start, cli, {"--version"});
+        timed(classStudents, [&] { return store.classStudents().ok(); });
+        timed(columns, [&] { return gridColumns(store).ok(); });
     }
-    std::printf("marqivo-cli --version (process start alone): %.1f ms\n", median(starts));
-    std::printf("of the lists: classes with their students %.1f ms, shown subject columns %.1f ms\n",
-                median(classes), median(columns));
-    std::printf("runs per figure: %d (medians)\n", runs);
+    std::printf("marqivo-cli --version (process start alone): %s\n", start.text().c_str());
+    std::printf("of the lists: classes with their students %s, shown subject columns %s\n",
+                classStudents.text().c_str(), columns.text().c_str());
     return 0;
 }
