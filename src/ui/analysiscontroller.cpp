@@ -12,7 +12,8 @@ namespace marqivo::ui {
 AnalysisController::AnalysisController(MainWindow &window, AnalysisPanel &panel)
     : QObject(&window), m_window(window), m_panel(panel)
 {
-    connect(&panel, &AnalysisPanel::runRequested, this, &AnalysisController::run);
+    connect(&panel, &AnalysisPanel::runRequested, this, [this] { run(); });
+    connect(&panel, &AnalysisPanel::viewChosen, this, [this] { follow(); });
     panel.setFullMarkSource([this](const QString &subject) { return rateFullMark(grade(), subject); });
 }
 
@@ -22,7 +23,7 @@ Grade AnalysisController::grade() const
     return {session.programDirectory, session.databaseFileName, m_lists};
 }
 
-void AnalysisController::run()
+void AnalysisController::run(bool quietWithoutExam)
 {
     if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
     // The views read the database as saved: unsaved edits are settled first, as on navigation.
@@ -59,7 +60,15 @@ void AnalysisController::run()
         break;
     }
     QApplication::restoreOverrideCursor();
+    // Coming to the page, choosing a view or a tree node before an exam is chosen is no mistake:
+    // the grid shows its header and nothing is said. The button says what is missing.
+    if (quietWithoutExam && notices.size() == 1 && notices[0].text == analysistexts::noExam) return;
     m_window.notify(notices);
+}
+
+void AnalysisController::follow()
+{
+    run(true);
 }
 
 void AnalysisController::gradeLoaded(const GradeLists &lists)
@@ -77,7 +86,7 @@ void AnalysisController::selectionChanged()
         m_lastExam = exam;
         m_panel.examChosen(exam);
     }
-    run();
+    follow();
 }
 
 void AnalysisController::pageShown()

@@ -18,8 +18,11 @@ class AnalysisController : public QObject
 public:
     AnalysisController(MainWindow &window, AnalysisPanel &panel);
 
-    // Runs the chosen view now.
-    void run();
+    // Runs the chosen view now. `quietWithoutExam`: a missing exam is not said (the page followed
+    // the teacher's navigation; it was not asked to run).
+    void run(bool quietWithoutExam = false);
+    // Runs the chosen view after the page, the view, the exam or the tree node changed.
+    void follow();
     // After every full load: the exams and subjects the inputs offer; the grid back to its header.
     void gradeLoaded(const marqivo::GradeLists &lists);
     // After a tree node or an exam was chosen: the page, when it is showing, follows.

@@ -184,7 +184,7 @@ void AnalysisPanel::viewChanged()
 {
     m_options->setCurrentIndex(int(view()));
     m_charts->hide();
-    emit runRequested();
+    emit viewChosen();
 }
 
 void AnalysisPanel::setLists(const QStringList &exams, const QStringList &subjects)

@@ -88,7 +88,10 @@ public:
     QChartView *singleChart() const { return m_chart; }
 
 signals:
+    // The button, Return in an input, a subject, the earlier exam or a preset chosen.
     void runRequested();
+    // Another view chosen in the selector.
+    void viewChosen();
 
 private:
     QWidget *optionsOf(AnalysisView view);

@@ -104,7 +104,15 @@ private slots:
         QVERIFY(!m_main->subjectSelector()->isVisible());
         QVERIFY(!m_main->toolbarAction(4)->isEnabled());
         QVERIFY(m_main->toolbarAction(6)->isEnabled());
-        // Without an exam the view says so.
+        // Before an exam is chosen, coming to the page or choosing a view shows the header and says
+        // nothing; the button says what is missing.
+        m_main->selectPage(MainWindow::ScoresPage);
+        m_notices->clear();
+        m_main->selectPage(MainWindow::AnalysisPage);
+        chooseView(AnalysisView::ZScores);
+        QVERIFY(m_notices->seen.isEmpty());
+        QCOMPARE(grid()->table().header().value(3), QStringLiteral("语文Z"));
+        QCOMPARE(grid()->table().dataRowCount(), 0);
         panel()->runButton()->click();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("请先选择考试名称.")});
     }
