@@ -1,10 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "charts/analysischartdata.h"
 
+#include "charts/barchartdata.h"
+
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
 namespace marqivo {
+
+QStringList compactClassLabels(const QStringList &classes)
+{
+    QStringList labels;
+    QSet<QString> seen;
+    for (const QString &c : classes) {
+        const QString label = shortClassLabel(c);
+        if (label.isEmpty() || seen.contains(label)) return classes;
+        seen.insert(label);
+        labels << label;
+    }
+    return labels;
+}
 
 QList<BoxPlotData> qualityBoxPlots(const QualityReport &report)
 {
@@ -21,6 +37,12 @@ QList<BoxPlotData> qualityBoxPlots(const QualityReport &report)
         plot.high = std::max(plot.high, row.summary.maximum);
         plot.labels.append(row.className);
         plot.boxes.append(row.summary);
+    }
+    // A grade's classes side by side: "初一.10班" does not fit under its box, "10" does.
+    for (BoxPlotData &plot : plots) {
+        const QStringList classes = plot.labels.mid(0, plot.labels.size() - 1);
+        if (!classes.isEmpty() && plot.labels.last() == report.groups.last())
+            plot.labels = compactClassLabels(classes) << plot.labels.last();
     }
     // Room above and below the boxes, on whole numbers.
     for (BoxPlotData &plot : plots) {
@@ -61,6 +83,7 @@ StackedBarData rankBandBars(const RankBandReport &report)
         for (qsizetype i = 0; i < slices.size(); ++i)
             data.values[i].append(slices[i]);
     }
+    data.categories = compactClassLabels(data.categories);
     return data;
 }
 

@@ -12,6 +12,10 @@
 
 namespace marqivo {
 
+// The labels of classes under a chart's boxes or bars: the part between "." and "班" ("初一.10班"
+// gives "10") when every class has one and no two agree, else the names as they stand.
+QStringList compactClassLabels(const QStringList &classes);
+
 struct BoxPlotData
 {
     QString title;             // the subject

@@ -163,11 +163,15 @@ void BoxPlotBoard::showPlots(const QList<BoxPlotData> &plots)
     for (QChartView *v : m_views)
         delete v;
     m_views.clear();
+    // Two plots to a row; one when a plot has so many boxes that their labels would not fit.
+    int columns = 2;
+    for (const BoxPlotData &plot : plots)
+        if (plot.boxes.size() > 10) columns = 1;
     for (qsizetype i = 0; i < plots.size(); ++i) {
         auto *view = new QChartView(boxPlotChart(plots[i]), this);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(240);
-        m_layout->addWidget(view, int(i / 2), int(i % 2));
+        m_layout->addWidget(view, int(i / columns), int(i % columns));
         m_views.append(view);
     }
 }

@@ -12,7 +12,8 @@ class QGridLayout;
 
 namespace marqivo::ui {
 
-// Box plots of 学科质量, one small chart per subject, two to a row.
+// Box plots of 学科质量, one small chart per subject, two to a row (one when a grade's many classes
+// need the width).
 class BoxPlotBoard : public QWidget
 {
     Q_OBJECT
