@@ -32,6 +32,16 @@ QChart *newChart(const QString &title)
 // only a digit or two wide; two trailing blanks give it its room.
 const QString leftWholeNumbers = QStringLiteral("%d  ");
 
+// The least of 1, 2, 5, 10, 20, 50, … that is at least `wanted`.
+double roundStep(double wanted)
+{
+    double step = 1;
+    for (double unit = 1; step < wanted; unit *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (step < wanted) step = m * unit;
+    return step;
+}
+
 // A filled circle of `size` pixels.
 QImage dot(int size, const QColor &colour)
 {
@@ -94,14 +104,17 @@ QChart *rankScatterChart(const RankScatterData &data)
     points->append(data.points);
     chart->addSeries(diagonal);
     chart->addSeries(points);
-    // Whole ranks on both axes, with half a rank of room so that rank 1 and the last are not cut.
-    const double step = std::max(1.0, std::ceil(data.extent / 10.0));
+    // Whole ranks on both axes, about ten ticks, on round ranks (1000, 2000, …) once a tick spans
+    // more than one rank. Half a rank of room before rank 1, and room for a whole dot after the
+    // last rank drawn.
+    const double step = roundStep(data.extent / 10.0);
+    const double after = std::max(0.5, step / 4);
     auto axis = [&](const QString &title) {
         auto *a = new QValueAxis;
         a->setTitleText(title);
-        a->setRange(0.5, std::max(2, data.extent) + 0.5);
+        a->setRange(0.5, std::max(2, data.extent) + after);
         a->setTickType(QValueAxis::TicksDynamic);
-        a->setTickAnchor(1);
+        a->setTickAnchor(step > 1 ? 0 : 1);
         a->setTickInterval(step);
         a->setLabelFormat(QStringLiteral("%d"));
         return a;

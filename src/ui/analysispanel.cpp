@@ -270,8 +270,23 @@ void AnalysisPanel::clear(const CellTable &header)
 
 void AnalysisPanel::showOutcome(const PageOutcome &out)
 {
-    if (out.table) m_grid->setTable(*out.table);
+    if (out.table) {
+        m_grid->setTable(*out.table);
+        fitHeadings();
+    }
     m_charts->hide();
+}
+
+void AnalysisPanel::fitHeadings()
+{
+    // The views' headings name exams ("第4次考试年级名次"); a column narrower than its heading
+    // is widened to it, the others keep the grid's width.
+    const QFontMetrics metrics(m_grid->horizontalHeader()->font());
+    const QStringList headings = m_grid->table().header();
+    for (int c = 0; c < headings.size(); ++c) {
+        const int wanted = metrics.horizontalAdvance(headings[c]) + 16;
+        if (wanted > m_grid->uniformColumnWidth()) m_grid->setGridColumnWidth(c, wanted);
+    }
 }
 
 void AnalysisPanel::showOutcome(const QualityOutcome &out)

@@ -98,6 +98,7 @@ private:
     void applyPreset(bool excellent);
     void viewChanged();
     void setChart(QChart *chart);
+    void fitHeadings();
     void showChart(int slot);
 
     QComboBox *m_view = nullptr;
