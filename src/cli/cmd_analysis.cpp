@@ -5,10 +5,6 @@
 
 namespace marqivo::cli {
 
-namespace {
-
-// The view's options from the command line; prints the reason and gives nothing when an option's
-// text is not what it must be.
 std::optional<AnalysisOptions> analysisOptions(Context &ctx, AnalysisView view)
 {
     AnalysisOptions o;
@@ -42,6 +38,8 @@ std::optional<AnalysisOptions> analysisOptions(Context &ctx, AnalysisView view)
     }
     return o;
 }
+
+namespace {
 
 int printAnalysis(Context &ctx, AnalysisView view)
 {

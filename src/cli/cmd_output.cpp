@@ -81,7 +81,9 @@ int printCommand(Context &ctx)
     // Opened from the main window: the title is the exam and the page caption.
     const ReportBuild built =
         named.view ? pageReport(*table, printSettingsPath(ctx.programDirectory),
-                                analysisSelection(ctx, *named.view).exam, analysisViewCaption(*named.view))
+                                analysisTitleSubject(*named.view, analysisSelection(ctx, *named.view),
+                                                     analysisOptions(ctx, *named.view).value_or(AnalysisOptions{})),
+                                analysisViewCaption(*named.view))
                    : pageReport(*table, printSettingsPath(ctx.programDirectory),
                                 ctx.option(QStringLiteral("exam")), pageCaption(*named.page));
     if (!built.table) {

@@ -21,6 +21,9 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, Page page);
 // the core as the window runs it. Prints the notices; nullopt when an option's text is wrong or
 // the view stops at a notice.
 std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, AnalysisView view);
+// The view's options from the command line; prints the reason and gives nothing when an option's
+// text is not what it must be.
+std::optional<AnalysisOptions> analysisOptions(Context &ctx, AnalysisView view);
 // The selection a view's command stands for: --exam (--to for progress), --class, --student.
 Selection analysisSelection(const Context &ctx, AnalysisView view);
 

@@ -260,6 +260,14 @@ RankBandsOutcome rankBandsPage(ScoreStore &store, const Grade &grade, const Sele
     return out;
 }
 
+QString analysisTitleSubject(AnalysisView view, const Selection &selection, const AnalysisOptions &options)
+{
+    if (view != AnalysisView::Progress) return selection.exam;
+    if (selection.level == NodeLevel::Student) return selection.className + selection.student;
+    if (options.fromExam.isEmpty() || selection.exam.isEmpty()) return selection.exam;
+    return options.fromExam + QStringLiteral("至") + selection.exam;
+}
+
 PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
                          const AnalysisOptions &options)
 {

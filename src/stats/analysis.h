@@ -66,6 +66,11 @@ struct RankBandsOutcome : PageOutcome
 RankBandsOutcome rankBandsPage(ScoreStore &store, const Grade &grade, const Selection &selection,
                                const AnalysisOptions &options);
 
+// What a view's print title and file name put before its caption (as the exam stands before a
+// page's caption): the exam; for 进退步 the two exams ("期中至期末"), or on a student node the
+// class and the student.
+QString analysisTitleSubject(AnalysisView view, const Selection &selection, const AnalysisOptions &options);
+
 // The grid of any view: what export and print write.
 PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
                          const AnalysisOptions &options);

@@ -36,13 +36,15 @@ void AnalysisController::run(bool quietWithoutExam)
     ScoreStore &store = m_window.store();
     const Grade g = grade();
     const Selection selection = m_window.currentSelection();
+    m_shownView = m_panel.view();
+    m_outputSubject = analysisTitleSubject(m_shownView, selection, *options);
     Notices notices;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto show = [&](const auto &outcome) {
         m_panel.showOutcome(outcome);
         notices = outcome.notices;
     };
-    switch (m_panel.view()) {
+    switch (m_shownView) {
     case AnalysisView::Quality:
         show(qualityPage(store, g, selection, *options));
         break;
@@ -96,7 +98,7 @@ void AnalysisController::pageShown()
 
 QString AnalysisController::outputCaption() const
 {
-    return analysisViewCaption(m_panel.view());
+    return analysisViewCaption(m_shownView);
 }
 
 } // namespace marqivo::ui

@@ -3,7 +3,7 @@
 // command-line tool runs as well, and shows its notices, grid and chart.
 #pragma once
 
-#include "stats/pages.h"
+#include "stats/analysis.h"
 
 #include <QObject>
 
@@ -29,8 +29,10 @@ public:
     void selectionChanged();
     void pageShown();
 
-    // The exam and caption of the view now shown, for the file name and title of an export or print.
+    // What the file name and title of an export or print of the grid name: the view last run and
+    // its exam (or exams, or student).
     QString outputCaption() const;
+    QString outputSubject() const { return m_outputSubject; }
 
 private:
     Grade grade() const;
@@ -39,6 +41,8 @@ private:
     AnalysisPanel &m_panel;
     GradeLists m_lists; // as the last full load read them
     QString m_lastExam;
+    AnalysisView m_shownView = AnalysisView::Quality;
+    QString m_outputSubject;
 };
 
 } // namespace marqivo::ui

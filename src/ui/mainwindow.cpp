@@ -385,6 +385,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 ScoreGrid *MainWindow::grid(int page) const { return (page >= 0 && page < pageCount) ? m_grids[page] : nullptr; }
 
+QString MainWindow::outputExam(int page) const
+{
+    return page == AnalysisPage ? m_analysis->outputSubject() : currentExam();
+}
+
 QString MainWindow::outputCaption(int page) const
 {
     return page == AnalysisPage ? m_analysis->outputCaption() : pageTitle(page);

@@ -91,6 +91,8 @@ public:
     // What names a page's table in an export's file name and a print's title: the page's title,
     // or on "学情分析" the caption of the view shown.
     QString outputCaption(int page) const;
+    // The exam the file name and title of an export or print name before that caption.
+    QString outputExam(int page) const;
 
     // Takes over from the login window: it is destroyed while this window is created.
     MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow = nullptr);

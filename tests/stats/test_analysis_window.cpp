@@ -63,6 +63,16 @@ class AnalysisWindowTest : public QObject
     {
         w->grab().save(QStringLiteral(MARQIVO_BUILD_DIR "/%1.png").arg(name));
     }
+    // The title the print window proposes for the grid now shown.
+    QString printTitle()
+    {
+        m_main->output().print();
+        PrintWindow *w = m_main->output().printWindow();
+        if (!w) return {};
+        const QString title = w->options().title;
+        w->close();
+        return title;
+    }
     QChart *shownChart() const
     {
         auto *view = qobject_cast<QChartView *>(panel()->chartWidget());
@@ -195,6 +205,8 @@ private slots:
         const auto yAxes = chart->axes(Qt::Vertical);
         QVERIFY(!yAxes.isEmpty() && static_cast<QValueAxis *>(yAxes[0])->isReverse());
         savePng(panel(), QStringLiteral("analysis_progress"));
+        // The print names both exams.
+        QCOMPARE(printTitle(), QStringLiteral("期中至期末进退步"));
 
         // On a student node: that student's pairs of consecutive exams.
         m_notices->clear();
@@ -207,6 +219,7 @@ private slots:
         QCOMPARE(grid()->getCell(2, 0), QStringLiteral("期末"));
         QCOMPARE(grid()->getCell(2, 1), QStringLiteral("补考"));
         QVERIFY(m_notices->texts().isEmpty());
+        QCOMPARE(printTitle(), QStringLiteral("1班张三进退步")); // every exam of the student, not 期末
 
         // The same exam twice is refused.
         m_main->tree()->setCurrentItem(root());
