@@ -5,6 +5,7 @@
 
 #include "analysisgrade.h"
 #include "stats/analysis.h"
+#include "stats/analysiscommon.h"
 #include "stats/descriptive.h"
 
 #include <cmath>
@@ -49,6 +50,28 @@ TEST(Descriptive, MediansQuartilesAndDeviation)
         EXPECT_DOUBLE_EQ(s.deviation, c.deviation);
     }
     EXPECT_EQ(summarize({}).count, 0);
+}
+
+// 80.125 and 0.125 are exact in binary: rounding half to even (or printf's) would show 80.12 and
+// 0.12; the views round half up on the magnitude, as the averages do, so a negative figure keeps
+// its sign and its digits.
+TEST(Analysis, FiguresRoundHalfUpOnTheMagnitude)
+{
+    ExamRowSet rows;
+    rows.exams = {QStringLiteral("期中")};
+    rows.columns = {QStringLiteral("语文")};
+    for (double v : {80.25, 80.0}) {
+        rows.exam.push_back(0);
+        rows.classes << QStringLiteral("1班");
+        rows.numbers << QString();
+        rows.names << QString();
+        rows.values.push_back(v);
+    }
+    const QString row = csv(qualityTable(computeQuality(rows, {QStringLiteral("1班")}, {0}))).section('\n', 1, 1);
+    EXPECT_EQ(row, QStringLiteral("语文,1班,2,80.13,0.13,80.13,80.25,80,0%,,"));
+    EXPECT_EQ(cellText(figureCell(-2.125)), QStringLiteral("-2.13"));
+    EXPECT_EQ(cellText(percentCell(-0.125)), QStringLiteral("-0.13%"));
+    EXPECT_EQ(cellText(figureCell(-0.001)), QStringLiteral("0")); // no "-0"
 }
 
 TEST(Analysis, OptionTexts)
