@@ -114,6 +114,7 @@ Commands allCommands()
     addBrowseCommands(list);
     addImportCommands(list);
     addStatsCommands(list);
+    addAnalysisCommands(list);
     addOutputCommands(list);
     addUpdateCommands(list);
     return list;

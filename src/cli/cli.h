@@ -107,6 +107,7 @@ void addAccountCommands(Commands &list);
 void addBrowseCommands(Commands &list);
 void addImportCommands(Commands &list);
 void addStatsCommands(Commands &list);
+void addAnalysisCommands(Commands &list);
 void addOutputCommands(Commands &list);
 void addUpdateCommands(Commands &list);
 

@@ -26,22 +26,36 @@ const QList<TableKind> tableKinds = {
     {QStringLiteral("extremes"), Page::Extremes},
 };
 
-std::optional<Page> tablePageOf(const QString &name)
+// The table named by --table: a page's, or a view of "学情分析" with its command's options.
+struct NamedTable
+{
+    std::optional<Page> page;
+    std::optional<AnalysisView> view;
+    bool known() const { return page || view; }
+};
+
+NamedTable tableNamed(const QString &name)
 {
     for (const TableKind &k : tableKinds)
-        if (k.name == name) return k.page;
-    return std::nullopt;
+        if (k.name == name) return {k.page, std::nullopt};
+    return {std::nullopt, analysisViewNamed(name)};
+}
+
+std::optional<CellTable> namedTable(Context &ctx, ScoreStore &store, const NamedTable &named)
+{
+    if (named.view) return analysisTable(ctx, store, *named.view);
+    return pageTable(ctx, store, *named.page);
 }
 
 int exportCommand(Context &ctx)
 {
-    const auto page = tablePageOf(ctx.option(QStringLiteral("table")));
+    const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString out = ctx.option(QStringLiteral("out"));
-    if (!page || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known() || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = pageTable(ctx, store, *page);
+    const auto table = namedTable(ctx, store, named);
     if (!table)
         return Refused;
     const ExportResult result = exportPage(*table, {out, {}});
@@ -51,9 +65,9 @@ int exportCommand(Context &ctx)
 
 int printCommand(Context &ctx)
 {
-    const auto page = tablePageOf(ctx.option(QStringLiteral("table")));
+    const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString pdf = ctx.option(QStringLiteral("pdf"));
-    if (!page || pdf.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known() || pdf.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         ctx.printError(QStringLiteral("无法生成PDF文件:没有可用的字体环境."));
         return Refused;
@@ -61,11 +75,17 @@ int printCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = pageTable(ctx, store, *page);
+    const auto table = namedTable(ctx, store, named);
     if (!table)
         return Refused;
-    const ReportBuild built = pageReport(*table, printSettingsPath(ctx.programDirectory),
-                                         ctx.option(QStringLiteral("exam")), pageCaption(*page));
+    // Opened from the main window: the title is the exam and the page caption.
+    const ReportBuild built =
+        named.view ? pageReport(*table, printSettingsPath(ctx.programDirectory),
+                                analysisTitleSubject(*named.view, analysisSelection(ctx, *named.view),
+                                                     analysisOptions(ctx, *named.view).value_or(AnalysisOptions{})),
+                                analysisViewCaption(*named.view))
+                   : pageReport(*table, printSettingsPath(ctx.programDirectory),
+                                ctx.option(QStringLiteral("exam")), pageCaption(*named.page));
     if (!built.table) {
         ctx.printNotice(built.notice);
         return Refused;
@@ -83,12 +103,14 @@ int printCommand(Context &ctx)
 void addOutputCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("export"),
-                     QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes "
-                                    "[--exam E] [--class C [--student S]] --out FILE.xlsx|FILE.csv"),
+                     QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes|"
+                                    "quality|zscores|progress|borderline|rank-bands "
+                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --out FILE.xlsx|FILE.csv"),
                      exportCommand});
     list.append(Command{QStringLiteral("print"),
-                     QStringLiteral("print --db D --table scores|three-rate|averages|bands|extremes "
-                                    "[--exam E] [--class C [--student S]] --pdf FILE.pdf"),
+                     QStringLiteral("print --db D --table scores|three-rate|averages|bands|extremes|"
+                                    "quality|zscores|progress|borderline|rank-bands "
+                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --pdf FILE.pdf"),
                      printCommand});
 }
 

@@ -194,6 +194,11 @@ double processorTimeMs()
     return double(ticks(kernel) + ticks(user)) / 1e4; // 100 ns ticks
 }
 
+double childrenProcessorTimeMs()
+{
+    return 0;
+}
+
 ChildRun runMeasured(const QString &program, const QStringList &arguments)
 {
     ChildRun r;
@@ -271,6 +276,15 @@ double processorTimeMs()
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0)
         return 0;
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double childrenProcessorTimeMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0;
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 ChildRun runMeasured(const QString &program, const QStringList &arguments)

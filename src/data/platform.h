@@ -31,6 +31,9 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes =
 // does not tell), and the processor time it has used in milliseconds.
 long peakMemoryKiB();
 double processorTimeMs();
+// The processor time of the child processes that have ended and been waited for, in
+// milliseconds (0 where the system does not tell).
+double childrenProcessorTimeMs();
 
 // Runs a program with its standard error discarded and waits for it: its exit code (-1 when it
 // did not end by itself or could not start) and its own peak memory in KiB.

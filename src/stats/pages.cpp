@@ -16,7 +16,7 @@ namespace {
 const QString captions[pageCount] = {QStringLiteral("成绩汇总窗口"),   QStringLiteral("三率统计窗口"),
                                      QStringLiteral("平均分统计窗口"), QStringLiteral("各班各科柱形图"),
                                      QStringLiteral("学生成绩趋势图"), QStringLiteral("分数段饼形图表"),
-                                     QStringLiteral("极值查询窗口")};
+                                     QStringLiteral("极值查询窗口"),   QStringLiteral("学情分析")};
 
 // The words the tree shows for a selection: its node and the node above it. Captions and titles
 // are made of them; nothing compares them.
@@ -219,6 +219,7 @@ PageOutcome tablePage(ScoreStore &store, const Grade &grade, Page page,
         return extremesPage(store, grade, s);
     case Page::BarChart:
     case Page::RankLine:
+    case Page::Analysis: // its views take their own options
         break;
     }
     return {};

@@ -17,8 +17,8 @@
 namespace marqivo {
 
 // The main window's pages in tab order.
-enum class Page { Scores = 0, ThreeRate, Averages, BarChart, RankLine, Bands, Extremes };
-inline constexpr int pageCount = 7;
+enum class Page { Scores = 0, ThreeRate, Averages, BarChart, RankLine, Bands, Extremes, Analysis };
+inline constexpr int pageCount = 8;
 // "成绩汇总窗口", "三率统计窗口", …: the tabs' captions, which also title prints and exports.
 QString pageCaption(Page page);
 

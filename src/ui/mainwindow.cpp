@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include "stats/pages.h"
+#include "ui/analysiscontroller.h"
+#include "ui/analysispanel.h"
 #include "ui/appicon.h"
 #include "ui/browsecontroller.h"
 #include "ui/helpcontroller.h"
@@ -78,9 +80,9 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
     m_output = new OutputController(*this);
     m_help = new HelpController(*this);
     m_update = new UpdateController(*this);
-    connectControllers();
-
     buildPages();
+    m_analysis = new AnalysisController(*this, *m_analysisPanel);
+    connectControllers();
     buildMenus();
     buildToolbar();
     buildStatusBar();
@@ -147,11 +149,17 @@ void MainWindow::buildPages()
 
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("高级选择夹1"));
-    const QString gridNames[7] = {QStringLiteral("高级表格"), QStringLiteral("高级表格1"), QStringLiteral("高级表格2"), {}, {},
+    const QString gridNames[pageCount] = {QStringLiteral("高级表格"), QStringLiteral("高级表格1"), QStringLiteral("高级表格2"), {}, {},
                                   QStringLiteral("高级表格5"), QStringLiteral("高级表格6")};
-    for (int page = 0; page < 7; ++page) {
+    for (int page = 0; page < pageCount; ++page) {
         QWidget *content = nullptr;
-        if (page == BarChartPage) {
+        if (page == AnalysisPage) {
+            content = m_analysisPanel = new AnalysisPanel(m_pages);
+            m_grids[page] = m_analysisPanel->grid();
+            connect(m_grids[page], &ScoreGrid::rightButtonPressed, this, &MainWindow::onGridRightButton);
+            connect(m_grids[page], &ScoreGrid::headerClicked, this,
+                    [this](int, int column) { m_browse->headerClicked(AnalysisPage, column); });
+        } else if (page == BarChartPage) {
             content = m_barArea = chartArea(m_pages);
             m_barArea->setObjectName(QStringLiteral("柱状图控件"));
         } else if (page == RankLinePage) {
@@ -205,6 +213,8 @@ void MainWindow::connectControllers()
 {
     connect(m_browse, &BrowseController::gradeLoaded, m_stats, &StatsController::gradeLoaded);
     connect(m_browse, &BrowseController::selectionRefreshed, m_stats, &StatsController::afterRefresh);
+    connect(m_browse, &BrowseController::gradeLoaded, m_analysis, &AnalysisController::gradeLoaded);
+    connect(m_browse, &BrowseController::selectionRefreshed, m_analysis, &AnalysisController::selectionChanged);
     connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
     connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
     connect(m_stats, &StatsController::savedScoresNeeded, m_browse, &BrowseController::settleUnsavedEdits);
@@ -261,6 +271,8 @@ void MainWindow::buildMenus()
     add(analysis, m_actions.averagePage, QStringLiteral("&3.均分统计窗口"), [this] { selectPage(AveragePage); });
     analysis->addSeparator();
     add(analysis, m_actions.extremePage, QStringLiteral("&4.极值查询窗口"), [this] { selectPage(ExtremePage); });
+    analysis->addSeparator();
+    add(analysis, m_actions.analysisPage, QStringLiteral("&5.学情分析窗口"), [this] { selectPage(AnalysisPage); });
 
     QMenu *charts = menuBar()->addMenu(QStringLiteral("&L.图表分析"));
     add(charts, m_actions.barChartPage, QStringLiteral("&1.学科柱形图"), [this] { selectPage(BarChartPage); });
@@ -371,7 +383,17 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-ScoreGrid *MainWindow::grid(int page) const { return (page >= 0 && page < 7) ? m_grids[page] : nullptr; }
+ScoreGrid *MainWindow::grid(int page) const { return (page >= 0 && page < pageCount) ? m_grids[page] : nullptr; }
+
+QString MainWindow::outputExam(int page) const
+{
+    return page == AnalysisPage ? m_analysis->outputSubject() : currentExam();
+}
+
+QString MainWindow::outputCaption(int page) const
+{
+    return page == AnalysisPage ? m_analysis->outputCaption() : pageTitle(page);
+}
 int MainWindow::currentPage() const { return m_pages->currentIndex(); }
 
 void MainWindow::selectPage(int page)
@@ -490,6 +512,7 @@ void MainWindow::onPageChanged(int page)
     }
     layoutLeftSide();
     m_stats->pageShown(page);
+    if (page == AnalysisPage) m_analysis->pageShown();
     emit pageChanged(page);
 }
 

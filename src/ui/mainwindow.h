@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// MainWindow: the working window after login. It lays out the tree, the exam selector, the seven
+// MainWindow: the working window after login. It lays out the tree, the exam selector, the eight
 // pages, menus, toolbar and status bar, and dispatches every command to the controller of its
 // feature (browse, import, statistics, output, help, update). Controllers reach the window's
 // parts through the accessors below.
@@ -34,6 +34,8 @@ class StatsController;
 class OutputController;
 class HelpController;
 class UpdateController;
+class AnalysisController;
+class AnalysisPanel;
 
 namespace pagetexts {
 inline const QString noExamChosen = QStringLiteral("请选择考试内容");
@@ -68,6 +70,7 @@ struct MainActions
     QAction *barChartPage = nullptr; // &1.学科柱形图
     QAction *rankLinePage = nullptr; // &2.个体折线图
     QAction *bandPage = nullptr; // &3.分数段饼图
+    QAction *analysisPage = nullptr; // &5.学情分析窗口
     QAction *manual = nullptr; // &H.使用帮助
     QAction *checkUpdate = nullptr; // &1.检测升级
     QAction *website = nullptr; // &2.访问官网
@@ -82,8 +85,14 @@ class MainWindow : public QMainWindow, public NoticeHost
     Q_OBJECT
 public:
     enum Page { ScoresPage = 0, ThreeRatePage = 1, AveragePage = 2, BarChartPage = 3, RankLinePage = 4,
-                BandPage = 5, ExtremePage = 6 };
+                BandPage = 5, ExtremePage = 6, AnalysisPage = 7 };
+    static constexpr int pageCount = 8;
     static QString pageTitle(int page);
+    // What names a page's table in an export's file name and a print's title: the page's title,
+    // or on "学情分析" the caption of the view shown.
+    QString outputCaption(int page) const;
+    // The exam the file name and title of an export or print name before that caption.
+    QString outputExam(int page) const;
 
     // Takes over from the login window: it is destroyed while this window is created.
     MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow = nullptr);
@@ -94,7 +103,7 @@ public:
     ScoreStore &store() { return m_store; }
     bool databaseOpen() const { return m_store.isOpen(); }
 
-    // The grid of a page (0, 1, 2, 5, 6); nullptr on the chart pages.
+    // The grid of a page (0, 1, 2, 5, 6, 7); nullptr on the chart pages.
     ScoreGrid *grid(int page) const;
     ScoreGrid *scoreGrid() const { return grid(ScoresPage); }
     int currentPage() const;
@@ -139,6 +148,8 @@ public:
     OutputController &output() { return *m_output; }
     HelpController &help() { return *m_help; }
     UpdateController &updates() { return *m_update; }
+    AnalysisController &analysis() { return *m_analysis; }
+    AnalysisPanel *analysisPanel() const { return m_analysisPanel; }
 
     // The menu commands, and the toolbar buttons by index (0 … 10; separators are null).
     const MainActions &actions() const { return m_actions; }
@@ -187,7 +198,8 @@ private:
     QComboBox *m_examSelector = nullptr;
     QComboBox *m_subjectSelector = nullptr;
     QTabWidget *m_pages = nullptr;
-    ScoreGrid *m_grids[7] = {};
+    ScoreGrid *m_grids[pageCount] = {};
+    AnalysisPanel *m_analysisPanel = nullptr;
     QWidget *m_barArea = nullptr;
     QWidget *m_lineArea = nullptr;
     QWidget *m_pieArea = nullptr;
@@ -213,6 +225,7 @@ private:
     OutputController *m_output = nullptr;
     HelpController *m_help = nullptr;
     UpdateController *m_update = nullptr;
+    AnalysisController *m_analysis = nullptr;
 };
 
 } // namespace marqivo::ui

@@ -36,7 +36,7 @@ void OutputController::exportTable()
     // The chart pages have no table: nothing is exported and nothing is said.
     if (!grid)
         return;
-    const QString name = fileNameFor(reportTitle(m_window.currentExam(), MainWindow::pageTitle(page)));
+    const QString name = fileNameFor(reportTitle(m_window.outputExam(page), m_window.outputCaption(page)));
     const QString proposed = m_window.session().programDirectory + name + QStringLiteral(".xlsx");
     ExportOptions options;
     options.path = askSaveFile(&m_window, QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
@@ -96,7 +96,7 @@ void OutputController::openPrintWindow(int page)
     job.settingsPath = printSettingsPath(m_window.session().programDirectory);
     job.caption = printtexts::caption;
     job.titleMarker = printtexts::titleMarker;
-    job.derivedTitle = reportTitle(m_window.currentExam(), MainWindow::pageTitle(page));
+    job.derivedTitle = reportTitle(m_window.outputExam(page), m_window.outputCaption(page));
     m_printWindow = new PrintWindow(std::move(job), &m_window);
     m_printWindow->show();
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "../common/testgrade.h"
+#include "charts/analysischartdata.h"
 #include "charts/barchartdata.h"
 #include "charts/rankchart.h"
 #include "stats/pages.h"
@@ -54,6 +55,20 @@ TEST(BarChart, ShortLabels)
                  {"实验班", ""},    {"初一.3", ""},      {"初一.3.1班", "3.1"}, {"班.2班", "2"}};
     for (const auto &c : cases)
         EXPECT_EQ(shortClassLabel(QString::fromUtf8(c.name)), QString::fromUtf8(c.label)) << c.name;
+}
+
+TEST(AnalysisCharts, CompactClassLabelsOnlyWhenTheyStayApart)
+{
+    const struct
+    {
+        QStringList classes, labels;
+    } cases[] = {
+        {{"初一.1班", "初一.10班"}, {"1", "10"}},
+        {{"初一.1班", "初二.1班"}, {"初一.1班", "初二.1班"}}, // two classes would share one box
+        {{"初一.1班", "3班"}, {"初一.1班", "3班"}},           // one without a short form
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(compactClassLabels(c.classes), c.labels) << c.classes.join(',').toStdString();
 }
 
 TEST(BarChart, CombinedSlots)

@@ -2,15 +2,20 @@
 // The two front ends agree: on one generated grade, every page's table that the main window shows
 // after selecting a tree node and an exam and running the page's command is, cell for cell, what
 // marqivo-cli prints for the same selection, and both say the same notices. Where the window's
-// page stops, marqivo-cli exits 1 with nothing on standard output and the grid keeps its table.
+// page stops, marqivo-cli exits 1 with nothing on standard output and the grid keeps its table
+// (the views of 学情分析 clear theirs to the header).
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "../common/clirun.h"
 #include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
+#include "stats/analysis.h"
 #include "stats/pages.h"
+#include "ui/analysispanel.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
@@ -19,6 +24,21 @@ using namespace marqivo;
 using namespace marqivo::ui;
 
 Q_DECLARE_METATYPE(marqivo::Selection)
+
+namespace {
+// A view of 学情分析 with its inputs as the teacher types them (empty: left as the page offers).
+struct ViewInputs
+{
+    AnalysisView view = AnalysisView::Quality;
+    QString subject;
+    QString fromExam;
+    QString line;
+    QString top;
+    QString margin;
+    QString bands;
+};
+} // namespace
+Q_DECLARE_METATYPE(ViewInputs)
 
 namespace {
 
@@ -158,12 +178,65 @@ class EquivalenceTest : public QObject
                                                     QString(),
                                                     QString(),
                                                     QStringLiteral("bands"),
-                                                    QStringLiteral("extremes")};
+                                                    QStringLiteral("extremes"),
+                                                    QString()};
         QStringList args = {QStringLiteral("--dir"), m_grade->programDir, commands[int(page)],
                             QStringLiteral("--db"), m_grade->databaseName};
         if (!s.exam.isEmpty()) args << QStringLiteral("--exam") << s.exam;
         if (s.level != NodeLevel::Grade) args << QStringLiteral("--class") << s.className;
         if (s.level == NodeLevel::Student) args << QStringLiteral("--student") << s.student;
+        return testing::runCli(args);
+    }
+
+    // The view's inputs on the page, then its button, as a teacher would.
+    bool runViewInWindow(const ViewInputs &v, const Selection &s)
+    {
+        m_main->selectPage(MainWindow::AnalysisPage);
+        AnalysisPanel *panel = m_main->analysisPanel();
+        panel->setView(v.view);
+        chooseExam(s.exam);
+        QTreeWidgetItem *item = node(s);
+        if (!item) return false;
+        m_main->tree()->setCurrentItem(item);
+        if (QComboBox *subjects = panel->subjectBox(v.view)) {
+            // No subject named: every subject for 学科质量, 总分 for the others.
+            const QString wanted = !v.subject.isEmpty()                ? v.subject
+                                   : v.view == AnalysisView::Quality ? analysisui::allSubjects
+                                                                      : layout::totalColumn;
+            const int at = subjects->findText(wanted);
+            if (at < 0) return false;
+            subjects->setCurrentIndex(at);
+        }
+        if (v.view == AnalysisView::Progress && s.level != NodeLevel::Student)
+            panel->earlierExamBox()->setCurrentIndex(panel->earlierExamBox()->findText(v.fromExam));
+        if (v.view == AnalysisView::Borderline) {
+            panel->lineKindBox()->setCurrentIndex(v.top.isEmpty() ? 0 : 1);
+            panel->lineEdit()->setText(v.top.isEmpty() ? v.line : v.top);
+            panel->marginEdit()->setText(v.margin);
+        }
+        if (v.view == AnalysisView::RankBands && !v.bands.isEmpty()) panel->bandsEdit()->setText(v.bands);
+        m_notices->clear();
+        panel->runButton()->click();
+        return true;
+    }
+
+    testing::CliRun runViewCli(const ViewInputs &v, const Selection &s)
+    {
+        QStringList args = {QStringLiteral("--dir"), m_grade->programDir, analysisTableName(v.view),
+                            QStringLiteral("--db"), m_grade->databaseName};
+        if (v.view == AnalysisView::Progress) {
+            if (s.level != NodeLevel::Student)
+                args << QStringLiteral("--from") << v.fromExam << QStringLiteral("--to") << s.exam;
+        } else if (!s.exam.isEmpty()) {
+            args << QStringLiteral("--exam") << s.exam;
+        }
+        if (s.level != NodeLevel::Grade) args << QStringLiteral("--class") << s.className;
+        if (s.level == NodeLevel::Student) args << QStringLiteral("--student") << s.student;
+        if (!v.subject.isEmpty()) args << QStringLiteral("--subject") << v.subject;
+        if (!v.line.isEmpty()) args << QStringLiteral("--line") << v.line;
+        if (!v.top.isEmpty()) args << QStringLiteral("--top") << v.top;
+        if (!v.margin.isEmpty()) args << QStringLiteral("--margin") << v.margin;
+        if (!v.bands.isEmpty()) args << QStringLiteral("--bands") << v.bands;
         return testing::runCli(args);
     }
 
@@ -243,6 +316,94 @@ private slots:
         }
         QCOMPARE(cli.exit, 0);
         QVERIFY(grid->table().rowCount() > 1 || page == int(Page::Scores));
+        if (shown != cli.out) {
+            qWarning("window:\n%s\nmarqivo-cli:\n%s", qPrintable(shown), qPrintable(cli.out));
+            QFAIL("the tables differ");
+        }
+    }
+
+    void analysisTablesAgree_data()
+    {
+        QTest::addColumn<ViewInputs>("inputs");
+        QTest::addColumn<Selection>("selection");
+        const QString exam = exams[2], earlier = exams[0];
+        const Selection grade = Selection::grade(exam);
+        const Selection cls = Selection::ofClass(classes[3], exam);
+        auto view = [](AnalysisView v) {
+            ViewInputs in;
+            in.view = v;
+            return in;
+        };
+        ViewInputs quality = view(AnalysisView::Quality);
+        ViewInputs qualityMaths = quality;
+        qualityMaths.subject = QStringLiteral("数学");
+        ViewInputs zscores = view(AnalysisView::ZScores);
+        ViewInputs progress = view(AnalysisView::Progress);
+        progress.fromExam = earlier;
+        ViewInputs progressChinese = progress;
+        progressChinese.subject = QStringLiteral("语文");
+        ViewInputs sameExams = progress;
+        sameExams.fromExam = exam;
+        ViewInputs byLine = view(AnalysisView::Borderline);
+        byLine.line = QStringLiteral("200");
+        byLine.margin = QStringLiteral("40");
+        ViewInputs byTop = byLine;
+        byTop.line.clear();
+        byTop.top = QStringLiteral("5");
+        byTop.margin = QStringLiteral("12.5");
+        byTop.subject = QStringLiteral("数学");
+        ViewInputs negative = byLine;
+        negative.margin = QStringLiteral("-1");
+        ViewInputs bands = view(AnalysisView::RankBands);
+        ViewInputs someBands = bands;
+        someBands.bands = QStringLiteral("3,5,100");
+        someBands.subject = QStringLiteral("英语");
+        const struct
+        {
+            const char *name;
+            ViewInputs inputs;
+            Selection selection;
+        } rows[] = {
+            {"quality", quality, grade},
+            {"quality, 数学, class node", qualityMaths, cls},
+            {"zscores", zscores, grade},
+            {"zscores, class", zscores, cls},
+            {"zscores, no exam", zscores, Selection::grade()},
+            {"progress", progress, grade},
+            {"progress, class, 语文", progressChinese, cls},
+            {"progress, student", progress, Selection::ofStudent(classes[1], QStringLiteral("张三"), exam)},
+            {"progress, same exams", sameExams, grade},
+            {"borderline, line", byLine, grade},
+            {"borderline, top, 数学", byTop, grade},
+            {"borderline, negative margin", negative, grade},
+            {"rank-bands", bands, grade},
+            {"rank-bands, 英语", someBands, grade},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << r.inputs << r.selection;
+    }
+
+    void analysisTablesAgree()
+    {
+        QFETCH(ViewInputs, inputs);
+        QFETCH(Selection, selection);
+        QVERIFY(runViewInWindow(inputs, selection));
+        const QStringList windowNotices = m_notices->texts();
+        ScoreGrid *grid = m_main->grid(MainWindow::AnalysisPage);
+        const QString shown = shownCsv(grid);
+
+        const testing::CliRun cli = runViewCli(inputs, selection);
+        QCOMPARE(cli.errLines(), windowNotices);
+        if (cli.exit == 1) {
+            // The view stopped: the window's grid shows the view's header alone.
+            QVERIFY(cli.out.isEmpty());
+            QVERIFY(!windowNotices.isEmpty());
+            QCOMPARE(grid->table().dataRowCount(), 0);
+            QVERIFY(grid->gridColumnCount() > 0);
+            return;
+        }
+        QCOMPARE(cli.exit, 0);
+        QVERIFY(grid->table().dataRowCount() > 0);
         if (shown != cli.out) {
             qWarning("window:\n%s\nmarqivo-cli:\n%s", qPrintable(shown), qPrintable(cli.out));
             QFAIL("the tables differ");

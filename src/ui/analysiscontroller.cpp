@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/analysiscontroller.h"
+
+#include "stats/analysiscommon.h"
+#include "ui/analysispanel.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+
+namespace marqivo::ui {
+
+AnalysisController::AnalysisController(MainWindow &window, AnalysisPanel &panel)
+    : QObject(&window), m_window(window), m_panel(panel)
+{
+    connect(&panel, &AnalysisPanel::runRequested, this, [this] { run(); });
+    connect(&panel, &AnalysisPanel::viewChosen, this, [this] { follow(); });
+    panel.setFullMarkSource([this](const QString &subject) { return rateFullMark(grade(), subject); });
+}
+
+Grade AnalysisController::grade() const
+{
+    const Session &session = m_window.session();
+    return {session.programDirectory, session.databaseFileName, m_lists};
+}
+
+void AnalysisController::run(bool quietWithoutExam)
+{
+    if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
+    // The views read the database as saved: unsaved edits are settled first, as on navigation.
+    m_window.browse().settleUnsavedEdits();
+    const auto options = m_panel.options();
+    if (!options) {
+        m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));
+        return;
+    }
+    ScoreStore &store = m_window.store();
+    const Grade g = grade();
+    const Selection selection = m_window.currentSelection();
+    m_shownView = m_panel.view();
+    m_outputSubject = analysisTitleSubject(m_shownView, selection, *options);
+    Notices notices;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto show = [&](const auto &outcome) {
+        m_panel.showOutcome(outcome);
+        notices = outcome.notices;
+    };
+    switch (m_shownView) {
+    case AnalysisView::Quality:
+        show(qualityPage(store, g, selection, *options));
+        break;
+    case AnalysisView::ZScores:
+        show(zScoresPage(store, g, selection, *options));
+        break;
+    case AnalysisView::Progress:
+        show(progressPage(store, g, selection, *options));
+        break;
+    case AnalysisView::Borderline:
+        show(borderlinePage(store, g, selection, *options));
+        break;
+    case AnalysisView::RankBands:
+        show(rankBandsPage(store, g, selection, *options));
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+    // Coming to the page, choosing a view or a tree node before an exam is chosen is no mistake:
+    // the grid shows its header and nothing is said. The button says what is missing.
+    if (quietWithoutExam && notices.size() == 1 && notices[0].text == analysistexts::noExam) return;
+    m_window.notify(notices);
+}
+
+void AnalysisController::follow()
+{
+    run(true);
+}
+
+void AnalysisController::gradeLoaded(const GradeLists &lists)
+{
+    m_lists = lists;
+    m_panel.setLists(lists.examList, lists.subjectList);
+    m_panel.clear(CellTable(QStringList{}));
+    m_lastExam.clear();
+}
+
+void AnalysisController::selectionChanged()
+{
+    const QString exam = m_window.currentExam();
+    if (exam != m_lastExam) {
+        m_lastExam = exam;
+        m_panel.examChosen(exam);
+    }
+    follow();
+}
+
+void AnalysisController::pageShown()
+{
+    selectionChanged();
+}
+
+QString AnalysisController::outputCaption() const
+{
+    return analysisViewCaption(m_shownView);
+}
+
+} // namespace marqivo::ui
