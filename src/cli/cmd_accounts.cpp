@@ -45,34 +45,38 @@ int accounts(Context &ctx)
         return Refused;
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
-    if (verb == QLatin1String("list") && args.isEmpty()) {
+    const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
+    const bool known = (verb == QLatin1String("list") && args.isEmpty()) ||
+                       (setsPassword && (args.size() == 1 || args.size() == 2)) ||
+                       (verb == QLatin1String("delete") && args.size() == 1);
+    if (!known)
+        return ctx.usage();
+    // The accounts of a grade are the administrator's business, even their names.
+    if (!ctx.administrator(store))
+        return Refused;
+    const UserRole role = UserRole::Administrator;
+    if (verb == QLatin1String("list")) {
         const auto list = store.accounts();
         if (!list) {
             ctx.printError(list.error());
             return Refused;
         }
         for (const Account &a : *list)
-            ctx.printLine(csvField(a.name) + QLatin1Char(',') + csvField(a.stored));
+            ctx.printLine(a.name);
         return Done;
     }
     AccountOutcome outcome;
-    const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
-    if (setsPassword && (args.size() == 1 || args.size() == 2)) {
-        if (!ctx.checkAccount(store))
-            return Refused;
+    if (setsPassword) {
         bool usageError = false;
         const auto password = ctx.newAccountPassword(
             args[0], args.size() == 2 ? std::optional<QString>(args[1]) : std::nullopt, usageError);
         if (!password)
             return usageError ? ctx.usage() : Refused;
-        outcome = verb == QLatin1String("add") ? addAccountChecked(store, args[0], *password)
-                                               : changePasswordChecked(store, args[0], *password);
-    } else if (verb == QLatin1String("delete") && args.size() == 1) {
-        if (!ctx.checkAccount(store))
-            return Refused;
-        outcome = deleteAccountChecked(store, args[0], ctx.option(QStringLiteral("user")));
+        // Typed twice at a prompt, the two entries were compared already.
+        outcome = verb == QLatin1String("add") ? addAccountChecked(role, store, args[0], *password, *password)
+                                               : changePasswordChecked(role, store, args[0], *password, *password);
     } else {
-        return ctx.usage();
+        outcome = deleteAccountChecked(role, store, args[0], ctx.option(QStringLiteral("user")));
     }
     if (!outcome.notice.text.isEmpty())
         ctx.printNotice(outcome.notice);
@@ -88,7 +92,7 @@ void addAccountCommands(Commands &list)
     list.append(Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
     list.append(Command{QStringLiteral("accounts"),
                      QStringLiteral("accounts --db D list | add NAME | passwd NAME | delete NAME [--new-password-file FILE] "
-                                    "[--user U --password P]"),
+                                    "--user U --password P"),
                      accounts});
 }
 

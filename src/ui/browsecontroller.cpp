@@ -216,7 +216,7 @@ void BrowseController::save()
     m_window.showProgress(true);
     const CellTable &table = grid->table();
     // No event processing while the save's transaction is open: nothing else may run in between.
-    const SaveOutcome outcome = saveGridRows(m_window.store(), table, grid->rowIds(), m_fields,
+    const SaveOutcome outcome = saveGridRows(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
                                              int(m_lists.subjectList.size()), [&](int row) {
                                                  if (row % 100 == 0 || row == rows) {
                                                      bar->setValue(row);
@@ -307,7 +307,7 @@ void BrowseController::classRank()
     bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
     const ClassRankOutcome out =
-        rankClassAndSave(m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
+        rankClassAndSave(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
                          m_window.currentSelection(), m_headerColumn, [&](int row) {
                              if (row % 100 == 0 || row == rows) {
                                  bar->setValue(row);
@@ -382,7 +382,7 @@ void BrowseController::clearingTick()
     // leaves the table as it was.
     m_clearTimer->stop();
     emit clearingChanged(false);
-    const DeletionOutcome out = clearScores(m_window.store());
+    const DeletionOutcome out = clearScores(m_window.session().role, m_window.store());
     bar->setValue(0);
     m_window.showProgress(false);
     if (out.ok)
@@ -408,7 +408,7 @@ void BrowseController::deleteCurrentExam()
         return;
     const Selection s = m_window.currentSelection();
     if (s.exam.isEmpty()) {
-        m_window.notify(deleteScores(m_window.store(), s, false).notice);
+        m_window.notify(deleteScores(m_window.session().role, m_window.store(), s, false).notice);
         return;
     }
     if (!confirmDeletion())
@@ -433,7 +433,7 @@ void BrowseController::deleteAllExams()
 void BrowseController::runDeletion(const Selection &selection, bool allExams)
 {
     startAnimation();
-    const DeletionOutcome out = deleteScores(m_window.store(), selection, allExams);
+    const DeletionOutcome out = deleteScores(m_window.session().role, m_window.store(), selection, allExams);
     if (out.ok)
         fullLoad();
     else

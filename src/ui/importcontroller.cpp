@@ -93,6 +93,7 @@ void ImportController::importFile(const QString &path)
     }
     const Session &session = m_window.session();
     ImportOptions options;
+    options.role = session.role;
     options.workbookPath = path;
     options.programDirectory = session.programDirectory;
     options.databaseFileName = session.databaseFileName;

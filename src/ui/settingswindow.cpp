@@ -97,7 +97,7 @@ QString SettingsWindow::selectedName() const
 void SettingsWindow::onAdd()
 {
     // Without a connection (a guest) every account command fails with its plain message.
-    const AccountOutcome r = m_store.isOpen() ? addAccountChecked(m_store, m_name->text(), m_password->text())
+    const AccountOutcome r = m_store.isOpen() ? addAccountChecked(m_window.session().role, m_store, m_name->text(), m_password->text(), m_password->text())
                                               : AccountOutcome{false, Notice::info(QStringLiteral("添加失败."), QStringLiteral("操作提示!"))};
     if (r.ok) {
         fillList();
@@ -113,7 +113,7 @@ void SettingsWindow::onChange()
 {
     // The account changed is the one chosen in the list, whatever the name box says.
     const AccountOutcome r =
-        m_store.isOpen() ? changePasswordChecked(m_store, selectedName(), m_password->text(), m_name->text())
+        m_store.isOpen() ? changePasswordChecked(m_window.session().role, m_store, selectedName(), m_password->text(), m_password->text(), m_name->text())
                          : AccountOutcome{false, Notice::info(QStringLiteral("修改失败."), QStringLiteral("操作提示!"))};
     if (r.ok) {
         fillList();
@@ -130,7 +130,7 @@ void SettingsWindow::onDelete()
     if (!askOkCancel(this, QStringLiteral("确认真的删除此条记录吗?"), QStringLiteral("删除用户")))
         return;
     const AccountOutcome r =
-        m_store.isOpen() ? deleteAccountChecked(m_store, name, m_window.session().userName)
+        m_store.isOpen() ? deleteAccountChecked(m_window.session().role, m_store, name, m_window.session().userName)
                          : AccountOutcome{false, Notice::info(QStringLiteral("删除失败."), QStringLiteral("操作提示!"))};
     if (!r.ok) {
         showNotice(this, r.notice);

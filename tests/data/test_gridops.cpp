@@ -97,7 +97,7 @@ TEST_F(SaveFixture, RowsAreWrittenByRecordIdInOneTransaction)
     CellTable grid = view.scores.table;
     grid.setCell(2, 6, QStringLiteral("85.5"));
     grid.setCell(1, 5, QStringLiteral("1"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
     EXPECT_EQ(r.written, 2);
     EXPECT_EQ(r.notice.text, QStringLiteral("修改数据成功,共2条记录."));
@@ -113,7 +113,7 @@ TEST_F(SaveFixture, TextInAScoreColumnIsRefusedAndNothingIsWritten)
     CellTable grid = view.scores.table;
     grid.setCell(1, 6, QStringLiteral("70"));
     grid.setCell(2, 6, QStringLiteral("缺考"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.notice.text.contains(QStringLiteral("缺考")));
     const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
@@ -128,7 +128,7 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
                     QStringLiteral("丙"), QString(), QStringLiteral("77")});
     grid.appendRow();
     ids << 0 << 0;
-    const SaveOutcome r = saveGridRows(store, grid, ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, ids, view.scores.fields, int(view.subjectList.size()));
     ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
     EXPECT_EQ(r.written, 3);
     EXPECT_GT(r.newIds[2], 0);
@@ -137,7 +137,7 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
 
     // A new row without its class is refused as a whole.
     grid.setCell(4, 0, QStringLiteral("期中"));
-    const SaveOutcome refused = saveGridRows(store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome refused = saveGridRows(UserRole::Administrator, store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(*store.rowCount(), 3);
 }
@@ -149,10 +149,29 @@ TEST_F(SaveFixture, ALockedDatabaseIsReportedAndNothingChanges)
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     CellTable grid = view.scores.table;
     grid.setCell(1, 6, QStringLiteral("10"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.notice.text.contains(QStringLiteral("数据库正被其他程序使用"))) << r.notice.text.toStdString();
     ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+}
+
+// The save and class ranking refuse a guest themselves, before anything is written.
+TEST_F(SaveFixture, AGuestIsRefusedByTheSaveAndTheClassRanking)
+{
+    CellTable grid = view.scores.table;
+    grid.setCell(1, 6, QStringLiteral("10"));
+    const SaveOutcome saved =
+        saveGridRows(UserRole::Guest, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.notice.text, QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+    const ClassRankOutcome ranked =
+        rankClassAndSave(UserRole::Guest, store, grid, view.scores.ids, view.scores.fields,
+                         int(view.subjectList.size()), Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中")), 6);
+    EXPECT_FALSE(ranked.ranked);
+    EXPECT_EQ(ranked.refusal.text, QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+    EXPECT_EQ(grid.text(1, 5), QString());
     const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
     EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
 }

@@ -271,8 +271,10 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "));
         m_main->toolbarAction(3)->trigger();
-        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下,以")));
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 3);
+        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下的“备份”文件夹中,以")));
+        // The backup is beside the grades, in its own folder: the login list stays the grades.
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 2);
+        QCOMPARE(QDir(m_dir->path() + QStringLiteral("/备份")).entryList({QStringLiteral("*.mdb")}).size(), 1);
     }
 };
 
