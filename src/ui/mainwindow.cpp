@@ -207,7 +207,9 @@ void MainWindow::connectControllers()
     connect(m_browse, &BrowseController::selectionRefreshed, m_stats, &StatsController::afterRefresh);
     connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
     connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
-    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, &BrowseController::settleUnsavedEdits);
+    const auto settle = [this](bool *ready) { *ready = m_browse->settleUnsavedEdits(); };
+    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, settle);
+    connect(m_import, &ImportController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
     connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
     connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
@@ -224,15 +226,13 @@ void MainWindow::buildMenus()
     add(system, m_actions.settings, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
     system->addSeparator();
     add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"), [this] { m_browse->restoreBackup(); });
     system->addSeparator();
     add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
     system->addSeparator();
     add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
     system->addSeparator();
-    add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] {
-        release();
-        QApplication::exit(0);
-    });
+    add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] { exitProgram(); });
 
     m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
     using GC = BrowseController::GridCommand;
@@ -343,8 +343,9 @@ void MainWindow::buildToolbar()
 
 void MainWindow::buildStatusBar()
 {
-    const QString texts[5] = {QStringLiteral("当前用户："), m_session.userName, QStringLiteral("当前版本："),
-                              texts::caption, QString()};
+    // A guest enters without a name; the status bar says who it is.
+    const QString user = m_session.isAdministrator() ? m_session.userName : QStringLiteral("游客");
+    const QString texts[5] = {QStringLiteral("当前用户："), user, QStringLiteral("当前版本："), texts::caption, QString()};
     const int widths[5] = {70, 70, 70, 250, 0};
     for (int i = 0; i < 5; ++i) {
         m_statusParts[i] = new QLabel(texts[i], statusBar());
@@ -579,20 +580,25 @@ void MainWindow::release()
         m_tray->hide();
 }
 
-void MainWindow::exitProgram()
+bool MainWindow::confirmClose() { return m_browse->mayClose() && m_import->allowClose(); }
+
+bool MainWindow::exitProgram()
 {
+    if (!confirmClose())
+        return false;
     release();
     QApplication::exit(0);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_import->allowClose()) {
-        event->ignore();
+    if (m_released || confirmClose()) {
+        release();
+        event->accept();
         return;
     }
-    release();
-    event->accept();
+    event->ignore();
 }
 
 } // namespace marqivo::ui

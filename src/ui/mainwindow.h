@@ -47,6 +47,7 @@ struct MainActions
     QAction *settings = nullptr; // &O.自主设置
     QAction *newDatabase = nullptr; // &X.新数据库
     QAction *importScores = nullptr; // &R.导入成绩
+    QAction *restoreBackup = nullptr; // &B.恢复备份
     QAction *clearScores = nullptr; // &K.清空成绩
     QAction *quit = nullptr; // &T.退出系统
     QAction *widerColumns = nullptr; // 增大列宽
@@ -153,8 +154,11 @@ public:
 
     // Opens the settings window (accounts and full marks).
     void openSettings();
-    // Closes the window's resources (the release list) and ends the program.
-    void exitProgram();
+    // Closes the window's resources (the release list) and ends the program, after the questions
+    // of closing (unsaved edits, a running import); false when the user stayed.
+    bool exitProgram();
+    // The questions before the window closes in any way; false keeps it open.
+    bool confirmClose();
 
 signals:
     void pageChanged(int page);
