@@ -98,6 +98,42 @@ bool storedValue(const Field &field, const Cell &cell, QVariant *value)
     return true;
 }
 
+PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row, int column,
+                      const QList<QStringList> &block)
+{
+    PasteCheck out;
+    const QString title = QStringLiteral("操作提示!");
+    if (block.isEmpty())
+        return out;
+    if (row < 1 || row >= grid.rowCount() || column < 0 || column >= grid.columnCount) {
+        out.refusal = Notice::timed(QStringLiteral("请先选中要粘贴到的第一个单元格(表头不能粘贴)."), title, 2000);
+        return out;
+    }
+    for (int i = 0; i < block.size(); ++i) {
+        const int r = row + i;
+        if (r >= grid.rowCount()) {
+            out.cut = true;
+            break;
+        }
+        for (int j = 0; j < block[i].size(); ++j) {
+            const int c = column + j;
+            if (c >= grid.columnCount || c >= fields.size()) {
+                out.cut = true;
+                break;
+            }
+            QVariant value;
+            if (!storedValue(fields[c], Cell(block[i][j]), &value)) {
+                out.refusal = Notice::info(QStringLiteral("第%1行“%2”列不能粘贴“%3”:成绩和名次只能是数字,没有粘贴任何内容.")
+                                               .arg(r)
+                                               .arg(fields[c].name, block[i][j].trimmed()),
+                                           title);
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
 namespace {
 
 const QString saveFailTitle = QStringLiteral("操作提示!");

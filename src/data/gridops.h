@@ -52,6 +52,17 @@ Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRow
 // hold their text. False when the cell's text cannot go into `field`.
 bool storedValue(const Field &field, const Cell &cell, QVariant *value);
 
+// A block of texts pasted into the grid with its top left cell at (row, column): refused (the
+// notice says why, nothing is pasted) when a text would break the save's rule of its column,
+// when it starts on the header row or beyond the grid. `cut` is set when the block is wider or
+// longer than the grid and its excess is left out.
+struct PasteCheck
+{
+    Notice refusal; // empty text: paste
+    bool cut = false;
+};
+PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row, int column,
+                      const QList<QStringList> &block);
 
 // Writes every data row of the grid (hidden ones too) to the record its ID names, in one
 // transaction: 班名, every score and rank column, and the identity columns. A row without an ID

@@ -2,11 +2,14 @@
 #include "ui/browsecontroller.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "data/celltable.h"
 #include "data/config.h"
 #include "data/gridops.h"
 #include "data/maintenance.h"
@@ -271,6 +274,37 @@ void BrowseController::save()
         m_unsavedEdits = false;
     }
     m_window.notify(outcome.notice);
+}
+
+void BrowseController::paste()
+{
+    if (m_window.currentPage() != MainWindow::ScoresPage || m_window.refuseGuest())
+        return;
+    const QList<QStringList> block = parseTabSeparated(QGuiApplication::clipboard()->text());
+    if (block.isEmpty())
+        return;
+    ScoreGrid *grid = m_window.scoreGrid();
+    const int row = grid->currentGridRow();
+    const int column = grid->currentGridColumn();
+    const PasteCheck check = checkPaste(grid->table(), m_fields, row, column, block);
+    if (!check.refusal.text.isEmpty()) {
+        m_window.notify(check.refusal);
+        return;
+    }
+    int lastRow = row, lastColumn = column;
+    for (int i = 0; i < block.size() && row + i < grid->gridRowCount(); ++i) {
+        for (int j = 0; j < block[i].size() && column + j < grid->gridColumnCount(); ++j) {
+            grid->setCell(row + i, column + j, block[i][j]);
+            lastRow = std::max(lastRow, row + i);
+            lastColumn = std::max(lastColumn, column + j);
+        }
+    }
+    m_unsavedEdits = true;
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(row - 1, column),
+                                                  grid->model()->index(lastRow - 1, lastColumn)),
+                                   QItemSelectionModel::ClearAndSelect);
+    if (check.cut)
+        m_window.notify(Notice::timed(QStringLiteral("粘贴的内容超出了表格,超出的部分没有粘贴."), resultTitle, 2000));
 }
 
 int BrowseController::gridSizeIndex(int page) const

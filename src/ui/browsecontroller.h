@@ -57,6 +57,10 @@ public:
     void headerClicked(int page, int column);
 
     void save();
+    // Ctrl+V on the score grid: a block of tab-separated texts (as a spreadsheet copies cells)
+    // goes in from the cursor cell on, checked as the save will check it; then it waits for the
+    // save like typed edits. An administrator's command.
+    void paste();
     void gridCommand(GridCommand command);
     void classRank();
 

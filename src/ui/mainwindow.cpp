@@ -25,6 +25,7 @@
 #include "stats/pages.h"
 #include "ui/appicon.h"
 #include "ui/browsecontroller.h"
+#include "ui/gridclipboard.h"
 #include "ui/helpcontroller.h"
 #include "ui/importcontroller.h"
 #include "ui/noticelayer.h"
@@ -283,6 +284,31 @@ void MainWindow::buildMenus()
     add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
     m_deleteMenu->addSeparator();
     add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+
+    // The usual keys. Commands that live only in pop-up menus are also the window's own, so that
+    // their keys work wherever the focus is in the window.
+    m_actions.importScores->setShortcut(QKeySequence::Open);
+    m_actions.save->setShortcut(QKeySequence::Save);
+    m_actions.exportTable->setShortcut(QStringLiteral("Ctrl+E"));
+    m_actions.manual->setShortcut(QKeySequence::HelpContents);
+    addActions({m_actions.save, m_actions.exportTable});
+
+    // Copy and paste belong to the grids: a cell being edited keeps its own.
+    m_actions.copyCells = new QAction(QStringLiteral("复制"), this);
+    m_actions.copyCells->setShortcut(QKeySequence::Copy);
+    connect(m_actions.copyCells, &QAction::triggered, this, [this] {
+        if (const ScoreGrid *g = grid(currentPage()))
+            copySelection(*g);
+    });
+    m_actions.pasteCells = new QAction(QStringLiteral("粘贴"), this);
+    m_actions.pasteCells->setShortcut(QKeySequence::Paste);
+    connect(m_actions.pasteCells, &QAction::triggered, this, [this] { m_browse->paste(); });
+    for (QAction *a : {m_actions.copyCells, m_actions.pasteCells}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        for (ScoreGrid *g : m_grids)
+            if (g)
+                g->addAction(a);
+    }
 }
 
 void MainWindow::buildToolbar()
@@ -318,7 +344,8 @@ void MainWindow::buildToolbar()
     m_toolbarActions.append(bar->addWidget(m_tableButton));
     add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
     separator();
-    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
+    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); })
+        ->setShortcut(QKeySequence::Print);
     add(QStringLiteral("退出系统"), QString(), [this] { exitProgram(); });
     m_toolbarActions.last()->setToolTip(QString());
 

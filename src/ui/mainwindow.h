@@ -76,6 +76,8 @@ struct MainActions
     QAction *deleteExam = nullptr; // 删除当前考试成绩
     QAction *deleteAllExams = nullptr; // 删除历次考试成绩
     QAction *deletionHelp = nullptr; // 删除成绩说明
+    QAction *copyCells = nullptr;    // Ctrl+C on a grid
+    QAction *pasteCells = nullptr;   // Ctrl+V on the score grid
 };
 
 class MainWindow : public QMainWindow, public NoticeHost

@@ -2,7 +2,7 @@
 // What keeps a teacher's work and the grade safe, through the real main window: the unsaved-edits
 // question on every way of closing and of moving away, with its three answers; the questions
 // before deletions and the backup offered; restoring a backup; a guest refused at every write;
-// the real message boxes' defaults.
+// copy and paste; the usual keys; the real message boxes' defaults.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -338,6 +338,7 @@ private slots:
         chooseExam(QStringLiteral("期中"));
         m_main->tree()->setCurrentItem(classNode(0));
         grid()->setCurrentIndex(grid()->model()->index(0, 6));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n"));
         m_notices->answers = QList<bool>(20, true);
         m_notices->textAnswers = QStringList(5, m_dir->path() + QStringLiteral("/一年级.mdb"));
         const QList<std::pair<const char *, std::function<void()>>> writes = {
@@ -350,6 +351,7 @@ private slots:
             {"清空成绩", [&] { m_main->actions().clearScores->trigger(); }},
             {"恢复备份", [&] { m_main->actions().restoreBackup->trigger(); }},
             {"导入成绩", [&] { m_main->actions().importScores->trigger(); }},
+            {"粘贴", [&] { m_main->actions().pasteCells->trigger(); }},
             {"满分值 修改", [&] {
                  SettingsWindow settings(*m_main);
                  settings.findChild<FullMarkGroup *>()->save();
@@ -389,6 +391,62 @@ private slots:
         QVERIFY(store.open(m_state.databasePath));
         QCOMPARE(store.accounts()->size(), 1);
         QVERIFY(*checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")));
+    }
+
+    void copyGivesTabSeparatedCellsAndPasteFollowsTheSave()
+    {
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        grid()->selectionModel()->select(QItemSelection(grid()->model()->index(0, 4), grid()->model()->index(1, 6)),
+                                         QItemSelectionModel::ClearAndSelect);
+        m_main->actions().copyCells->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("张三\t\t90\n李四\t\t95\n"));
+
+        // A word in a score column refuses the whole block.
+        grid()->setCurrentIndex(grid()->model()->index(0, 6));
+        QGuiApplication::clipboard()->setText(QStringLiteral("77\t1\r\n缺考\t2\r\n"));
+        m_main->actions().pasteCells->trigger();
+        QVERIFY2(m_notices->lastText().contains(QStringLiteral("第2行“语文”列不能粘贴“缺考”")), qPrintable(m_notices->lastText()));
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("90"));
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
+
+        // A block from a spreadsheet goes in from the cursor cell; what does not fit is said.
+        m_notices->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("77\t1\n88\t2\n99\t3\n100\t4\n"));
+        m_main->actions().pasteCells->trigger();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("粘贴的内容超出了表格,超出的部分没有粘贴.")});
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("77"));
+        QCOMPARE(grid()->getCell(3, 7), QStringLiteral("3"));
+        QVERIFY(m_main->browse().hasUnsavedEdits());
+        m_notices->clear();
+        m_main->actions().save->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共3条记录."));
+        QCOMPARE(storedChinese(), QStringLiteral("77"));
+    }
+
+    void theUsualKeys()
+    {
+        QCOMPARE(m_main->actions().save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(m_main->actions().importScores->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(m_main->actions().exportTable->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        QCOMPARE(m_main->toolbarAction(9)->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(m_main->actions().manual->shortcut(), QKeySequence(QStringLiteral("F1")));
+        QCOMPARE(m_main->actions().copyCells->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+        QCOMPARE(m_main->actions().pasteCells->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+
+        // Typed into the window: Ctrl+V on the grid, then Ctrl+S saves.
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main));
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(0, 6));
+        QGuiApplication::clipboard()->setText(QStringLiteral("55\n"));
+        QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("55"));
+        QTest::keyClick(grid(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共3条记录."));
+        QCOMPARE(storedChinese(), QStringLiteral("55"));
     }
 
 };
