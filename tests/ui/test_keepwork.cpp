@@ -2,7 +2,7 @@
 // What keeps a teacher's work and the grade safe, through the real main window: the unsaved-edits
 // question on every way of closing and of moving away, with its three answers; the questions
 // before deletions and the backup offered; restoring a backup; a guest refused at every write;
-// copy and paste; the usual keys; the real message boxes' defaults.
+// copy and paste; the usual keys; the real message boxes' defaults; Qt's dialogs in Chinese.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +31,7 @@
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/settingswindow.h"
+#include "ui/translations.h"
 
 using namespace marqivo;
 using namespace marqivo::ui;
@@ -449,6 +450,18 @@ private slots:
         QCOMPARE(storedChinese(), QStringLiteral("55"));
     }
 
+    void qtDialogsSpeakChinese()
+    {
+        QVERIFY(installQtTranslations(*qApp));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("操作提示"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
+            const QString text = box.button(b)->text();
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
+        }
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:").startsWith(QStringLiteral("查找")));
+        QVERIFY(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview").contains(QStringLiteral("预览")));
+    }
 };
 
 QTEST_MAIN(KeepWorkTest)
