@@ -6,6 +6,7 @@ packages=(
   g++ cmake make pkg-config ccache
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev
+  qt6-translations-l10n
   libgl1-mesa-dev libegl-dev libvulkan-dev libxkbcommon-dev
   libfreexl-dev libzip-dev libexpat1-dev libxlsxwriter-dev libsodium-dev
   libsqlite3-dev

@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         ids.append(view->scores.ids[r - 1]);
     }
     const double save = medianMs(5, [&] {
-        const SaveOutcome o = saveGridRows(store, five, ids, view->scores.fields, int(view->subjectList.size()));
+        const SaveOutcome o = saveGridRows(UserRole::Administrator, store, five, ids, view->scores.fields, int(view->subjectList.size()));
         if (!o.ok)
             std::fprintf(stderr, "save failed: %s\n", qPrintable(o.notice.text));
     });

@@ -111,6 +111,7 @@ int runChild(const QString &program, const QStringList &arguments, long *peak)
 ImportOutcome importInProcess(const QString &workbook, const QString &database)
 {
     ImportOptions options;
+    options.role = UserRole::Administrator;
     options.workbookPath = workbook;
     options.programDirectory = QFileInfo(database).path() + QLatin1Char('/');
     options.databaseFileName = QFileInfo(database).fileName();

@@ -11,6 +11,7 @@
 #include "ui/appicon.h"
 #include "ui/loginwindow.h"
 #include "ui/noticelayer.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
     marqivo::platform::useLargePagesForHeap(argv);
     QApplication app(argc, argv);
     marqivo::setApplicationIdentity();
-    QApplication::setApplicationDisplayName(marqivo::texts::caption);
+    marqivo::ui::installQtTranslations(app);
     QGuiApplication::setDesktopFileName(marqivo::desktopEntryName());
     QApplication::setWindowIcon(marqivo::ui::appIcon());
     if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))

@@ -90,7 +90,8 @@ QString accountHelp()
         "                          都没有而标准输入是终端时提示输入,输入的内容不显示\n"
         "  --password P            为旧脚本保留:命令行上的密码本机的其他用户可以看到(进程列表),\n"
         "                          也会留在命令历史中,请改用上面的方式\n"
-        "  --password-file 和 --password 只能用其中一个.\n");
+        "  --password-file 和 --password 只能用其中一个.\n"
+        "  不给 --user 时以游客身份运行:只读的命令照常,修改数据的命令被拒绝(与窗口相同).\n");
 }
 
 QString commonHelp(const QString &defaultDirectory)
@@ -261,6 +262,31 @@ std::optional<QString> Context::newAccountPassword(const QString &account, const
         return std::nullopt;
     }
     return first;
+}
+
+bool Context::role(ScoreStore &store, UserRole *role, LoginUse use)
+{
+    if (!options.contains(QStringLiteral("user")) && !options.contains(QStringLiteral("password")) &&
+        !options.contains(QStringLiteral("password-file"))) {
+        *role = UserRole::Guest;
+        return true;
+    }
+    if (!checkAccount(store, use))
+        return false;
+    *role = UserRole::Administrator;
+    return true;
+}
+
+bool Context::administrator(ScoreStore &store, LoginUse use)
+{
+    UserRole r = UserRole::Guest;
+    if (!role(store, &r, use))
+        return false;
+    if (r != UserRole::Administrator) {
+        printNotice(guestRefusal());
+        return false;
+    }
+    return true;
 }
 
 Selection Context::selection() const

@@ -8,6 +8,7 @@
 #include "data/login.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
+#include "data/session.h"
 
 #include <QHash>
 #include <QSet>
@@ -71,6 +72,13 @@ public:
     // there is none; `usageError` is set when the call itself is wrong.
     std::optional<QString> newAccountPassword(const QString &account, const std::optional<QString> &positional,
                                               bool &usageError);
+    // The role a command runs for: without --user (and without a password option) the guest,
+    // whom every command that changes data refuses as the windows do; with --user the account
+    // checked as checkAccount() does. False (the reason printed) when the check fails.
+    bool role(ScoreStore &store, UserRole *role, LoginUse use = LoginUse::Writing);
+    // For commands only an administrator may run at all: true for an administrator; the guest
+    // gets the windows' refusal (printed).
+    bool administrator(ScoreStore &store, LoginUse use = LoginUse::Writing);
     // The tree and exam selection of --exam, --class, --student.
     Selection selection() const;
 

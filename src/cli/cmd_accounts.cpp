@@ -45,10 +45,17 @@ int accounts(Context &ctx)
         return Refused;
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
-    if (verb == QLatin1String("list") && args.isEmpty()) {
-        // Only an administrator sees who may log in; nobody sees a stored password hash.
-        if (!ctx.checkAccount(store, LoginUse::Reading))
-            return Refused;
+    const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
+    const bool known = (verb == QLatin1String("list") && args.isEmpty()) ||
+                       (setsPassword && (args.size() == 1 || args.size() == 2)) ||
+                       (verb == QLatin1String("delete") && args.size() == 1);
+    if (!known)
+        return ctx.usage();
+    // The accounts of a grade are the administrator's business, even their names.
+    if (!ctx.administrator(store, verb == QLatin1String("list") ? LoginUse::Reading : LoginUse::Writing))
+        return Refused;
+    const UserRole role = UserRole::Administrator;
+    if (verb == QLatin1String("list")) {
         const auto list = store.accounts();
         if (!list) {
             ctx.printError(list.error());
@@ -59,23 +66,17 @@ int accounts(Context &ctx)
         return Done;
     }
     AccountOutcome outcome;
-    const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
-    if (setsPassword && (args.size() == 1 || args.size() == 2)) {
-        if (!ctx.checkAccount(store))
-            return Refused;
+    if (setsPassword) {
         bool usageError = false;
         const auto password = ctx.newAccountPassword(
             args[0], args.size() == 2 ? std::optional<QString>(args[1]) : std::nullopt, usageError);
         if (!password)
             return usageError ? ctx.usage() : Refused;
-        outcome = verb == QLatin1String("add") ? addAccountChecked(store, args[0], *password)
-                                               : changePasswordChecked(store, args[0], *password);
-    } else if (verb == QLatin1String("delete") && args.size() == 1) {
-        if (!ctx.checkAccount(store))
-            return Refused;
-        outcome = deleteAccountChecked(store, args[0], ctx.option(QStringLiteral("user")));
+        // Typed twice at a prompt, the two entries were compared already.
+        outcome = verb == QLatin1String("add") ? addAccountChecked(role, store, args[0], *password, *password)
+                                               : changePasswordChecked(role, store, args[0], *password, *password);
     } else {
-        return ctx.usage();
+        outcome = deleteAccountChecked(role, store, args[0], ctx.option(QStringLiteral("user")));
     }
     if (!outcome.notice.text.isEmpty())
         ctx.printNotice(outcome.notice);

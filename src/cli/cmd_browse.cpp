@@ -6,6 +6,8 @@
 #include "data/maintenance.h"
 #include "data/scoreload.h"
 
+#include <QFileInfo>
+
 namespace marqivo::cli {
 
 namespace {
@@ -21,7 +23,8 @@ int classRank(Context &ctx)
         ctx.has(QStringLiteral("student")))
         return ctx.usage();
     ScoreStore store;
-    if (!ctx.openDatabase(store) || !ctx.checkAccount(store))
+    UserRole role = UserRole::Guest;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
         return Refused;
     const Selection selection = ctx.selection();
     auto view = loadSelectionView(store, selection);
@@ -47,7 +50,7 @@ int classRank(Context &ctx)
         sorted.rows[i + 1] = table.rows[order[i] + 1];
         ids.append(view->scores.ids[order[i]]);
     }
-    const ClassRankOutcome out = rankClassAndSave(store, sorted, ids, view->scores.fields,
+    const ClassRankOutcome out = rankClassAndSave(role, store, sorted, ids, view->scores.fields,
                                                   int(view->subjectList.size()), selection, column);
     if (!out.ranked) {
         if (!out.refusal.text.isEmpty())
@@ -64,9 +67,10 @@ int classRank(Context &ctx)
 int deleteCommand(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store) || !ctx.checkAccount(store))
+    UserRole role = UserRole::Guest;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
         return Refused;
-    const DeletionOutcome out = deleteScores(store, ctx.selection(), ctx.has(QStringLiteral("all-exams")));
+    const DeletionOutcome out = deleteScores(role, store, ctx.selection(), ctx.has(QStringLiteral("all-exams")));
     if (!out.notice.text.isEmpty())
         ctx.printNotice(out.notice);
     return out.ok ? Done : Refused;
@@ -75,9 +79,10 @@ int deleteCommand(Context &ctx)
 int clear(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store) || !ctx.checkAccount(store))
+    UserRole role = UserRole::Guest;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
         return Refused;
-    const DeletionOutcome out = clearScores(store);
+    const DeletionOutcome out = clearScores(role, store);
     ctx.printNotice(out.notice);
     return out.ok ? Done : Refused;
 }
@@ -90,6 +95,32 @@ int backup(Context &ctx)
     const BackupResult r = backupDatabase(store, ctx.programDirectory, ctx.db());
     if (r.ok)
         ctx.printLine(r.fileName);
+    ctx.printNotice(r.notice);
+    return r.ok ? Done : Refused;
+}
+
+// A bare file name that is not found where the command runs is looked for in the backup folder,
+// so the name `backup` printed can be given back as it is.
+QString backupPathOf(const Context &ctx, const QString &given)
+{
+    const QFileInfo here(given);
+    if (here.exists() || given.contains(QLatin1Char('/')) || given.contains(QLatin1Char('\\')))
+        return here.absoluteFilePath();
+    return backupDirectory(ctx.programDirectory) + given;
+}
+
+int restore(Context &ctx)
+{
+    const QString from = ctx.option(QStringLiteral("from"));
+    if (!ctx.positional.isEmpty() || from.isEmpty())
+        return ctx.usage();
+    ScoreStore store;
+    UserRole role = UserRole::Guest;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
+        return Refused;
+    const RestoreResult r = restoreBackup(role, store, ctx.programDirectory, ctx.db(), backupPathOf(ctx, from));
+    if (!r.safetyCopy.isEmpty())
+        ctx.printLine(r.safetyCopy);
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }
@@ -108,6 +139,7 @@ void addBrowseCommands(Commands &list)
                      deleteCommand});
     list.append(Command{QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
     list.append(Command{QStringLiteral("backup"), QStringLiteral("backup --db D"), backup});
+    list.append(Command{QStringLiteral("restore"), QStringLiteral("restore --db D --from FILE --user U --password P"), restore});
 }
 
 } // namespace marqivo::cli

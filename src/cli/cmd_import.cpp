@@ -76,9 +76,7 @@ int importWorkbook(Context &ctx)
     ImportOptions options;
     {
         ScoreStore store;
-        if (!ctx.openDatabase(store))
-            return Refused;
-        if (!ctx.checkAccount(store))
+        if (!ctx.openDatabase(store) || !ctx.role(store, &options.role))
             return Refused;
         options.databasePath = store.path();
     }
@@ -123,7 +121,7 @@ int fullMarks(Context &ctx)
             ctx.printLine(key + QLatin1Char('=') + ini.value(section, key));
         return Done;
     }
-    if (!ctx.checkAccount(store))
+    if (!ctx.administrator(store))
         return Refused;
     const auto keys = gradeFullMarkKeys(store);
     if (!keys) {
@@ -150,7 +148,7 @@ int fullMarks(Context &ctx)
         }
         ticks[p - 1] = true;
     }
-    const Notice refusal = saveSettingsFullMarks(ctx.programDirectory, ctx.db(), group, values, ticks);
+    const Notice refusal = saveSettingsFullMarks(UserRole::Administrator, ctx.programDirectory, ctx.db(), group, values, ticks);
     if (!refusal.text.isEmpty()) {
         ctx.printNotice(refusal);
         return Refused;

@@ -72,4 +72,76 @@ QByteArray toCsv(const CellTable &table)
     return out.toUtf8();
 }
 
+QString toTabSeparated(const QList<QStringList> &rows)
+{
+    QString out;
+    for (const QStringList &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c)
+                out += QLatin1Char('\t');
+            const QString &text = row[c];
+            if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+                text.contains(QLatin1Char('"'))) {
+                QString quoted = text;
+                quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+                out += QLatin1Char('"') + quoted + QLatin1Char('"');
+            } else {
+                out += text;
+            }
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QList<QStringList> parseTabSeparated(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;     // inside a quoted cell
+    bool cellStart = true;   // nothing of the cell read yet
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                    cell += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += ch;
+            }
+            continue;
+        }
+        if (ch == QLatin1Char('"') && cellStart) {
+            quoted = true;
+            cellStart = false;
+        } else if (ch == QLatin1Char('\t')) {
+            row.append(cell);
+            cell.clear();
+            cellStart = true;
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            row.append(cell);
+            rows.append(row);
+            row.clear();
+            cell.clear();
+            cellStart = true;
+        } else {
+            cell += ch;
+            cellStart = false;
+        }
+    }
+    if (!cellStart || !row.isEmpty())
+        row.append(cell);
+    if (!row.isEmpty())
+        rows.append(row);
+    return rows;
+}
+
 } // namespace marqivo

@@ -31,4 +31,10 @@ struct CellTable
 QByteArray toCsv(const CellTable &table);
 QString csvField(const QString &text);
 
+// Cells as a spreadsheet puts them on the clipboard: one line per row ending in '\n', cells
+// separated by tabs; a cell holding a tab, a line end or a quote is quoted with its quotes doubled.
+QString toTabSeparated(const QList<QStringList> &rows);
+// The rows and cells of such text (line ends '\n' or "\r\n"; the last line end is optional).
+QList<QStringList> parseTabSeparated(const QString &text);
+
 } // namespace marqivo

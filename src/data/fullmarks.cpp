@@ -2,6 +2,7 @@
 #include "data/fullmarks.h"
 
 #include "data/config.h"
+#include "data/rights.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
@@ -157,13 +158,6 @@ FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMark
     return plan;
 }
 
-Notice fullMarkCloseRefusal(const FullMarkForm &form)
-{
-    if (!form.subjects.isEmpty() && form.boxes.value(0) == form.subjects.first())
-        return plain(fullmarktexts::unconfigured.arg(form.subjects.first()));
-    return {};
-}
-
 SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
                                         const FullMarkKeys &keys)
 {
@@ -177,10 +171,11 @@ SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const Q
     return out;
 }
 
-Notice saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
+Notice saveSettingsFullMarks(UserRole role, const QString &programDirectory, const QString &databaseFileName,
                              const SettingsFullMarks &group, const QStringList &boxes,
                              const QList<bool> &ticks)
 {
+    if (!mayChangeGrade(role)) return guestRefusal();
     const int n = int(group.subjects.size());
     if (n == 0) return {};
     if (Notice range = checkFullMarkRange(group.subjects, boxes); !range.text.isEmpty()) return range;

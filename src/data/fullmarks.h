@@ -9,6 +9,7 @@
 #include "data/inifile.h"
 #include "data/notice.h"
 #include "data/result.h"
+#include "data/session.h"
 
 #include <QList>
 #include <QStringList>
@@ -91,8 +92,6 @@ Notice checkFullMarkRange(const QStringList &subjects, const QStringList &boxes)
 Notice checkImportFullMarks(const FullMarkForm &form);
 // "保存配置": the full marks, the 总分 and 主总 full marks and the main subjects.
 FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMarkForm &form);
-// The close guard: an empty text when the window may close, else the refusal.
-Notice fullMarkCloseRefusal(const FullMarkForm &form);
 
 // The settings window's group: the grade's subjects (at most ten) and their marks.
 struct SettingsFullMarks
@@ -104,8 +103,8 @@ struct SettingsFullMarks
 SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
                                         const FullMarkKeys &keys);
 // "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
-// written) when nothing was saved.
-Notice saveSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
+// written) when nothing was saved. A guest is refused.
+Notice saveSettingsFullMarks(UserRole role, const QString &programDirectory, const QString &databaseFileName,
                              const SettingsFullMarks &group, const QStringList &boxes,
                              const QList<bool> &ticks);
 

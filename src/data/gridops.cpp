@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/gridops.h"
 
+#include "data/rights.h"
 #include "data/scorelayout.h"
 
 #include <QSqlError>
@@ -77,6 +78,62 @@ Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRow
     return {};
 }
 
+bool storedValue(const Field &field, const Cell &cell, QVariant *value)
+{
+    const QString text = cellText(cell).trimmed();
+    if (field.type != FieldType::Double && field.type != FieldType::Long) {
+        *value = cellText(cell);
+        return true;
+    }
+    if (text.isEmpty()) {
+        *value = QVariant();
+        return true;
+    }
+    double number = 0;
+    if (cellIsNumber(cell))
+        number = cell.toDouble();
+    else if (!parseWholeNumber(text, &number))
+        return false;
+    *value = field.type == FieldType::Long ? QVariant(qlonglong(number)) : QVariant(number);
+    return true;
+}
+
+PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row, int column,
+                      const QList<QStringList> &block)
+{
+    PasteCheck out;
+    const QString title = QStringLiteral("操作提示!");
+    if (block.isEmpty())
+        return out;
+    if (row < 1 || row >= grid.rowCount() || column < 0 || column >= grid.columnCount) {
+        out.refusal = Notice::timed(QStringLiteral("请先选中要粘贴到的第一个单元格(表头不能粘贴)."), title, 2000);
+        return out;
+    }
+    for (int i = 0; i < block.size(); ++i) {
+        const int r = row + i;
+        if (r >= grid.rowCount()) {
+            out.cut = true;
+            break;
+        }
+        for (int j = 0; j < block[i].size(); ++j) {
+            const int c = column + j;
+            if (c >= grid.columnCount || c >= fields.size()) {
+                out.cut = true;
+                break;
+            }
+            QVariant value;
+            if (!storedValue(fields[c], Cell(block[i][j]), &value)) {
+                out.refusal = Notice::info(QStringLiteral("第%1行“%2”列不能粘贴“%3”:成绩和名次只能是数字,没有粘贴任何内容.")
+                                               .arg(r)
+                                               .arg(fields[c].name, block[i][j].trimmed()),
+                                           title);
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
 namespace {
 
 const QString saveFailTitle = QStringLiteral("操作提示!");
@@ -90,22 +147,12 @@ Result<QList<QVariantList>> savedValues(const CellTable &grid, const QList<int> 
     for (int r = 1; r <= rows; ++r) {
         QVariantList &v = values[r - 1];
         for (int c : columns) {
-            const Cell cell = grid.cell(r, c);
-            const QString text = cellText(cell).trimmed();
-            if (fields[c].type != FieldType::Double && fields[c].type != FieldType::Long) {
-                v.append(cellText(cell));
-                continue;
-            }
-            if (text.isEmpty()) {
-                v.append(QVariant());
-                continue;
-            }
-            double number = 0;
-            if (cellIsNumber(cell))
-                number = cell.toDouble();
-            else if (!parseWholeNumber(text, &number))
-                return fail(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.").arg(r).arg(fields[c].name, text));
-            v.append(fields[c].type == FieldType::Long ? QVariant(qlonglong(number)) : QVariant(number));
+            QVariant value;
+            if (!storedValue(fields[c], grid.cell(r, c), &value))
+                return fail(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.")
+                                .arg(r)
+                                .arg(fields[c].name, cellText(grid.cell(r, c)).trimmed()));
+            v.append(value);
         }
     }
     return values;
@@ -191,10 +238,14 @@ void writeRows(ScoreStore &store, const QList<int> &columns, const QList<Field> 
 
 } // namespace
 
-SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
-                         int subjectCount, const std::function<void(int)> &progress)
+SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
+                         const QList<Field> &fields, int subjectCount, const std::function<void(int)> &progress)
 {
     SaveOutcome out;
+    if (!mayChangeGrade(role)) {
+        out.notice = guestRefusal();
+        return out;
+    }
     // Columns written: the identity columns, 班名 and every subject's score and rank.
     const int last = std::min<int>(layout::rankAt(subjectCount - 1), int(fields.size()) - 1);
     QList<int> columns;
@@ -219,11 +270,15 @@ SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<q
     return out;
 }
 
-ClassRankOutcome rankClassAndSave(ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
+ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,
                                   int column, const std::function<void(int row)> &progress)
 {
     ClassRankOutcome out;
+    if (!mayChangeGrade(role)) {
+        out.refusal = guestRefusal();
+        return out;
+    }
     const ClassRankCheck check = checkClassRank(selection.exam, grid.dataRowCount(), selection.level, column);
     if (check.stop) {
         out.refusal = check.notice;
@@ -233,7 +288,7 @@ ClassRankOutcome rankClassAndSave(ScoreStore &store, CellTable &grid, const QLis
     for (int i = 0; i < ranks.size(); ++i)
         grid.setCell(i + 1, layout::ClassRankAt, QString::number(ranks[i]));
     out.ranked = true;
-    out.saved = saveGridRows(store, grid, ids, fields, subjectCount, progress);
+    out.saved = saveGridRows(role, store, grid, ids, fields, subjectCount, progress);
     return out;
 }
 

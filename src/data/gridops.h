@@ -5,6 +5,7 @@
 
 #include "data/notice.h"
 #include "data/scorestore.h"
+#include "data/session.h"
 
 namespace marqivo {
 
@@ -47,22 +48,39 @@ struct SaveOutcome
 // The checks before a save, in order; an empty text means the save may go on.
 Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRows);
 
+// The save's rule for one cell: a score or rank column holds a number or nothing; other columns
+// hold their text. False when the cell's text cannot go into `field`.
+bool storedValue(const Field &field, const Cell &cell, QVariant *value);
+
+// A block of texts pasted into the grid with its top left cell at (row, column): refused (the
+// notice says why, nothing is pasted) when a text would break the save's rule of its column,
+// when it starts on the header row or beyond the grid. `cut` is set when the block is wider or
+// longer than the grid and its excess is left out.
+struct PasteCheck
+{
+    Notice refusal; // empty text: paste
+    bool cut = false;
+};
+PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row, int column,
+                      const QList<QStringList> &block);
+
 // Writes every data row of the grid (hidden ones too) to the record its ID names, in one
 // transaction: 班名, every score and rank column, and the identity columns. A row without an ID
 // (inserted in the grid) becomes a new record. A cell of a score or rank column must hold a
-// number or nothing; otherwise nothing is written and the notice names the cell.
-SaveOutcome saveGridRows(ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
+// number or nothing; otherwise nothing is written and the notice names the cell. A guest is refused.
+SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
                          int subjectCount, const std::function<void(int row)> &progress = {});
 
 // "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
-// the save of every row. `grid` keeps the ranks even when the save fails.
+// the save of every row. `grid` keeps the ranks even when the save fails. A guest is refused
+// before anything changes.
 struct ClassRankOutcome
 {
     bool ranked = false;  // the checks passed and 班名 was filled
     Notice refusal;       // why it stopped (may be empty for a student node)
     SaveOutcome saved;    // the save's outcome when ranked
 };
-ClassRankOutcome rankClassAndSave(ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
+ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,
                                   int column, const std::function<void(int row)> &progress = {});
 

@@ -39,16 +39,6 @@ QVariant textValue(const QString &s)
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
-// The connection's own SQLite handle (checked at open to be the library this program links): the
-// rows of a large import go through one prepared statement with values bound directly, which is
-// several times faster than QSqlQuery's binding.
-sqlite3 *sqliteHandle(ScoreStore &store)
-{
-    const QVariant v = store.database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 class Statement
 {
 public:
@@ -326,7 +316,9 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     };
     const QStringList columnNames = addedColumnNames(rows);
     if (Status s = checkColumnNames(columnNames); !s) return failed(s.error());
-    sqlite3 *handle = sqliteHandle(store);
+    // The rows of a large import go through one prepared statement on the connection's own
+    // handle, with values bound directly: several times faster than QSqlQuery's binding.
+    sqlite3 *handle = store.sqliteHandle();
     if (!handle) return failed(QStringLiteral("数据库没有打开."));
 
     LargerPageCache cache(store);

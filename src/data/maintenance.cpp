@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/maintenance.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "data/passwords.h"
+#include "data/rights.h"
 #include "data/scorestore.h"
 
 namespace marqivo {
@@ -59,35 +63,172 @@ QString backupTimeText(const QDateTime &when)
     return text;
 }
 
+QString backupDirectory(const QString &programDirectory) { return programDirectory + backuptexts::folder + QLatin1Char('/'); }
+
 BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
                             const QDateTime &when)
 {
     BackupResult r;
     const QString timeText = backupTimeText(when);
+    const QString folder = backupDirectory(programDirectory);
+    auto failed = [&](const QString &why) {
+        r.notice = Notice::info(QStringLiteral("备份失败:") + why, resultTitle);
+        return r;
+    };
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("无法建立文件夹%1").arg(folder));
     r.fileName = timeText + databaseFileName;
-    const Status copied = store.backupTo(programDirectory + r.fileName);
-    r.ok = copied.ok();
-    r.notice = r.ok ? Notice::info(QStringLiteral("备份成功,备份文件保存在本软件同目录下,以") + timeText +
-                                       QStringLiteral("命名的数据库. "),
-                                   resultTitle)
-                    : Notice::info(QStringLiteral("备份失败:") + copied.error(), resultTitle);
+    for (int n = 2; QFileInfo::exists(folder + r.fileName); ++n) {
+        if (n > 99)
+            return failed(QStringLiteral("备份文件%1已经存在").arg(r.fileName));
+        r.fileName = timeText + QStringLiteral("(%1)").arg(n) + databaseFileName;
+    }
+    r.path = folder + r.fileName;
+    if (const Status copied = store.backupTo(r.path); !copied) {
+        r.path.clear();
+        return failed(copied.error());
+    }
+    r.ok = true;
+    r.notice = Notice::info(QStringLiteral("备份成功,备份文件保存在本软件同目录下的“%1”文件夹中,以").arg(backuptexts::folder) +
+                                timeText + QStringLiteral("命名的数据库. "),
+                            resultTitle);
     return r;
 }
 
-DeletionOutcome clearScores(ScoreStore &store)
+QString restoreQuestion(const QString &backupPath, const QString &databaseFileName)
 {
-    const Status s = store.clearAllScores();
-    if (!s)
-        return {false, false, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
-    return {true, true, Notice::timed(QStringLiteral("成绩信息清空成功."))};
+    return QStringLiteral("将用备份文件%1替换数据库%2中的全部成绩和用户,替换前会先把%2备份到“%3”文件夹中.确定要恢复吗?")
+        .arg(QFileInfo(backupPath).fileName(), databaseFileName, backuptexts::folder);
 }
 
-DeletionOutcome deleteScores(ScoreStore &store, const Selection &s, bool allExams)
+RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &programDirectory,
+                            const QString &databaseFileName, const QString &backupPath, const QDateTime &when)
 {
+    RestoreResult r;
+    if (!mayChangeGrade(role)) {
+        r.notice = guestRefusal();
+        return r;
+    }
+    auto refused = [&](const QString &why) {
+        r.notice = Notice::info(QStringLiteral("恢复失败:") + why, backuptexts::restoreTitle);
+        return r;
+    };
+    const QFileInfo source(backupPath);
+    if (!source.isFile())
+        return refused(QStringLiteral("备份文件%1不存在.").arg(backupPath));
+    if (source.canonicalFilePath() == QFileInfo(store.path()).canonicalFilePath())
+        return refused(QStringLiteral("不能用数据库自身来恢复."));
+    {
+        // Only a whole grade database is put in the grade's place.
+        ScoreStore check;
+        if (const Status opened = check.open(source.absoluteFilePath()); !opened)
+            return refused(opened.error());
+    }
+    const BackupResult safety = backupDatabase(store, programDirectory, databaseFileName, when);
+    if (!safety.ok) {
+        r.notice = Notice::info(QStringLiteral("恢复前没能备份当前数据库,没有恢复.") + safety.notice.text,
+                                backuptexts::restoreTitle);
+        return r;
+    }
+    r.safetyCopy = safety.fileName;
+    if (const Status restored = store.restoreFrom(source.absoluteFilePath()); !restored)
+        return refused(restored.error() + QStringLiteral(" 数据库保持原样."));
+    r.ok = true;
+    r.notice = Notice::info(QStringLiteral("已用备份文件%1恢复数据库%2.恢复前的数据库已备份为“%3”文件夹中的%4.")
+                                .arg(source.fileName(), databaseFileName, backuptexts::folder, safety.fileName),
+                            backuptexts::restoreTitle);
+    return r;
+}
+
+namespace {
+
+QString gradeName(const QString &databaseFileName) { return QFileInfo(databaseFileName).completeBaseName(); }
+
+// The words that name a deletion's records: the exam (or every exam) and the node.
+QString deletionTarget(const Selection &s, bool allExams)
+{
+    QStringList words{allExams ? QStringLiteral("历次考试") : s.exam};
+    switch (s.level) {
+    case NodeLevel::Grade:
+        words << QStringLiteral("全年级");
+        break;
+    case NodeLevel::Class:
+        words << s.className;
+        break;
+    case NodeLevel::Student:
+        words << s.className << s.student;
+        break;
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// `question` holds %1 for the words that name the records and %2 for their number.
+DeletionPlan plannedCount(const Result<qint64> &count, const QString &question, const QString &target,
+                          bool offerBackup)
+{
+    DeletionPlan plan;
+    if (!count) {
+        plan.stop = true;
+        plan.notice = Notice::timed(QStringLiteral("删除失败.") + count.error());
+        return plan;
+    }
+    plan.count = *count;
+    if (plan.count == 0) {
+        plan.stop = true;
+        plan.notice = Notice::timed(QStringLiteral("没有可删除的成绩记录."));
+        return plan;
+    }
+    plan.question = question.arg(target, QString::number(plan.count));
+    plan.offerBackup = offerBackup;
+    return plan;
+}
+
+DeletionPlan refusedPlan(const Notice &why) { return {true, why, 0, {}, false}; }
+
+} // namespace
+
+DeletionPlan planClearing(UserRole role, ScoreStore &store, const QString &databaseFileName)
+{
+    if (!mayChangeGrade(role))
+        return refusedPlan(guestRefusal());
+    return plannedCount(store.rowCount(), QStringLiteral("将删除 %1 的全部 %2 条成绩记录和各学科的列, 删除后无法恢复."),
+                        gradeName(databaseFileName) + QStringLiteral(" 历次考试 全年级"), true);
+}
+
+DeletionPlan planDeletion(UserRole role, ScoreStore &store, const Selection &s, bool allExams,
+                          const QString &databaseFileName)
+{
+    if (!mayChangeGrade(role))
+        return refusedPlan(guestRefusal());
     if (allExams && s.level == NodeLevel::Grade)
-        return clearScores(store);
+        return planClearing(role, store, databaseFileName);
     if (!allExams && s.exam.isEmpty())
-        return {false, false, Notice::timed(QStringLiteral("没有选择考试名称."))};
+        return refusedPlan(Notice::timed(QStringLiteral("没有选择考试名称.")));
+    // Removing a whole exam of the grade is offered a backup first, as clearing is.
+    return plannedCount(store.countDeletion(s, allExams), QStringLiteral("将删除 %1 的 %2 条成绩记录, 删除后无法恢复."),
+                        deletionTarget(s, allExams), s.level == NodeLevel::Grade);
+}
+
+DeletionOutcome clearScores(UserRole role, ScoreStore &store)
+{
+    if (!mayChangeGrade(role))
+        return {false, false, 0, guestRefusal()};
+    const auto count = store.rowCount();
+    const Status s = store.clearAllScores();
+    if (!s)
+        return {false, false, 0, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
+    return {true, true, count.valueOr(0), Notice::timed(QStringLiteral("成绩信息清空成功."))};
+}
+
+DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &s, bool allExams)
+{
+    if (!mayChangeGrade(role))
+        return {false, false, 0, guestRefusal()};
+    if (allExams && s.level == NodeLevel::Grade)
+        return clearScores(role, store);
+    if (!allExams && s.exam.isEmpty())
+        return {false, false, 0, Notice::timed(QStringLiteral("没有选择考试名称."))};
+    const auto before = store.rowCount();
     Status done;
     switch (s.level) {
     case NodeLevel::Grade:
@@ -102,21 +243,34 @@ DeletionOutcome deleteScores(ScoreStore &store, const Selection &s, bool allExam
         break;
     }
     if (!done)
-        return {false, false, Notice::timed(QStringLiteral("删除失败.") + done.error())};
-    return {true, false, {}};
+        return {false, false, 0, Notice::timed(QStringLiteral("删除失败.") + done.error())};
+    const auto after = store.rowCount();
+    return {true, false, before && after ? *before - *after : 0, {}};
 }
 
-AccountOutcome addAccountChecked(ScoreStore &store, const QString &name, const QString &password)
+namespace {
+const QString promptTitle = QStringLiteral("提示信息!");
+const QString errorTitle = QStringLiteral("操作错误!");
+} // namespace
+
+AccountOutcome addAccountChecked(UserRole role, ScoreStore &store, const QString &typedName, const QString &typed,
+                                 const QString &repeated)
 {
+    if (!mayChangeGrade(role))
+        return {false, guestRefusal()};
+    const QString name = typedName.trimmed();
+    const QString password = typed.trimmed();
     if (name.isEmpty())
-        return {false, Notice::warning(QStringLiteral("名称不能为空!"), QStringLiteral("提示信息!"))};
+        return {false, Notice::warning(QStringLiteral("名称不能为空!"), promptTitle)};
     if (password.isEmpty())
-        return {false, Notice::warning(QStringLiteral("密码不能为空!"), QStringLiteral("提示信息!"))};
+        return {false, Notice::warning(QStringLiteral("密码不能为空!"), promptTitle)};
+    if (password != repeated.trimmed())
+        return {false, Notice::warning(accounttexts::mismatch, promptTitle)};
     const auto exists = store.userExists(name);
     if (!exists.ok())
         return {false, Notice::info(QStringLiteral("添加失败:") + exists.error(), resultTitle)};
     if (*exists)
-        return {false, Notice::warning(QStringLiteral("用户名不能重复!"), QStringLiteral("操作错误!"))};
+        return {false, Notice::warning(QStringLiteral("用户名不能重复!"), errorTitle)};
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return {false, Notice::info(QStringLiteral("添加失败."), resultTitle)};
@@ -125,13 +279,18 @@ AccountOutcome addAccountChecked(ScoreStore &store, const QString &name, const Q
     return {true, {}};
 }
 
-AccountOutcome changePasswordChecked(ScoreStore &store, const QString &name, const QString &password,
-                                     const QString &nameBoxText)
+AccountOutcome changePasswordChecked(UserRole role, ScoreStore &store, const QString &name, const QString &typed,
+                                     const QString &repeated, const QString &nameBoxText)
 {
-    if (nameBoxText.isEmpty())
-        return {false, Notice::warning(QStringLiteral("用户名称不能为空."), QStringLiteral("操作错误!"))};
+    if (!mayChangeGrade(role))
+        return {false, guestRefusal()};
+    const QString password = typed.trimmed();
+    if (nameBoxText.trimmed().isEmpty())
+        return {false, Notice::warning(QStringLiteral("用户名称不能为空."), errorTitle)};
     if (password.isEmpty())
-        return {false, Notice::warning(QStringLiteral("密码不能为空."), QStringLiteral("操作错误!"))};
+        return {false, Notice::warning(QStringLiteral("密码不能为空."), errorTitle)};
+    if (password != repeated.trimmed())
+        return {false, Notice::warning(accounttexts::mismatch, errorTitle)};
     const QString hash = hashPassword(password);
     const auto exists = store.userExists(name);
     if (!exists.ok())
@@ -143,17 +302,18 @@ AccountOutcome changePasswordChecked(ScoreStore &store, const QString &name, con
     return {true, {}};
 }
 
-AccountOutcome deleteAccountChecked(ScoreStore &store, const QString &name, const QString &loggedInUser)
+AccountOutcome deleteAccountChecked(UserRole role, ScoreStore &store, const QString &name, const QString &loggedInUser)
 {
+    if (!mayChangeGrade(role))
+        return {false, guestRefusal()};
     const auto list = store.accounts();
     if (!list)
         return {false, Notice::info(QStringLiteral("删除失败:") + list.error(), resultTitle)};
     if (!name.isEmpty() && name == loggedInUser)
-        return {false, Notice::warning(QStringLiteral("不能删除当前登录的用户."), QStringLiteral("操作错误!"))};
+        return {false, Notice::warning(QStringLiteral("不能删除当前登录的用户."), errorTitle)};
     const bool exists = std::any_of(list->begin(), list->end(), [&](const Account &a) { return a.name == name; });
     if (exists && list->size() == 1)
-        return {false, Notice::warning(QStringLiteral("不能删除最后一个用户,否则将无法再管理此年级数据库."),
-                                       QStringLiteral("操作错误!"))};
+        return {false, Notice::warning(QStringLiteral("不能删除最后一个用户,否则将无法再管理此年级数据库."), errorTitle)};
     if (!exists)
         return {false, Notice::info(QStringLiteral("删除失败."), resultTitle)};
     if (Status deleted = store.deleteAccount(name); !deleted)

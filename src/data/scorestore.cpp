@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,6 +49,12 @@ const QString deleteExamStudent = QStringLiteral("delete from gy_cj  where 成�
 const QString deleteClass = QStringLiteral("delete from gy_cj  where  班级=?");
 const QString deleteStudent = QStringLiteral("delete from gy_cj  where   班级=? and  姓名=?");
 const QString deleteAll = QStringLiteral("delete from  gy_cj  ");
+// What each deletion above would remove, counted before the user is asked.
+const QString countExam = QStringLiteral("select count(*) from gy_cj where 成绩名称=?");
+const QString countExamClass = QStringLiteral("select count(*) from gy_cj where 成绩名称=? and 班级=?");
+const QString countExamStudent = QStringLiteral("select count(*) from gy_cj where 成绩名称=? and 班级=? and 姓名=?");
+const QString countClass = QStringLiteral("select count(*) from gy_cj where 班级=?");
+const QString countStudent = QStringLiteral("select count(*) from gy_cj where 班级=? and 姓名=?");
 const QString addColumn = QStringLiteral("ALTER TABLE gy_cj ADD COLUMN %1 %2");
 const QString dropColumn = QStringLiteral("ALTER TABLE gy_cj DROP COLUMN %1");
 const QString backup = QStringLiteral("VACUUM INTO ?");
@@ -598,6 +605,36 @@ Status ScoreStore::clearAllScores()
     return tx.commit();
 }
 
+Result<qint64> ScoreStore::countDeletion(const Selection &s, bool allExams)
+{
+    if (allExams && s.level == NodeLevel::Grade)
+        return rowCount();
+    QString text;
+    QVariantList values;
+    switch (s.level) {
+    case NodeLevel::Grade:
+        text = sql::countExam;
+        values = {s.exam};
+        break;
+    case NodeLevel::Class:
+        text = allExams ? sql::countClass : sql::countExamClass;
+        values = allExams ? QVariantList{s.className} : QVariantList{s.exam, s.className};
+        break;
+    case NodeLevel::Student:
+        text = allExams ? sql::countStudent : sql::countExamStudent;
+        values = allExams ? QVariantList{s.className, s.student} : QVariantList{s.exam, s.className, s.student};
+        break;
+    }
+    QSqlQuery q(database());
+    if (!q.prepare(text))
+        return sqlFailure(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return sqlFailure(q.lastError());
+    return q.value(0).toLongLong();
+}
+
 Status ScoreStore::backupTo(const QString &targetPath)
 {
     if (QFileInfo::exists(targetPath))
@@ -606,6 +643,56 @@ Status ScoreStore::backupTo(const QString &targetPath)
     if (!s)
         QFile::remove(targetPath);
     return s;
+}
+
+sqlite3 *ScoreStore::sqliteHandle() const
+{
+    if (!isOpen())
+        return nullptr;
+    const QVariant v = database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+Status ScoreStore::restoreFrom(const QString &sourcePath)
+{
+    sqlite3 *target = sqliteHandle();
+    if (!target)
+        return fail(QStringLiteral("数据库没有打开."));
+    sqlite3 *source = nullptr;
+    const QByteArray name = QFile::encodeName(sourcePath);
+    if (sqlite3_open_v2(name.constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString why = source ? QString::fromUtf8(sqlite3_errmsg(source)) : QString();
+        sqlite3_close(source);
+        return fail(QStringLiteral("无法打开备份文件:") + why);
+    }
+    sqlite3_busy_timeout(source, 3000);
+    // The backup interface copies every page into this connection's file in one write
+    // transaction: other connections see either the old grade or the restored one, and a failure
+    // half-way leaves the old one.
+    Status result;
+    sqlite3_backup *copy = sqlite3_backup_init(target, "main", source, "main");
+    if (!copy) {
+        result = fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errmsg(target)));
+    } else {
+        int rc = SQLITE_OK;
+        for (int tries = 0; tries < 60; ++tries) {
+            rc = sqlite3_backup_step(copy, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            sqlite3_sleep(50);
+        }
+        const int finished = sqlite3_backup_finish(copy);
+        if (rc != SQLITE_DONE)
+            result = fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                              ? QStringLiteral("数据库正被其他程序使用,请稍后再试.")
+                              : QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(rc)));
+        else if (finished != SQLITE_OK)
+            result = fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(finished)));
+    }
+    sqlite3_close(source);
+    return result;
 }
 
 } // namespace marqivo

@@ -15,6 +15,8 @@
 #include <QString>
 #include <optional>
 
+struct sqlite3;
+
 namespace marqivo {
 
 // Field types of gy_cj, with the numbers the reports use for them.
@@ -120,10 +122,19 @@ public:
     Status deleteStudent(const QString &className, const QString &student);   // all exams
     // Deletes every row and drops every column after 姓名, in one transaction.
     Status clearAllScores();
+    // The rows the deletion of `selection` would remove (with `allExams` on the grade root: every
+    // row, as clearing removes them).
+    Result<qint64> countDeletion(const Selection &selection, bool allExams);
 
     // A consistent copy of the open database (even with other connections open); refuses to
     // replace an existing file.
     Status backupTo(const QString &targetPath);
+    // Replaces the whole content of the open database by that of the database at `sourcePath`,
+    // in one transaction (the file stays where it is, so other connections keep working).
+    Status restoreFrom(const QString &sourcePath);
+    // The connection's own SQLite handle (checked at open to be the library this program links);
+    // null when closed.
+    sqlite3 *sqliteHandle() const;
 
     // Runs `sql` with `values` bound in order. For the statement builders of data/ only.
     Status exec(const QString &sql, const QVariantList &values = {});

@@ -3,6 +3,7 @@
 
 #include "data/config.h"
 #include "data/importstore.h"
+#include "data/rights.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "data/scorestore.h"
@@ -64,6 +65,7 @@ public:
 
     ImportOutcome run()
     {
+        if (!mayChangeGrade(m_options.role)) return stopped(guestRefusal());
         if (Status opened = m_store.open(m_options.databasePath); !opened)
             return stopped(Notice::info(opened.error(), importtexts::importTitle));
         std::optional<ImportTable> table = readWorkbook();
@@ -177,6 +179,7 @@ private:
             loadImportFullMarks(m_options.programDirectory, m_options.databaseFileName, subjects, keys), {}};
         for (;;) {
             const FullMarkAnswer answer = ask(request);
+            if (answer.action == FullMarkAnswer::Action::Cancel) m_outcome.cancelled = true;
             if (isCancelled()) return std::nullopt;
             if (answer.action == FullMarkAnswer::Action::Stop) {
                 stopped(request.refusal);

@@ -10,6 +10,7 @@
 
 #include "data/fullmarks.h"
 #include "data/notice.h"
+#include "data/session.h"
 
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,7 @@ inline const QString settingsNotMoved =
 
 struct ImportOptions
 {
+    UserRole role = UserRole::Guest; // a guest is refused before the workbook is opened
     QString workbookPath;
     QString programDirectory; // ends with '/'
     QString databaseFileName; // as listed at login: the prefix of the grade's Lssj.ini sections
@@ -52,9 +54,10 @@ struct FullMarkRequest
 struct FullMarkAnswer
 {
     enum class Action {
-        Save,  // "保存配置" with `form`
-        Close, // closed without saving: the import goes on without main subjects, nothing written
-        Stop,  // the import ends here (the last refusal, if any, is the reason)
+        Save,   // "保存配置" with `form`
+        Close,  // closed without saving: the import goes on without main subjects, nothing written
+        Stop,   // the import ends here (the last refusal, if any, is the reason)
+        Cancel, // the user cancelled the import here: it ends as cancelled, nothing written
     };
     Action action = Action::Stop;
     FullMarkForm form;

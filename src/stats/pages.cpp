@@ -115,7 +115,7 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
 {
     const GradeLists &lists = grade.lists;
     return oneClickPage(lists, selection, threeRateHeader(lists.subjectList),
-                        [&](Notices &) -> Result<CellTable> {
+                        [&](Notices &notices) -> Result<CellTable> {
                             ThreeRateInput in;
                             in.classList = lists.classList;
                             in.classSizes = lists.classSizes;
@@ -126,6 +126,8 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
                             in.exam = selection.exam;
                             const auto report = computeThreeRates(store, in);
                             if (!report) return report.failure();
+                            if (const Notice n = noFullMarkNotice(subjectsWithoutFullMark(in)); !n.text.isEmpty())
+                                notices << n;
                             return threeRateTable(lists.subjectList, *report);
                         });
 }

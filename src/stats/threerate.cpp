@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/threerate.h"
+#include "data/fullmarks.h"
 #include "data/scorelayout.h"
 
 #include <cmath>
@@ -39,7 +40,30 @@ double rateOf(int count, int classSize)
 
 QString rateCellText(const ThreeRateCell &cell)
 {
+    if (!cell.counted) return QString();
     return integerText(cell.count) + QLatin1Char('/') + numberText(cell.rate);
+}
+
+namespace {
+bool hasFullMark(const ThreeRateInput &input, qsizetype subject)
+{
+    return subject < input.fullMarks.size() && input.fullMarks[subject] > 0;
+}
+} // namespace
+
+QStringList subjectsWithoutFullMark(const ThreeRateInput &input)
+{
+    QStringList out;
+    for (qsizetype k = 0; k < input.subjectList.size(); ++k)
+        if (!hasFullMark(input, k)) out.append(input.subjectList[k]);
+    return out;
+}
+
+Notice noFullMarkNotice(const QStringList &subjects)
+{
+    if (subjects.isEmpty()) return {};
+    return Notice::info(fullmarktexts::unconfigured.arg(subjects.join(QStringLiteral("、"))),
+                        QStringLiteral("操作提示!"));
 }
 
 ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts)
@@ -53,6 +77,10 @@ ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &c
         row.classSize = i < input.classSizes.size() ? input.classSizes[i] : 0;
         const QList<int> found = counts.value(row.className);
         for (qsizetype c = 0; c < cellsPerRow; ++c) {
+            if (!hasFullMark(input, c / 3)) {
+                row.cells.append({0, 0, false});
+                continue;
+            }
             int count = c < found.size() ? found[c] : 0;
             if (allExams) count = perExamCount(count, input.examCount);
             row.cells.append({count, rateOf(count, row.classSize)});
@@ -90,7 +118,7 @@ CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &rep
         cells.reserve(table.columnCount);
         cells << row.className << qlonglong(row.classSize) << Cell();
         for (const ThreeRateCell &c : row.cells)
-            cells << rateCellText(c);
+            cells << (c.counted ? Cell(rateCellText(c)) : Cell());
         table.appendRow(std::move(cells));
     }
     return table;

@@ -24,7 +24,8 @@ struct ThreeRateInput
 struct ThreeRateCell
 {
     int count = 0;
-    double rate = 0; // count / class size, two decimals
+    double rate = 0;      // count / class size, two decimals
+    bool counted = true; // false for a subject without a full mark: the cell stays empty
 };
 
 struct ThreeRateRow
@@ -45,8 +46,13 @@ RateThresholds rateThresholds(int fullMark);
 int perExamCount(int count, int examCount);
 // count / size to two decimals; a class without students has rate 0.
 double rateOf(int count, int classSize);
-// "count/rate", e.g. 12/0.35, 40/1, 0/0.
+// "count/rate", e.g. 12/0.35, 40/1, 0/0; empty when not counted.
 QString rateCellText(const ThreeRateCell &cell);
+// The subjects whose full mark is 0 or missing: no score can be judged against it, so they get
+// no rates (rather than every score counting as excellent against a threshold of 0).
+QStringList subjectsWithoutFullMark(const ThreeRateInput &input);
+// The notice that names them ("主总满分未配置,无法计算三率."); empty text when there are none.
+Notice noFullMarkNotice(const QStringList &subjects);
 
 // The report from the per-class counts of threeRateCounts().
 ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts);

@@ -2,11 +2,14 @@
 #include "ui/browsecontroller.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "data/celltable.h"
 #include "data/config.h"
 #include "data/gridops.h"
 #include "data/maintenance.h"
@@ -23,7 +26,6 @@ namespace marqivo::ui {
 
 namespace {
 const QString resultTitle = QStringLiteral("操作提示!");
-const QString confirmText = QStringLiteral("确定要删除吗？");
 
 // Blocks the window's reactions to the tree and selectors while they are refilled.
 class RebuildGuard
@@ -66,6 +68,7 @@ void BrowseController::rebuild()
     auto lists = loadGradeLists(m_window.store());
     selector->clear();
     QTreeWidget *tree = m_window.tree();
+    m_shownItem = nullptr;
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, {pagetexts::root});
     if (!lists) {
@@ -93,6 +96,7 @@ void BrowseController::rebuild()
     if (m_lists.stopped)
         m_window.notify(addFailedNotice());
     tree->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
+    rememberShownSelection();
 }
 
 void BrowseController::fullLoad()
@@ -131,20 +135,53 @@ void BrowseController::fullLoad()
     m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
 }
 
-bool BrowseController::askToSaveEdits()
+bool BrowseController::askToLeaveEdits(bool *dropped)
 {
+    if (dropped) *dropped = false;
     if (!m_unsavedEdits) return true;
-    if (askYesNo(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"), QStringLiteral("操作提示"))) {
+    switch (askSaveEdits(&m_window, QStringLiteral("刚才的修改尚未保存,是否需要保存?"))) {
+    case SaveChoice::Save:
         save();
+        return !m_unsavedEdits; // a refused or failed save keeps the edits and the selection
+    case SaveChoice::Discard:
+        m_unsavedEdits = false;
+        if (dropped) *dropped = true;
         return true;
+    case SaveChoice::Cancel:
+        break;
     }
-    m_unsavedEdits = false;
     return false;
 }
 
-void BrowseController::settleUnsavedEdits()
+bool BrowseController::settleUnsavedEdits()
 {
-    if (!askToSaveEdits()) reloadSelection();
+    bool dropped = false;
+    if (!askToLeaveEdits(&dropped)) return false;
+    if (dropped) reloadSelection();
+    return true;
+}
+
+bool BrowseController::mayClose() { return askToLeaveEdits(); }
+
+void BrowseController::rememberShownSelection()
+{
+    m_shownItem = m_window.tree()->currentItem();
+    m_shownExam = m_window.examSelector()->currentIndex();
+}
+
+void BrowseController::returnToShownSelection()
+{
+    auto restore = [this] {
+        RebuildGuard guard(m_rebuilding);
+        QTreeWidget *tree = m_window.tree();
+        // The click selects the clicked node as well: current node and selection both go back.
+        if (m_shownItem) tree->setCurrentItem(m_shownItem, 0, QItemSelectionModel::ClearAndSelect);
+        if (m_window.examSelector()->currentIndex() != m_shownExam) m_window.examSelector()->setCurrentIndex(m_shownExam);
+    };
+    restore();
+    // A click on the tree goes on selecting the clicked node after this handler: put it back
+    // once the click is over.
+    QTimer::singleShot(0, this, restore);
 }
 
 void BrowseController::reloadSelection()
@@ -160,10 +197,14 @@ void BrowseController::reloadSelection()
     m_window.notify(out.notices);
 }
 
-void BrowseController::refresh()
+bool BrowseController::refresh()
 {
-    askToSaveEdits();
+    if (!askToLeaveEdits()) {
+        returnToShownSelection();
+        return false;
+    }
     reloadSelection();
+    rememberShownSelection();
     const Selection selection = m_window.currentSelection();
     ScoreGrid *grid = m_window.scoreGrid();
     if (m_window.currentPage() == MainWindow::ScoresPage && selection.level != NodeLevel::Grade &&
@@ -172,12 +213,13 @@ void BrowseController::refresh()
     else
         m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(grid->gridRowCount() - 1));
     emit selectionRefreshed();
+    return true;
 }
 
 void BrowseController::nodeSelected()
 {
-    refresh();
-    emit nodeChanged();
+    if (refresh())
+        emit nodeChanged();
 }
 
 void BrowseController::examChosen() { refresh(); }
@@ -204,6 +246,7 @@ void BrowseController::headerClicked(int page, int column)
 
 void BrowseController::save()
 {
+    if (m_window.refuseGuest()) return;
     ScoreGrid *grid = m_window.scoreGrid();
     const Notice refusal = checkSave(m_unsavedEdits, m_window.examSelectorText(), grid->gridRowCount());
     if (!refusal.text.isEmpty()) {
@@ -216,7 +259,7 @@ void BrowseController::save()
     m_window.showProgress(true);
     const CellTable &table = grid->table();
     // No event processing while the save's transaction is open: nothing else may run in between.
-    const SaveOutcome outcome = saveGridRows(m_window.store(), table, grid->rowIds(), m_fields,
+    const SaveOutcome outcome = saveGridRows(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
                                              int(m_lists.subjectList.size()), [&](int row) {
                                                  if (row % 100 == 0 || row == rows) {
                                                      bar->setValue(row);
@@ -231,6 +274,37 @@ void BrowseController::save()
         m_unsavedEdits = false;
     }
     m_window.notify(outcome.notice);
+}
+
+void BrowseController::paste()
+{
+    if (m_window.currentPage() != MainWindow::ScoresPage || m_window.refuseGuest())
+        return;
+    const QList<QStringList> block = parseTabSeparated(QGuiApplication::clipboard()->text());
+    if (block.isEmpty())
+        return;
+    ScoreGrid *grid = m_window.scoreGrid();
+    const int row = grid->currentGridRow();
+    const int column = grid->currentGridColumn();
+    const PasteCheck check = checkPaste(grid->table(), m_fields, row, column, block);
+    if (!check.refusal.text.isEmpty()) {
+        m_window.notify(check.refusal);
+        return;
+    }
+    int lastRow = row, lastColumn = column;
+    for (int i = 0; i < block.size() && row + i < grid->gridRowCount(); ++i) {
+        for (int j = 0; j < block[i].size() && column + j < grid->gridColumnCount(); ++j) {
+            grid->setCell(row + i, column + j, block[i][j]);
+            lastRow = std::max(lastRow, row + i);
+            lastColumn = std::max(lastColumn, column + j);
+        }
+    }
+    m_unsavedEdits = true;
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(row - 1, column),
+                                                  grid->model()->index(lastRow - 1, lastColumn)),
+                                   QItemSelectionModel::ClearAndSelect);
+    if (check.cut)
+        m_window.notify(Notice::timed(QStringLiteral("粘贴的内容超出了表格,超出的部分没有粘贴."), resultTitle, 2000));
 }
 
 int BrowseController::gridSizeIndex(int page) const
@@ -257,6 +331,8 @@ void BrowseController::gridCommand(GridCommand command)
     ScoreGrid *grid = m_window.grid(page);
     const int sizeIndex = gridSizeIndex(page);
     if (command == GridCommand::InsertRow) {
+        // An inserted row is a record to be: only an administrator adds one.
+        if (m_window.refuseGuest()) return;
         if (grid) {
             const int at = grid->currentGridRow();
             grid->insertGridRow(at > 0 ? at : -1);
@@ -300,6 +376,7 @@ void BrowseController::gridCommand(GridCommand command)
 
 void BrowseController::classRank()
 {
+    if (m_window.refuseGuest()) return;
     ScoreGrid *grid = m_window.scoreGrid();
     CellTable table = grid->table();
     const int rows = table.dataRowCount();
@@ -307,7 +384,7 @@ void BrowseController::classRank()
     bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
     const ClassRankOutcome out =
-        rankClassAndSave(m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
+        rankClassAndSave(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
                          m_window.currentSelection(), m_headerColumn, [&](int row) {
                              if (row % 100 == 0 || row == rows) {
                                  bar->setValue(row);
@@ -348,15 +425,31 @@ GridSize BrowseController::gridSize(int page) const
 
 // ---- maintenance -----------------------------------------------------------------------------
 
-bool BrowseController::confirmDeletion() { return askYesNo(&m_window, confirmText, QStringLiteral("操作提示")); }
+bool BrowseController::confirmDeletion(const DeletionPlan &plan)
+{
+    if (plan.stop) {
+        m_window.notify(plan.notice);
+        return false;
+    }
+    if (!confirmDestructive(&m_window, plan.question)) return false;
+    if (!plan.offerBackup ||
+        !askYesNo(&m_window, QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“%1”文件夹中.")
+                                 .arg(backuptexts::folder)))
+        return true;
+    const Session &session = m_window.session();
+    const BackupResult r = backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
+    m_window.notify(r.notice);
+    return r.ok; // without the backup asked for, nothing is deleted
+}
 
 bool BrowseController::clearing() const { return m_clearTimer->isActive(); }
 
 void BrowseController::clearAllScores()
 {
-    if (m_window.refuseGuest())
+    if (m_window.refuseGuest() || !settleUnsavedEdits())
         return;
-    if (!confirmDeletion())
+    const Session &session = m_window.session();
+    if (!confirmDeletion(planClearing(session.role, m_window.store(), session.databaseFileName)))
         return;
     startClearing();
 }
@@ -382,7 +475,7 @@ void BrowseController::clearingTick()
     // leaves the table as it was.
     m_clearTimer->stop();
     emit clearingChanged(false);
-    const DeletionOutcome out = clearScores(m_window.store());
+    const DeletionOutcome out = clearScores(m_window.session().role, m_window.store());
     bar->setValue(0);
     m_window.showProgress(false);
     if (out.ok)
@@ -404,24 +497,22 @@ void BrowseController::stopAnimation()
 
 void BrowseController::deleteCurrentExam()
 {
-    if (m_window.refuseGuest())
+    if (m_window.refuseGuest() || !settleUnsavedEdits())
         return;
     const Selection s = m_window.currentSelection();
-    if (s.exam.isEmpty()) {
-        m_window.notify(deleteScores(m_window.store(), s, false).notice);
-        return;
-    }
-    if (!confirmDeletion())
+    const Session &session = m_window.session();
+    if (!confirmDeletion(planDeletion(session.role, m_window.store(), s, false, session.databaseFileName)))
         return;
     runDeletion(s, false);
 }
 
 void BrowseController::deleteAllExams()
 {
-    if (m_window.refuseGuest())
+    if (m_window.refuseGuest() || !settleUnsavedEdits())
         return;
     const Selection s = m_window.currentSelection();
-    if (!confirmDeletion())
+    const Session &session = m_window.session();
+    if (!confirmDeletion(planDeletion(session.role, m_window.store(), s, true, session.databaseFileName)))
         return;
     if (s.level == NodeLevel::Grade) {
         startClearing();
@@ -433,7 +524,7 @@ void BrowseController::deleteAllExams()
 void BrowseController::runDeletion(const Selection &selection, bool allExams)
 {
     startAnimation();
-    const DeletionOutcome out = deleteScores(m_window.store(), selection, allExams);
+    const DeletionOutcome out = deleteScores(m_window.session().role, m_window.store(), selection, allExams);
     if (out.ok)
         fullLoad();
     else
@@ -443,7 +534,9 @@ void BrowseController::runDeletion(const Selection &selection, bool allExams)
 
 void BrowseController::emptyTable()
 {
-    if (!confirmDeletion())
+    if (m_window.refuseGuest())
+        return;
+    if (!confirmDestructive(&m_window, QStringLiteral("确定要删除吗？")))
         return;
     const int page = m_window.currentPage();
     if (page == MainWindow::BandPage) {
@@ -473,6 +566,30 @@ void BrowseController::backup()
 {
     const Session &session = m_window.session();
     const BackupResult r = backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
+    m_window.notify(r.notice);
+}
+
+void BrowseController::restoreBackup()
+{
+    if (m_window.refuseGuest())
+        return;
+    if (clearing()) {
+        m_window.notify(Notice::timed(QStringLiteral("正在清空成绩,请稍候再恢复备份.")));
+        return;
+    }
+    if (!settleUnsavedEdits())
+        return;
+    const Session &session = m_window.session();
+    const QString path = askOpenFile(&m_window, backuptexts::restoreTitle, backuptexts::fileFilter,
+                                     backupDirectory(session.programDirectory));
+    if (path.isEmpty())
+        return;
+    if (!confirmDestructive(&m_window, restoreQuestion(path, session.databaseFileName), backuptexts::restoreTitle))
+        return;
+    const RestoreResult r =
+        marqivo::restoreBackup(session.role, m_window.store(), session.programDirectory, session.databaseFileName, path);
+    if (r.ok)
+        fullLoad();
     m_window.notify(r.notice);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/gridops.h"
+#include "data/maintenance.h"
 #include "data/navigation.h"
 #include "data/scorestore.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 
 class QTimer;
+class QTreeWidgetItem;
 
 namespace marqivo::ui {
 
@@ -37,10 +39,16 @@ public:
     // Refills the exam selector and the tree from the database.
     void rebuild();
     // Reacts to the current selection: the unsaved-edits question, the reload, the page's work.
-    void refresh();
-    // Before a statistic reads the database: with unsaved edits, asks whether to save them; No
-    // drops them and the score grid shows the database again.
-    void settleUnsavedEdits();
+    // False when the user stayed with the edits: the tree and the exam selector show the edited
+    // selection again and nothing was reloaded.
+    bool refresh();
+    // Before anything that reads the database as saved or reloads the grid (a statistic, an
+    // import, a deletion, a restore): with unsaved edits asks 保存 / 不保存 / 取消; 不保存 drops
+    // them and the score grid shows the database again. False: 取消, or the save did not go
+    // through; the caller stops and the edits stay.
+    bool settleUnsavedEdits();
+    // Before the window closes: the same question; false keeps the window open.
+    bool mayClose();
     bool rebuilding() const { return m_rebuilding; }
 
     void nodeSelected();
@@ -49,6 +57,10 @@ public:
     void headerClicked(int page, int column);
 
     void save();
+    // Ctrl+V on the score grid: a block of tab-separated texts (as a spreadsheet copies cells)
+    // goes in from the cursor cell on, checked as the save will check it; then it waits for the
+    // save like typed edits. An administrator's command.
+    void paste();
     void gridCommand(GridCommand command);
     void classRank();
 
@@ -58,6 +70,8 @@ public:
     void emptyTable();
     void newDatabase();
     void backup();
+    // "恢复备份": a backup chosen in the backup folder replaces the grade after a confirmation.
+    void restoreBackup();
 
     // True while the timed clearing of all scores runs.
     bool clearing() const;
@@ -82,14 +96,18 @@ signals:
     void clearingChanged(bool active);
 
 private:
-    // The unsaved-edits question: Yes saves, No drops the mark. False when the edits were dropped.
-    bool askToSaveEdits();
+    // The unsaved-edits question: 保存 saves, 不保存 drops the mark (*dropped set). True: go on.
+    bool askToLeaveEdits(bool *dropped = nullptr);
     void reloadSelection();
+    // The tree node and exam the score grid shows, to go back to when the user stays.
+    void rememberShownSelection();
+    void returnToShownSelection();
     void startClearing();
     void clearingTick();
     void startAnimation();
     void stopAnimation();
-    bool confirmDeletion();
+    // The question that names what goes, then the backup offered for a whole exam or grade.
+    bool confirmDeletion(const DeletionPlan &plan);
     void runDeletion(const Selection &selection, bool allExams);
     int gridSizeIndex(int page) const;
 
@@ -101,6 +119,8 @@ private:
     SortState m_sort;
     int m_headerColumn = 0;
     bool m_rebuilding = false;
+    QTreeWidgetItem *m_shownItem = nullptr; // valid until the next rebuild
+    int m_shownExam = -1;
     QTimer *m_clearTimer;     // drives the clearing of all scores
     QTimer *m_animationTimer; // animates the progress bar during deletions
 };

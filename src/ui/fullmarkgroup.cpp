@@ -79,7 +79,8 @@ void FullMarkGroup::save()
         boxes.append(markBox(k)->text());
         ticks.append(subjectBox(k)->isChecked());
     }
-    const Notice refusal = saveSettingsFullMarks(state.programDirectory, state.databaseFileName, m_group, boxes, ticks);
+    const Notice refusal =
+        saveSettingsFullMarks(state.role, state.programDirectory, state.databaseFileName, m_group, boxes, ticks);
     if (!refusal.text.isEmpty()) {
         showNotice(window(), refusal);
         return;

@@ -56,8 +56,9 @@ FullMarkWindow::FullMarkWindow(const FullMarkForm &form, QWidget *parent) : QDia
     layout->addLayout(bottom);
     connect(m_save, &QPushButton::clicked, this, &FullMarkWindow::save);
 
-    // The window has ten positions; the import refuses workbooks with more subjects.
-    m_answer.action = FullMarkAnswer::Action::Close;
+    // The window has ten positions; the import refuses workbooks with more subjects. Closed
+    // without a save, the window cancels the import.
+    m_answer.action = FullMarkAnswer::Action::Cancel;
     for (int k = 1; k <= m_form.subjects.size() && k <= fullMarkPositions; ++k) {
         const QString &name = m_form.subjects[k - 1];
         captionBox(k)->setText(name);
@@ -94,11 +95,7 @@ void FullMarkWindow::save()
 
 void FullMarkWindow::reject()
 {
-    const Notice refusal = fullMarkCloseRefusal(currentForm());
-    if (!refusal.text.isEmpty()) {
-        showNotice(this, refusal);
-        return;
-    }
+    m_answer = {FullMarkAnswer::Action::Cancel, {}};
     QDialog::reject();
 }
 

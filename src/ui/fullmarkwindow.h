@@ -27,13 +27,13 @@ public:
     QCheckBox *mainBox(int k) const { return m_mains.value(k - 1); }
     QPushButton *saveButton() const { return m_save; }
 
-    // Save with the boxes as typed once "保存配置" went through; Close when the window was
-    // closed without a save.
+    // Save with the boxes as typed once "保存配置" went through; Cancel when the window was
+    // closed without a save (the title bar or Escape): the import is cancelled, nothing written.
     FullMarkAnswer answer() const { return m_answer; }
 
     // "保存配置": refused saves keep the window open with the reason.
     void save();
-    // The title-bar close (through QDialog's close handling) and Escape: the close guard.
+    // The title-bar close (through QDialog's close handling) and Escape.
     void reject() override;
 
 private:

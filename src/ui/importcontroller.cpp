@@ -91,8 +91,12 @@ void ImportController::importFile(const QString &path)
         m_window.notify(Notice::timed(importuitexts::busyClearing, importtexts::importTitle));
         return;
     }
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready) return;
     const Session &session = m_window.session();
     ImportOptions options;
+    options.role = session.role;
     options.workbookPath = path;
     options.programDirectory = session.programDirectory;
     options.databaseFileName = session.databaseFileName;

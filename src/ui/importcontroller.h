@@ -57,6 +57,9 @@ public:
     void clearingChanged(bool active) { m_clearing = active; }
 
 signals:
+    // Sent (and answered at once) before an import, whose end reloads the grid: unsaved edits
+    // are settled first; the answer clears *ready when the user stays with the edits.
+    void savedScoresNeeded(bool *ready);
     void started();
     // The scores of an import were committed: the grade is to be loaded again.
     void scoresStored();

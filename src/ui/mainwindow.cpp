@@ -27,6 +27,7 @@
 #include "ui/analysispanel.h"
 #include "ui/appicon.h"
 #include "ui/browsecontroller.h"
+#include "ui/gridclipboard.h"
 #include "ui/helpcontroller.h"
 #include "ui/importcontroller.h"
 #include "ui/noticelayer.h"
@@ -217,7 +218,9 @@ void MainWindow::connectControllers()
     connect(m_browse, &BrowseController::selectionRefreshed, m_analysis, &AnalysisController::selectionChanged);
     connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
     connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
-    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, &BrowseController::settleUnsavedEdits);
+    const auto settle = [this](bool *ready) { *ready = m_browse->settleUnsavedEdits(); };
+    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, settle);
+    connect(m_import, &ImportController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
     connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
     connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
@@ -234,15 +237,13 @@ void MainWindow::buildMenus()
     add(system, m_actions.settings, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
     system->addSeparator();
     add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"), [this] { m_browse->restoreBackup(); });
     system->addSeparator();
     add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
     system->addSeparator();
     add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
     system->addSeparator();
-    add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] {
-        release();
-        QApplication::exit(0);
-    });
+    add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] { exitProgram(); });
 
     m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
     using GC = BrowseController::GridCommand;
@@ -295,6 +296,31 @@ void MainWindow::buildMenus()
     add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
     m_deleteMenu->addSeparator();
     add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+
+    // The usual keys. Commands that live only in pop-up menus are also the window's own, so that
+    // their keys work wherever the focus is in the window.
+    m_actions.importScores->setShortcut(QKeySequence::Open);
+    m_actions.save->setShortcut(QKeySequence::Save);
+    m_actions.exportTable->setShortcut(QStringLiteral("Ctrl+E"));
+    m_actions.manual->setShortcut(QKeySequence::HelpContents);
+    addActions({m_actions.save, m_actions.exportTable});
+
+    // Copy and paste belong to the grids: a cell being edited keeps its own.
+    m_actions.copyCells = new QAction(QStringLiteral("复制"), this);
+    m_actions.copyCells->setShortcut(QKeySequence::Copy);
+    connect(m_actions.copyCells, &QAction::triggered, this, [this] {
+        if (const ScoreGrid *g = grid(currentPage()))
+            copySelection(*g);
+    });
+    m_actions.pasteCells = new QAction(QStringLiteral("粘贴"), this);
+    m_actions.pasteCells->setShortcut(QKeySequence::Paste);
+    connect(m_actions.pasteCells, &QAction::triggered, this, [this] { m_browse->paste(); });
+    for (QAction *a : {m_actions.copyCells, m_actions.pasteCells}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        for (ScoreGrid *g : m_grids)
+            if (g)
+                g->addAction(a);
+    }
 }
 
 void MainWindow::buildToolbar()
@@ -330,7 +356,8 @@ void MainWindow::buildToolbar()
     m_toolbarActions.append(bar->addWidget(m_tableButton));
     add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
     separator();
-    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
+    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); })
+        ->setShortcut(QKeySequence::Print);
     add(QStringLiteral("退出系统"), QString(), [this] { exitProgram(); });
     m_toolbarActions.last()->setToolTip(QString());
 
@@ -355,8 +382,9 @@ void MainWindow::buildToolbar()
 
 void MainWindow::buildStatusBar()
 {
-    const QString texts[5] = {QStringLiteral("当前用户："), m_session.userName, QStringLiteral("当前版本："),
-                              texts::caption, QString()};
+    // A guest enters without a name; the status bar says who it is.
+    const QString user = m_session.isAdministrator() ? m_session.userName : QStringLiteral("游客");
+    const QString texts[5] = {QStringLiteral("当前用户："), user, QStringLiteral("当前版本："), texts::caption, QString()};
     const int widths[5] = {70, 70, 70, 250, 0};
     for (int i = 0; i < 5; ++i) {
         m_statusParts[i] = new QLabel(texts[i], statusBar());
@@ -602,20 +630,25 @@ void MainWindow::release()
         m_tray->hide();
 }
 
-void MainWindow::exitProgram()
+bool MainWindow::confirmClose() { return m_browse->mayClose() && m_import->allowClose(); }
+
+bool MainWindow::exitProgram()
 {
+    if (!confirmClose())
+        return false;
     release();
     QApplication::exit(0);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_import->allowClose()) {
-        event->ignore();
+    if (m_released || confirmClose()) {
+        release();
+        event->accept();
         return;
     }
-    release();
-    event->accept();
+    event->ignore();
 }
 
 } // namespace marqivo::ui

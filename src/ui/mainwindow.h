@@ -49,6 +49,7 @@ struct MainActions
     QAction *settings = nullptr; // &O.自主设置
     QAction *newDatabase = nullptr; // &X.新数据库
     QAction *importScores = nullptr; // &R.导入成绩
+    QAction *restoreBackup = nullptr; // &B.恢复备份
     QAction *clearScores = nullptr; // &K.清空成绩
     QAction *quit = nullptr; // &T.退出系统
     QAction *widerColumns = nullptr; // 增大列宽
@@ -78,6 +79,8 @@ struct MainActions
     QAction *deleteExam = nullptr; // 删除当前考试成绩
     QAction *deleteAllExams = nullptr; // 删除历次考试成绩
     QAction *deletionHelp = nullptr; // 删除成绩说明
+    QAction *copyCells = nullptr;    // Ctrl+C on a grid
+    QAction *pasteCells = nullptr;   // Ctrl+V on the score grid
 };
 
 class MainWindow : public QMainWindow, public NoticeHost
@@ -164,8 +167,11 @@ public:
 
     // Opens the settings window (accounts and full marks).
     void openSettings();
-    // Closes the window's resources (the release list) and ends the program.
-    void exitProgram();
+    // Closes the window's resources (the release list) and ends the program, after the questions
+    // of closing (unsaved edits, a running import); false when the user stayed.
+    bool exitProgram();
+    // The questions before the window closes in any way; false keeps it open.
+    bool confirmClose();
 
 signals:
     void pageChanged(int page);

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,6 +48,30 @@ bool DialogNotices::askOkCancel(QWidget *parent, const QString &text, const QStr
     return box.exec() == QMessageBox::Ok;
 }
 
+bool DialogNotices::confirmDestructive(QWidget *parent, const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+SaveChoice DialogNotices::askSaveEdits(QWidget *parent, const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveChoice::Save;
+    if (box.clickedButton() == discard)
+        return SaveChoice::Discard;
+    return SaveChoice::Cancel;
+}
+
 QString DialogNotices::askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
                                bool *accepted)
 {
@@ -57,9 +82,10 @@ QString DialogNotices::askText(QWidget *parent, const QString &title, const QStr
     return ok ? text : QString();
 }
 
-QString DialogNotices::askOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+QString DialogNotices::askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
+                                   const QString &directory)
 {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
 QString DialogNotices::askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
@@ -95,14 +121,24 @@ bool askOkCancel(QWidget *parent, const QString &text, const QString &title)
     return noticeSinkFor(parent).askOkCancel(parent, text, title);
 }
 
+bool confirmDestructive(QWidget *parent, const QString &text, const QString &title)
+{
+    return noticeSinkFor(parent).confirmDestructive(parent, text, title);
+}
+
+SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title)
+{
+    return noticeSinkFor(parent).askSaveEdits(parent, text, title);
+}
+
 QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted)
 {
     return noticeSinkFor(parent).askText(parent, title, prompt, proposed, accepted);
 }
 
-QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter, const QString &directory)
 {
-    return noticeSinkFor(parent).askOpenFile(parent, caption, filter);
+    return noticeSinkFor(parent).askOpenFile(parent, caption, filter, directory);
 }
 
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)

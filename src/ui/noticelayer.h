@@ -14,6 +14,9 @@ class QWidget;
 
 namespace marqivo::ui {
 
+// The three answers to unsaved edits: save them and go on, drop them and go on, or stay.
+enum class SaveChoice { Save, Discard, Cancel };
+
 class NoticeSink
 {
 public:
@@ -23,11 +26,17 @@ public:
     virtual bool askYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
     // OK/Cancel without an icon; true on OK.
     virtual bool askOkCancel(QWidget *parent, const QString &text, const QString &title) = 0;
+    // Before something that cannot be undone: Yes/No with No as the default button, so Enter and
+    // Escape keep what is there; true on Yes.
+    virtual bool confirmDestructive(QWidget *parent, const QString &text, const QString &title) = 0;
+    // Unsaved edits: "保存" / "不保存" / "取消"; Escape and closing the box answer 取消.
+    virtual SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title) = 0;
     // A text prompt; *accepted is false when cancelled.
     virtual QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
                             bool *accepted) = 0;
-    // File dialogs; an empty result means cancelled.
-    virtual QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    // File dialogs; an empty result means cancelled. `directory`: where the dialog opens.
+    virtual QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
+                                const QString &directory) = 0;
     virtual QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
                                 const QString &filter) = 0;
 };
@@ -39,9 +48,12 @@ public:
     void show(QWidget *parent, const Notice &notice) override;
     bool askYesNo(QWidget *parent, const QString &text, const QString &title) override;
     bool askOkCancel(QWidget *parent, const QString &text, const QString &title) override;
+    bool confirmDestructive(QWidget *parent, const QString &text, const QString &title) override;
+    SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title) override;
     QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
                     bool *accepted) override;
-    QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
+                        const QString &directory) override;
     QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
                         const QString &filter) override;
 };
@@ -72,8 +84,10 @@ inline void message(QWidget *parent, const QString &text, const QString &title =
 }
 bool askYesNo(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
+bool confirmDestructive(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
+SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted);
-QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter);
+QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter, const QString &directory = {});
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 
 } // namespace marqivo::ui

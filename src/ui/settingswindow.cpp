@@ -26,7 +26,7 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     auto *accountLayout = new QVBoxLayout(accounts);
     m_list = new QTreeWidget(accounts);
     m_list->setObjectName(QStringLiteral("超级列表框1"));
-    m_list->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("密码")});
+    m_list->setHeaderLabels({QStringLiteral("用户名")});
     m_list->setRootIsDecorated(false);
     m_list->header()->setStretchLastSection(true);
     accountLayout->addWidget(m_list);
@@ -35,8 +35,16 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     m_name->setObjectName(QStringLiteral("编辑框33"));
     m_password = new QLineEdit(accounts);
     m_password->setObjectName(QStringLiteral("编辑框44"));
+    m_repeat = new QLineEdit(accounts);
+    m_repeat->setObjectName(QStringLiteral("编辑框45"));
+    for (QLineEdit *box : {m_password, m_repeat}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setPlaceholderText(QStringLiteral("新密码"));
+    }
+    m_repeat->setPlaceholderText(QStringLiteral("再输入一次新密码"));
     form->addRow(QStringLiteral("用户名："), m_name);
     form->addRow(QStringLiteral("密  码："), m_password);
+    form->addRow(QStringLiteral("确认密码："), m_repeat);
     accountLayout->addLayout(form);
     auto *buttons = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("添加"), accounts);
@@ -63,7 +71,8 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
         if (!item)
             return;
         m_name->setText(item->text(0));
-        m_password->setText(item->text(1));
+        m_password->clear();
+        m_repeat->clear();
     });
 
     // A guest sees the window without the accounts: no connection is opened.
@@ -85,7 +94,14 @@ void SettingsWindow::fillList()
         return;
     }
     for (const Account &a : *accounts)
-        new QTreeWidgetItem(m_list, {a.name, a.stored});
+        new QTreeWidgetItem(m_list, {a.name});
+}
+
+void SettingsWindow::clearBoxes()
+{
+    m_name->clear();
+    m_password->clear();
+    m_repeat->clear();
 }
 
 QString SettingsWindow::selectedName() const
@@ -94,15 +110,24 @@ QString SettingsWindow::selectedName() const
     return item ? item->text(0) : QString();
 }
 
+// Without a connection: a guest's window (the refusal says why nothing can change) or one whose
+// database could not be opened.
+AccountOutcome SettingsWindow::unavailable(const QString &failure) const
+{
+    if (!m_window.session().isAdministrator())
+        return {false, guestRefusal()};
+    return {false, Notice::info(failure, QStringLiteral("操作提示!"))};
+}
+
 void SettingsWindow::onAdd()
 {
-    // Without a connection (a guest) every account command fails with its plain message.
-    const AccountOutcome r = m_store.isOpen() ? addAccountChecked(m_store, m_name->text(), m_password->text())
-                                              : AccountOutcome{false, Notice::info(QStringLiteral("添加失败."), QStringLiteral("操作提示!"))};
+    const Session &session = m_window.session();
+    const AccountOutcome r =
+        m_store.isOpen() ? addAccountChecked(session.role, m_store, m_name->text(), m_password->text(), m_repeat->text())
+                         : unavailable(QStringLiteral("添加失败."));
     if (r.ok) {
         fillList();
-        m_name->clear();
-        m_password->clear();
+        clearBoxes();
     } else {
         showNotice(this, r.notice);
     }
@@ -111,14 +136,15 @@ void SettingsWindow::onAdd()
 
 void SettingsWindow::onChange()
 {
+    const Session &session = m_window.session();
     // The account changed is the one chosen in the list, whatever the name box says.
-    const AccountOutcome r =
-        m_store.isOpen() ? changePasswordChecked(m_store, selectedName(), m_password->text(), m_name->text())
-                         : AccountOutcome{false, Notice::info(QStringLiteral("修改失败."), QStringLiteral("操作提示!"))};
+    const AccountOutcome r = m_store.isOpen() ? changePasswordChecked(session.role, m_store, selectedName(),
+                                                                      m_password->text(), m_repeat->text(), m_name->text())
+                                              : unavailable(QStringLiteral("修改失败."));
     if (r.ok) {
         fillList();
-        m_name->clear();
-        m_password->clear();
+        clearBoxes();
+        showNotice(this, Notice::timed(QStringLiteral("密码已修改.")));
     } else {
         showNotice(this, r.notice);
     }
@@ -126,19 +152,21 @@ void SettingsWindow::onChange()
 
 void SettingsWindow::onDelete()
 {
+    const Session &session = m_window.session();
+    if (!m_store.isOpen()) {
+        showNotice(this, unavailable(QStringLiteral("删除失败.")).notice);
+        return;
+    }
     const QString name = selectedName();
     if (!askOkCancel(this, QStringLiteral("确认真的删除此条记录吗?"), QStringLiteral("删除用户")))
         return;
-    const AccountOutcome r =
-        m_store.isOpen() ? deleteAccountChecked(m_store, name, m_window.session().userName)
-                         : AccountOutcome{false, Notice::info(QStringLiteral("删除失败."), QStringLiteral("操作提示!"))};
+    const AccountOutcome r = deleteAccountChecked(session.role, m_store, name, session.userName);
     if (!r.ok) {
         showNotice(this, r.notice);
         return;
     }
     delete m_list->currentItem();
-    m_name->clear();
-    m_password->clear();
+    clearBoxes();
 }
 
 } // namespace marqivo::ui

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsWindow ("自主设置"): the grade's login accounts and its full marks. It has its own
-// connection to the grade database, opened only for an administrator.
+// connection to the grade database, opened only for an administrator. The account list shows
+// names only; a stored password is never shown or reused: a new one is typed twice in masked
+// boxes.
 #pragma once
 
+#include "data/maintenance.h"
 #include "data/scorestore.h"
 
 #include <QDialog>
@@ -24,6 +27,7 @@ public:
     QTreeWidget *accountList() const { return m_list; }
     QLineEdit *nameBox() const { return m_name; }
     QLineEdit *passwordBox() const { return m_password; }
+    QLineEdit *repeatBox() const { return m_repeat; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *changeButton() const { return m_change; }
     QPushButton *deleteButton() const { return m_delete; }
@@ -35,12 +39,15 @@ private:
     void onChange();
     void onDelete();
     QString selectedName() const;
+    void clearBoxes();
+    AccountOutcome unavailable(const QString &failure) const;
 
     MainWindow &m_window;
     ScoreStore m_store;
     QTreeWidget *m_list;
     QLineEdit *m_name;
     QLineEdit *m_password;
+    QLineEdit *m_repeat;
     QPushButton *m_add;
     QPushButton *m_change;
     QPushButton *m_delete;

@@ -77,14 +77,20 @@ void StatsController::showPage(int page, const PageOutcome &out)
 void StatsController::threeRates()
 {
     // The statistics read the database as saved: unsaved edits are settled first.
-    emit savedScoresNeeded();
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready)
+        return;
     showPage(MainWindow::ThreeRatePage,
              threeRatePage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::averages()
 {
-    emit savedScoresNeeded();
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready)
+        return;
     showPage(MainWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
@@ -139,7 +145,10 @@ void StatsController::subjectChosen(int index)
 
 void StatsController::barChart(const QString &item)
 {
-    emit savedScoresNeeded();
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready)
+        return;
     const BarChartOutcome out = barChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();

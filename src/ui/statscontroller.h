@@ -46,8 +46,8 @@ public:
 
 signals:
     // Sent (and answered at once) before a statistic reads the saved scores, so that unsaved
-    // edits are settled first.
-    void savedScoresNeeded();
+    // edits are settled first; the answer clears *ready when the user stays with the edits.
+    void savedScoresNeeded(bool *ready);
 
 private:
     // The grade as the last full load read it.

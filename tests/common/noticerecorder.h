@@ -13,7 +13,8 @@ namespace marqivo::testing {
 
 struct RecordedNotice
 {
-    enum class Kind { Notice, Question, TextPrompt, FileDialog } kind = Kind::Notice;
+    // Confirmation: a Yes/No question whose default is No; SaveQuestion: 保存/不保存/取消.
+    enum class Kind { Notice, Question, Confirmation, SaveQuestion, TextPrompt, FileDialog } kind = Kind::Notice;
     Notice notice; // text and title (and kind for plain notices)
 };
 
@@ -22,6 +23,9 @@ class NoticeRecorder final : public ui::NoticeSink
 public:
     QList<RecordedNotice> seen;
     QList<bool> answers;     // answers of the next questions, in order (default true)
+    // Answers of the next save questions; when none is left, the next of `answers` decides
+    // (true 保存, false 不保存).
+    QList<ui::SaveChoice> saveChoices;
     QStringList textAnswers; // answers of the next text prompts and file dialogs ("" = cancel)
 
     QStringList texts() const
@@ -46,6 +50,18 @@ public:
         record(RecordedNotice::Kind::Question, Notice::info(text, title));
         return nextAnswer();
     }
+    bool confirmDestructive(QWidget *, const QString &text, const QString &title) override
+    {
+        record(RecordedNotice::Kind::Confirmation, Notice::info(text, title));
+        return nextAnswer();
+    }
+    ui::SaveChoice askSaveEdits(QWidget *, const QString &text, const QString &title) override
+    {
+        record(RecordedNotice::Kind::SaveQuestion, Notice::info(text, title));
+        if (!saveChoices.isEmpty())
+            return saveChoices.takeFirst();
+        return nextAnswer() ? ui::SaveChoice::Save : ui::SaveChoice::Discard;
+    }
     QString askText(QWidget *, const QString &title, const QString &prompt, const QString &, bool *accepted) override
     {
         record(RecordedNotice::Kind::TextPrompt, Notice::info(prompt, title));
@@ -54,7 +70,7 @@ public:
             *accepted = !answer.isEmpty();
         return answer;
     }
-    QString askOpenFile(QWidget *, const QString &caption, const QString &) override
+    QString askOpenFile(QWidget *, const QString &caption, const QString &, const QString &) override
     {
         record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
         return nextText();

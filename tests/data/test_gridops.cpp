@@ -97,7 +97,7 @@ TEST_F(SaveFixture, RowsAreWrittenByRecordIdInOneTransaction)
     CellTable grid = view.scores.table;
     grid.setCell(2, 6, QStringLiteral("85.5"));
     grid.setCell(1, 5, QStringLiteral("1"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
     EXPECT_EQ(r.written, 2);
     EXPECT_EQ(r.notice.text, QStringLiteral("修改数据成功,共2条记录."));
@@ -113,7 +113,7 @@ TEST_F(SaveFixture, TextInAScoreColumnIsRefusedAndNothingIsWritten)
     CellTable grid = view.scores.table;
     grid.setCell(1, 6, QStringLiteral("70"));
     grid.setCell(2, 6, QStringLiteral("缺考"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.notice.text.contains(QStringLiteral("缺考")));
     const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
@@ -128,7 +128,7 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
                     QStringLiteral("丙"), QString(), QStringLiteral("77")});
     grid.appendRow();
     ids << 0 << 0;
-    const SaveOutcome r = saveGridRows(store, grid, ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, ids, view.scores.fields, int(view.subjectList.size()));
     ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
     EXPECT_EQ(r.written, 3);
     EXPECT_GT(r.newIds[2], 0);
@@ -137,7 +137,7 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
 
     // A new row without its class is refused as a whole.
     grid.setCell(4, 0, QStringLiteral("期中"));
-    const SaveOutcome refused = saveGridRows(store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome refused = saveGridRows(UserRole::Administrator, store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(*store.rowCount(), 3);
 }
@@ -149,10 +149,76 @@ TEST_F(SaveFixture, ALockedDatabaseIsReportedAndNothingChanges)
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     CellTable grid = view.scores.table;
     grid.setCell(1, 6, QStringLiteral("10"));
-    const SaveOutcome r = saveGridRows(store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.notice.text.contains(QStringLiteral("数据库正被其他程序使用"))) << r.notice.text.toStdString();
     ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
     const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
     EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+}
+
+// The save and class ranking refuse a guest themselves, before anything is written.
+TEST_F(SaveFixture, AGuestIsRefusedByTheSaveAndTheClassRanking)
+{
+    CellTable grid = view.scores.table;
+    grid.setCell(1, 6, QStringLiteral("10"));
+    const SaveOutcome saved =
+        saveGridRows(UserRole::Guest, store, grid, view.scores.ids, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.notice.text, QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+    const ClassRankOutcome ranked =
+        rankClassAndSave(UserRole::Guest, store, grid, view.scores.ids, view.scores.fields,
+                         int(view.subjectList.size()), Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中")), 6);
+    EXPECT_FALSE(ranked.ranked);
+    EXPECT_EQ(ranked.refusal.text, QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+    EXPECT_EQ(grid.text(1, 5), QString());
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
+}
+
+// A block pasted into the grid follows the save's rule of each column it lands in.
+TEST_F(SaveFixture, PastedBlocksAreCheckedAsTheSaveChecksThem)
+{
+    const CellTable &grid = view.scores.table; // 2 rows; 成绩名称 … 姓名, 班名, 语文, 语名, 总分, 总名
+    const struct
+    {
+        const char *what;
+        int row, column;
+        QList<QStringList> block;
+        const char *refusal; // start of the refusal; null: pasted
+        bool cut;
+    } cases[] = {
+        {"numbers and blanks", 1, 6, {{"88", ""}, {" 77.5 ", "2"}}, nullptr, false},
+        {"text in name columns", 1, 3, {{"K9", "丁", "好"}}, nullptr, false},
+        {"a word in a score column", 1, 6, {{"88"}, {"缺考"}}, "第2行“语文”列不能粘贴“缺考”", false},
+        {"a word in a rank column", 2, 6, {{"88", "第一"}}, "第2行“语名”列不能粘贴“第一”", false},
+        {"longer than the grid", 2, 6, {{"1"}, {"2"}}, nullptr, true},
+        {"wider than the grid", 1, 9, {{"1", "2", "3"}}, nullptr, true},
+        {"on the header", 0, 6, {{"1"}}, "请先选中要粘贴到的第一个单元格", false},
+    };
+    for (const auto &c : cases) {
+        QList<QStringList> block;
+        for (const QStringList &row : c.block)
+            block.append(row);
+        const PasteCheck check = checkPaste(grid, view.scores.fields, c.row, c.column, block);
+        if (c.refusal)
+            EXPECT_TRUE(check.refusal.text.startsWith(QString::fromUtf8(c.refusal))) << c.what << ": " << check.refusal.text.toStdString();
+        else
+            EXPECT_EQ(check.refusal.text, QString()) << c.what;
+        EXPECT_EQ(check.cut, c.cut) << c.what;
+    }
+}
+
+TEST(Clipboard, TabSeparatedCellsGoBothWays)
+{
+    const QList<QStringList> rows = {{QStringLiteral("张三"), QString(), QStringLiteral("90")},
+                                     {QStringLiteral("a\tb"), QStringLiteral("say \"hi\""), QStringLiteral("two\nlines")}};
+    const QString text = toTabSeparated(rows);
+    EXPECT_EQ(text, QStringLiteral("张三\t\t90\n\"a\tb\"\t\"say \"\"hi\"\"\"\t\"two\nlines\"\n"));
+    EXPECT_EQ(parseTabSeparated(text), rows);
+    // As spreadsheets put it there: CRLF line ends, with or without the last one.
+    EXPECT_EQ(parseTabSeparated(QStringLiteral("1\t2\r\n3\t4")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("3"), QStringLiteral("4")}}));
+    EXPECT_EQ(parseTabSeparated(QStringLiteral("x\t\r\n")), (QList<QStringList>{{QStringLiteral("x"), QString()}}));
+    EXPECT_TRUE(parseTabSeparated(QString()).isEmpty());
 }

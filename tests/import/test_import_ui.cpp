@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import through the main window: the drop rule, the guest refusal, the sheet picker, the
-// full-mark window (save rules and close guard), a whole import on the worker with the window
+// full-mark window (save rules; closing it cancels), a whole import on the worker with the window
 // locked and its reload, later workbooks keyed by subject name, cancel and closing the window
 // half-way, and the settings window's full-mark group.
 #include <QAction>
@@ -263,28 +263,45 @@ private slots:
         QCOMPARE(rows->table.text(1, int(head.indexOf(QStringLiteral("主总")))), QStringLiteral("130"));
     }
 
+    // Cancelled half-way, by "取消导入" after the full marks were saved, or by Escape or the title
+    // bar's close in the full-mark window: the grade and Lssj.ini stay as they were, a notice
+    // says so and the window is as before.
+    void cancelLeavesDatabaseAndSettingsAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"取消导入", "Escape", "title bar"})
+            QTest::newRow(way) << QString::fromUtf8(way);
+    }
     void cancelLeavesDatabaseAndSettingsAsTheyWere()
     {
+        QFETCH(QString, way);
         importFirst();
         const QByteArray settingsBefore = settings();
         const QByteArray scoresBefore = stored();
         Rows later = scores();
         for (int r = 1; r < later.size(); ++r)
             later[r][0] = QStringLiteral("期末");
-        // New marks saved, then cancelled before the worker goes on.
-        whenModal<FullMarkWindow>([this](FullMarkWindow *w) {
+        whenModal<FullMarkWindow>([this, way](FullMarkWindow *w) {
             fillIn(w, {QStringLiteral("120"), QStringLiteral("120"), QStringLiteral("120")}, {});
-            QTest::mouseClick(w->saveButton(), Qt::LeftButton);
-            m_main->importer().cancelAction()->trigger();
-            QCOMPARE(m_main->info(), QStringLiteral("正在取消导入,请稍候......."));
+            if (way == QStringLiteral("Escape")) {
+                QTest::keyClick(w, Qt::Key_Escape);
+            } else if (way == QStringLiteral("title bar")) {
+                w->close();
+            } else {
+                // New marks saved, then cancelled before the worker goes on.
+                QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+                m_main->importer().cancelAction()->trigger();
+                QCOMPARE(m_main->info(), QStringLiteral("正在取消导入,请稍候......."));
+            }
         });
         QVERIFY(!imported([&] { m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})}); }));
-        QCOMPARE(m_notices->lastText(), QStringLiteral("导入已取消,数据库和满分值设置都没有改动."));
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("导入已取消,数据库和满分值设置都没有改动.")});
         QCOMPARE(settings(), settingsBefore);
         QCOMPARE(stored(), scoresBefore);
         QVERIFY(m_main->scoreGrid()->isVisible());
         QVERIFY(m_main->centralWidget()->isEnabled());
         QVERIFY(!m_main->progressBar()->isVisible());
+        QVERIFY(!m_main->importer().isRunning());
     }
 
     // Closing the window while the worker waits for the full-mark window: after a Yes the import
@@ -351,7 +368,7 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共1条记录."));
     }
 
-    void fullMarkWindowSaveRulesAndCloseGuard()
+    void fullMarkWindowSaveRulesAndClosing()
     {
         const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
         testing::RecordingHost host(*m_notices);
@@ -365,13 +382,11 @@ private slots:
         QTest::mouseClick(w.saveButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("语文满分未配置,无法计算三率."));
         QVERIFY(w.isVisible());
+        // Closing without a save, configured or not, cancels the import: nothing to guard.
         w.close();
-        QVERIFY(w.isVisible()); // the close guard
-        QCOMPARE(m_notices->seen.size(), 2);
-        w.markBox(1)->setText(QStringLiteral("120"));
-        w.close(); // the guard looks at the first subject only
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.answer().action, FullMarkAnswer::Action::Close);
+        QCOMPARE(m_notices->seen.size(), 1);
+        QCOMPARE(w.answer().action, FullMarkAnswer::Action::Cancel);
         QVERIFY(!QFile::exists(configPath(m_state.programDirectory))); // the window itself writes nothing
     }
 

@@ -55,7 +55,7 @@ protected:
     }
     ImportOptions options(const QString &workbook) const
     {
-        return {workbook, programDir, databaseName, path, QString()};
+        return {UserRole::Administrator, workbook, programDir, databaseName, path, QString()};
     }
     // A first import, so that the grade has scores and full marks to keep.
     void importFirst()
@@ -169,6 +169,35 @@ TEST_F(PipelineTest, RefusedSaveIsAskedAgainAndCloseWritesNothing)
     outcome = runImport(options(book(QStringLiteral("期末"))), c);
     EXPECT_TRUE(outcome.stored);
     EXPECT_EQ(settings(), settingsBefore);
+}
+
+// The full-mark window closed without a save cancels, and a guest is refused before the workbook
+// is read: neither changes a file.
+TEST_F(PipelineTest, CancelAtTheFullMarksAndAGuestChangeNothing)
+{
+    importFirst();
+    const QByteArray settingsBefore = settings();
+    const QByteArray scoresBefore = scores();
+    bool asked = false;
+    ImportCallbacks c;
+    c.chooseFullMarks = [&](const FullMarkRequest &) {
+        asked = true;
+        return FullMarkAnswer{FullMarkAnswer::Action::Cancel, {}};
+    };
+    ImportOutcome outcome = runImport(options(book(QStringLiteral("期末"))), c);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.stored);
+
+    asked = false;
+    ImportOptions guest = options(book(QStringLiteral("期末")));
+    guest.role = UserRole::Guest;
+    outcome = runImport(guest, c);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_EQ(outcome.stop.text, QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+    EXPECT_EQ(settings(), settingsBefore);
+    EXPECT_EQ(scores(), scoresBefore);
 }
 
 // ---- the commands ---------------------------------------------------------------------------

@@ -215,7 +215,6 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
     const FullMarkPlan refused = planImportFullMarks(db, form);
     EXPECT_EQ(refused.refusal.text, QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(refused.changes.isEmpty());
-    EXPECT_EQ(fullMarkCloseRefusal(form).text, QStringLiteral("语文满分未配置,无法计算三率."));
 
     form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("100")};
     form.mainTicks = {true, true, true, false, false};
@@ -227,7 +226,6 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
     EXPECT_EQ(key(2, QStringLiteral("主总科目")), QStringLiteral("数学"));
     EXPECT_EQ(IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
               QStringLiteral("语文'数学'英语'"));
-    EXPECT_TRUE(fullMarkCloseRefusal(form).text.isEmpty());
 
     // The next import: stored marks and ticks; a different choice is refused and writes nothing.
     FullMarkForm next = loadImportFullMarks(program(), db, five, FullMarkKeys{five});
@@ -321,10 +319,10 @@ TEST_F(FullMarks, SettingsGroupRewritesMarksAndTotals)
     SettingsFullMarks group = loadSettingsFullMarks(program(), db, grade);
     EXPECT_EQ(group.subjects, grade.subjects);
     EXPECT_EQ(group.boxes, (QStringList{QString(), QString()}));
-    EXPECT_EQ(saveSettingsFullMarks(program(), db, group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
+    EXPECT_EQ(saveSettingsFullMarks(UserRole::Administrator, program(), db, group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
               QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(iniBytes().isEmpty()); // a refused save writes nothing
-    EXPECT_TRUE(saveSettingsFullMarks(program(), db, group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
+    EXPECT_TRUE(saveSettingsFullMarks(UserRole::Administrator, program(), db, group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
     EXPECT_EQ(key(1), QStringLiteral("120"));
     EXPECT_EQ(key(3), QStringLiteral("220"));
     EXPECT_EQ(key(4), QStringLiteral("120"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "../common/testgrade.h"
 #include "stats/pages.h"
 #include "stats/threerate.h"
@@ -140,18 +142,38 @@ TEST_F(ThreeRateGrade, AllExamsAverageTheCountsPerExam)
     EXPECT_EQ(out.table->text(2, 3), QStringLiteral("3/0.38")); // floor(10 / 3) of 8
 }
 
-TEST_F(ThreeRateGrade, MissingFullMarkCountsEveryNonNegativeScore)
+// A full mark of 0 or none judges nothing: that subject's cells stay empty and one notice names
+// every such subject; the others are counted as usual.
+TEST_F(ThreeRateGrade, SubjectsWithoutAFullMarkGetNoRatesAndANotice)
 {
-    add(QStringLiteral("期中"), QStringLiteral("1班"), 1, 70);
-    add(QStringLiteral("期中"), QStringLiteral("1班"), 2, 0);
-    ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("3"),
-                         QStringLiteral("缺考"),
-                         {{QStringLiteral("数学"), 50}})); // no 语文 score: counted nowhere
-    const PageOutcome out = run(QStringLiteral("期中"));
-    ASSERT_TRUE(out.done);
-    EXPECT_EQ(out.table->text(1, 3), QStringLiteral("2/0.67"));
-    EXPECT_EQ(out.table->text(1, 4), QStringLiteral("2/0.67"));
-    EXPECT_EQ(out.table->text(1, 5), QStringLiteral("0/0"));
+    const struct
+    {
+        const char *what;
+        QStringList marks;
+        QString notice;
+    } cases[] = {
+        {"none configured", {}, QStringLiteral("语文、数学满分未配置,无法计算三率.")},
+        {"数学 is 0", {QStringLiteral("100"), QStringLiteral("0")}, QStringLiteral("数学满分未配置,无法计算三率.")},
+        {"数学 truncates to 0", {QStringLiteral("100"), QStringLiteral("0.5")},
+         QStringLiteral("数学满分未配置,无法计算三率.")},
+        {"数学 is not a number", {QStringLiteral("100"), QStringLiteral("数学")},
+         QStringLiteral("数学满分未配置,无法计算三率.")},
+    };
+    add(QStringLiteral("期中"), QStringLiteral("1班"), 1, 90, 70);
+    add(QStringLiteral("期中"), QStringLiteral("1班"), 2, 30, 0);
+    for (const auto &c : cases) {
+        QFile::remove(configPath(g.programDir));
+        if (!c.marks.isEmpty()) ASSERT_TRUE(g.setFullMarks(c.marks));
+        const PageOutcome out = run(QStringLiteral("期中"));
+        ASSERT_TRUE(out.done) << c.what;
+        ASSERT_EQ(out.notices.size(), 1) << c.what;
+        EXPECT_EQ(out.notices[0].text, c.notice) << c.what;
+        for (int col = 6; col <= 8; ++col)
+            EXPECT_TRUE(out.table->cell(1, col).isNull()) << c.what << " column " << col;
+        if (c.marks.isEmpty()) continue;
+        EXPECT_EQ(out.table->text(1, 3), QStringLiteral("1/0.5")) << c.what;
+        EXPECT_EQ(out.table->text(1, 5), QStringLiteral("1/0.5")) << c.what;
+    }
 }
 
 TEST_F(ThreeRateGrade, NamesWithQuotesAreCountedLikeAnyOther)

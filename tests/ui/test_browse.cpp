@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../common/gridtyping.h"
 #include "../common/testgrade.h"
 #include "data/scoreload.h"
 #include "ui/browsecontroller.h"
@@ -45,17 +46,7 @@ class BrowseTest : public QObject
     }
 
     // Types into a cell as a user would: start the editor, type, Enter.
-    void typeInto(int row, int column, const QString &text)
-    {
-        QVERIFY(grid()->startEdit(row, column));
-        auto *editor = grid()->findChild<QLineEdit *>();
-        QVERIFY(editor);
-        editor->setText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The delegate commits on its next turn of the event loop and deletes the editor later.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void typeInto(int row, int column, const QString &text) { testing::typeInto(grid(), row, column, text); }
 
     int rows(const Selection &s)
     {
@@ -132,11 +123,22 @@ private slots:
         typeInto(1, 6, QStringLiteral("70"));
         m_main->actions().save->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("考试内容尚未选择,没有修改记录需要保存."));
-        chooseExam(QStringLiteral("期中")); // the question is answered Yes by default: the save is refused again
+        // 保存 on the question when an exam is chosen writes the edited rows by their records.
+        chooseExam(QStringLiteral("期中"));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共8条记录."));
+        QCOMPARE(m_main->currentExam(), QStringLiteral("期中"));
         m_notices->clear();
         typeInto(2, 8, QStringLiteral("缺考"));
         m_main->actions().save->trigger();
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
+        QVERIFY(m_main->browse().hasUnsavedEdits());
+        // A 保存 that does not go through keeps the selection and the edits.
+        m_notices->clear();
+        m_main->tree()->setCurrentItem(classNode(1));
+        QCOMPARE(m_notices->texts().size(), 2);
+        QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
+        QCOMPARE(m_main->tree()->currentItem(), classNode(0));
+        QCOMPARE(grid()->getCell(2, 8), QStringLiteral("缺考"));
         QVERIFY(m_main->browse().hasUnsavedEdits());
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
     }
@@ -245,8 +247,12 @@ private slots:
 
     void clearingAllScoresRunsOnATimerAndEndsWithSixColumns()
     {
+        m_notices->answers = {true, false}; // delete, without a backup
         m_main->actions().clearScores->trigger();
-        QCOMPARE(m_notices->lastText(), QStringLiteral("确定要删除吗？"));
+        QCOMPARE(m_notices->texts(),
+                 (QStringList{QStringLiteral("将删除 一年级 历次考试 全年级 的全部 8 条成绩记录和各学科的列, 删除后无法恢复."),
+                              QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“备份”文件夹中.")}));
+        QCOMPARE(m_notices->seen.first().kind, testing::RecordedNotice::Kind::Confirmation);
         QVERIFY(m_main->browse().clearing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->browse().clearing(), 15000);
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩信息清空成功."));
@@ -271,8 +277,10 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->lastText(), QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "));
         m_main->toolbarAction(3)->trigger();
-        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下,以")));
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 3);
+        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下的“备份”文件夹中,以")));
+        // The backup is beside the grades, in its own folder: the login list stays the grades.
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 2);
+        QCOMPARE(QDir(m_dir->path() + QStringLiteral("/备份")).entryList({QStringLiteral("*.mdb")}).size(), 1);
     }
 };
 

@@ -203,7 +203,7 @@ private slots:
         QTest::mouseClick(m_login->guestButton(), Qt::LeftButton);
         QVERIFY(m_main);
         QCOMPARE(m_state->role, UserRole::Guest);
-        QCOMPARE(m_main->statusUserName(), QString());
+        QCOMPARE(m_main->statusUserName(), QStringLiteral("游客")); // the status bar says who it is
     }
 
     void cancelEndsTheProgram()

@@ -195,8 +195,10 @@ private slots:
         QCOMPARE(settings->accountList()->topLevelItemCount(), 0);
         QTest::keyClicks(settings->nameBox(), QStringLiteral("hacker"));
         QTest::keyClicks(settings->passwordBox(), QStringLiteral("x"));
+        QTest::keyClicks(settings->repeatBox(), QStringLiteral("x"));
         QTest::mouseClick(settings->addButton(), Qt::LeftButton);
-        QCOMPARE(m_notices->lastText(), QStringLiteral("添加失败."));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+        QCOMPARE(m_main->statusUserName(), QStringLiteral("游客"));
         ScoreStore check;
         QVERIFY(check.open(m_state.databasePath));
         QVERIFY(!*check.userExists(QStringLiteral("hacker")));
@@ -214,20 +216,48 @@ private slots:
         QVERIFY(m_notices->seen.isEmpty());
     }
 
+    // The list shows names only, a chosen account's password boxes stay empty, a new password is
+    // typed twice in masked boxes and what was typed (blanks around it too) logs in.
     void settingsManageAccounts()
     {
         open(UserRole::Administrator);
         m_main->openSettings();
         auto *w = m_main->findChild<SettingsWindow *>();
         QVERIFY(w);
+        QCOMPARE(w->accountList()->columnCount(), 1);
         QCOMPARE(w->accountList()->topLevelItemCount(), 1);
-        w->nameBox()->setText(QStringLiteral("班主任"));
+        QCOMPARE(w->accountList()->topLevelItem(0)->text(0), QStringLiteral("admin"));
+        QCOMPARE(w->passwordBox()->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->repeatBox()->echoMode(), QLineEdit::Password);
+        w->accountList()->setCurrentItem(w->accountList()->topLevelItem(0));
+        QCOMPARE(w->nameBox()->text(), QStringLiteral("admin"));
+        QVERIFY(w->passwordBox()->text().isEmpty());
+        QVERIFY(w->repeatBox()->text().isEmpty());
+
+        // 改密码 with the boxes left empty, or typed differently, changes nothing.
+        QTest::mouseClick(w->changeButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("密码不能为空."));
         QTest::keyClicks(w->passwordBox(), QStringLiteral("abc"));
+        QTest::keyClicks(w->repeatBox(), QStringLiteral("abd"));
+        QTest::mouseClick(w->changeButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("两次输入的密码不一致,请重新输入."));
+        ScoreStore check;
+        QVERIFY(check.open(m_state.databasePath));
+        QVERIFY(*checkLogin(check, QStringLiteral("admin"), QStringLiteral("60917")));
+
+        w->accountList()->setCurrentItem(nullptr);
+        w->nameBox()->setText(QStringLiteral("班主任"));
+        w->passwordBox()->setText(QStringLiteral(" abc "));
+        w->repeatBox()->setText(QStringLiteral("abc"));
         QTest::mouseClick(w->addButton(), Qt::LeftButton);
         QCOMPARE(w->accountList()->topLevelItemCount(), 2);
         QVERIFY(w->nameBox()->text().isEmpty());
+        QVERIFY(w->passwordBox()->text().isEmpty());
+        QVERIFY(*checkLogin(check, QStringLiteral("班主任"), QStringLiteral(" abc ")));
+        QVERIFY(*checkLogin(check, QStringLiteral("班主任"), QStringLiteral("abc")));
         w->nameBox()->setText(QStringLiteral("班主任"));
-        QTest::keyClicks(w->passwordBox(), QStringLiteral("x"));
+        w->passwordBox()->setText(QStringLiteral("x"));
+        w->repeatBox()->setText(QStringLiteral("x"));
         QTest::mouseClick(w->addButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("用户名不能重复!"));
 
@@ -235,11 +265,15 @@ private slots:
         w->accountList()->setCurrentItem(w->accountList()->topLevelItem(1));
         w->nameBox()->setText(QStringLiteral("admin"));
         w->passwordBox()->setText(QStringLiteral("newpw"));
+        w->repeatBox()->setText(QStringLiteral("newpw"));
         QTest::mouseClick(w->changeButton(), Qt::LeftButton);
-        ScoreStore check;
-        QVERIFY(check.open(m_state.databasePath));
         QVERIFY(hasPassword(check, QStringLiteral("班主任"), QStringLiteral("newpw")));
         QVERIFY(hasPassword(check, QStringLiteral("admin"), QStringLiteral("60917")));
+        // No stored digest is ever shown in the window.
+        for (QLineEdit *box : w->findChildren<QLineEdit *>())
+            QVERIFY2(!box->text().startsWith(QStringLiteral("$argon2")), qPrintable(box->objectName()));
+        for (int i = 0; i < w->accountList()->topLevelItemCount(); ++i)
+            QVERIFY(!w->accountList()->topLevelItem(i)->text(0).startsWith(QStringLiteral("$")));
 
         m_notices->answers = {false};
         w->accountList()->setCurrentItem(w->accountList()->topLevelItem(1));

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Only an administrator changes a grade: its scores, its accounts and its settings. Every core
+// operation that writes takes the role it runs for and refuses a guest itself, so both front ends
+// give the same refusal and no window or command can leave the check out.
+#pragma once
+
+#include "data/notice.h"
+#include "data/session.h"
+
+namespace marqivo {
+
+inline bool mayChangeGrade(UserRole role) { return role == UserRole::Administrator; }
+
+} // namespace marqivo
