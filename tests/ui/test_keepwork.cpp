@@ -213,12 +213,12 @@ private slots:
     }
 
     // 取消 on the tree or the exam selector returns to the edited selection with the edits; a
-    // statistic asked for meanwhile is not computed.
+    // statistic or an import asked for meanwhile does not start.
     void cancelOnMovingAwayReturnsToTheEdits()
     {
         editChinese();
         QTreeWidgetItem *edited = m_main->tree()->currentItem();
-        m_notices->saveChoices = {SaveChoice::Cancel, SaveChoice::Cancel, SaveChoice::Cancel, SaveChoice::Cancel};
+        m_notices->saveChoices = QList<SaveChoice>(5, SaveChoice::Cancel);
         m_main->tree()->setCurrentItem(classNode(1));
         QCOMPARE(m_main->tree()->currentItem(), edited);
         chooseExam(QStringLiteral("期末"));
@@ -234,8 +234,10 @@ private slots:
         m_main->selectPage(MainWindow::ThreeRatePage);
         m_main->toolbarAction(4)->trigger(); // 一键三率
         QCOMPARE(m_main->grid(MainWindow::ThreeRatePage)->gridRowCount(), 1);
-        QCOMPARE(m_notices->texts(), QStringList(4, unsavedQuestion));
         m_main->selectPage(MainWindow::ScoresPage);
+        m_main->importer().importFiles({m_dir->path() + QStringLiteral("/期末.xlsx")}); // its end would reload
+        QVERIFY(!m_main->importer().isRunning());
+        QCOMPARE(m_notices->texts(), QStringList(5, unsavedQuestion));
 
         // 不保存 goes on and drops the edits.
         m_notices->saveChoices = {SaveChoice::Discard};
