@@ -115,6 +115,7 @@ Commands allCommands()
     addImportCommands(list);
     addStatsCommands(list);
     addOutputCommands(list);
+    addSlipCommands(list);
     addUpdateCommands(list);
     return list;
 }

@@ -106,6 +106,7 @@ void addBrowseCommands(Commands &list);
 void addImportCommands(Commands &list);
 void addStatsCommands(Commands &list);
 void addOutputCommands(Commands &list);
+void addSlipCommands(Commands &list); // levels, slips
 void addUpdateCommands(Commands &list);
 
 } // namespace marqivo::cli
