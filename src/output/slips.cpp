@@ -235,7 +235,7 @@ SlipGeometry geometry(const SlipSet &set)
         for (const Slip &s : set.slips)
             if (c < s.row.size())
                 w = qMax(w, metrics.horizontalAdvance(cellText(s.row[c])));
-        g.widths << w / scale + 2 * kPad;
+        g.widths << w * 1.1 / scale + 2 * kPad;
     }
     double total = 0;
     for (double w : g.widths)
@@ -254,6 +254,7 @@ SlipGeometry geometry(const SlipSet &set)
 void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeometry &g, double top, double unit)
 {
     const double left = kMargin * unit;
+    p.setPen(Qt::black); // the cut line before left the pen dashed and grey
     p.setFont(slipFont(g.fontMm * unit, true));
     p.drawText(QRectF(left, top, (210.0 - 2 * kMargin) * unit, kLine * unit), Qt::AlignLeft | Qt::AlignVCenter,
                slip.title);
@@ -266,9 +267,9 @@ void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeom
         const QRectF body(x, top + 2 * kLine * unit, w, kLine * unit);
         p.drawRect(head);
         p.drawRect(body);
-        p.drawText(head.adjusted(kPad * unit, 0, -kPad * unit, 0), Qt::AlignCenter, set.header[c]);
-        p.drawText(body.adjusted(kPad * unit, 0, -kPad * unit, 0), Qt::AlignCenter,
-                   c < slip.row.size() ? cellText(slip.row[c]) : QString());
+        // Glyphs at the printer's size can come out a little wider than measured: never clip them.
+        p.drawText(head, Qt::AlignCenter | Qt::TextDontClip, set.header[c]);
+        p.drawText(body, Qt::AlignCenter | Qt::TextDontClip, c < slip.row.size() ? cellText(slip.row[c]) : QString());
         x += w;
     }
 }
