@@ -117,6 +117,7 @@ Commands allCommands()
     addStatsCommands(list);
     addAnalysisCommands(list);
     addOutputCommands(list);
+    addSlipCommands(list);
     addUpdateCommands(list);
     return list;
 }

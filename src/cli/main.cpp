@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     // Painting a report to PDF (print) needs fonts and so a GUI application; it never opens a
     // display. Every other command keeps the plain core application.
     std::unique_ptr<QCoreApplication> app;
-    if (commandWord(argc, argv) == "print") {
+    if (commandWord(argc, argv) == "print" || commandWord(argc, argv) == "slips") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
