@@ -27,7 +27,10 @@ void AnalysisController::run(bool quietWithoutExam)
 {
     if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
     // The views read the database as saved: unsaved edits are settled first, as on navigation.
-    m_window.browse().settleUnsavedEdits();
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready)
+        return; // 取消: the edits stay and nothing is computed
     const auto options = m_panel.options();
     if (!options) {
         m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));

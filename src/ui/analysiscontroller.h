@@ -34,6 +34,12 @@ public:
     QString outputCaption() const;
     QString outputSubject() const { return m_outputSubject; }
 
+signals:
+    // Sent (and answered at once) before a view reads the saved scores, so that unsaved edits
+    // are settled first.
+    // `ready` is false when the user kept the edits (取消).
+    void savedScoresNeeded(bool *ready);
+
 private:
     Grade grade() const;
 

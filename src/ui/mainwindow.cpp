@@ -221,6 +221,7 @@ void MainWindow::connectControllers()
     const auto settle = [this](bool *ready) { *ready = m_browse->settleUnsavedEdits(); };
     connect(m_stats, &StatsController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::savedScoresNeeded, m_browse, settle);
+    connect(m_analysis, &AnalysisController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
     connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
     connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
