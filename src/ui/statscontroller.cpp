@@ -132,8 +132,11 @@ void StatsController::extremeValues()
 
 void StatsController::subjectChosen(int index)
 {
-    if (m_window.currentPage() != MainWindow::BarChartPage || index < 0) return;
-    barChart(m_window.subjectSelector()->itemText(index));
+    if (index < 0) return;
+    if (m_window.currentPage() == MainWindow::BarChartPage)
+        barChart(m_window.subjectSelector()->itemText(index));
+    else if (m_window.currentPage() == MainWindow::RankLinePage)
+        rankChart(); // the new subject shows at once, not at the next click in the tree
 }
 
 void StatsController::barChart(const QString &item)
