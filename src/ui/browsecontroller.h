@@ -76,6 +76,11 @@ private:
     // The unsaved-edits question: Yes saves, No drops the mark. False when the edits were dropped.
     bool askToSaveEdits();
     void reloadSelection();
+    // What the score page says while the grade has no scores: how to import, and where the
+    // template is.
+    QString emptyGradeText() const;
+    // The information line after the save's "正在修改 … 记录": the rows the grid shows.
+    void showRowCount();
     void startClearing();
     void clearingTick();
     void startAnimation();

@@ -23,6 +23,7 @@ public:
     QList<RecordedNotice> seen;
     QList<bool> answers;     // answers of the next questions, in order (default true)
     QStringList textAnswers; // answers of the next text prompts and file dialogs ("" = cancel)
+    QStringList openFilters; // the filters the open-file dialogs were asked with
 
     QStringList texts() const
     {
@@ -54,8 +55,9 @@ public:
             *accepted = !answer.isEmpty();
         return answer;
     }
-    QString askOpenFile(QWidget *, const QString &caption, const QString &) override
+    QString askOpenFile(QWidget *, const QString &caption, const QString &filter) override
     {
+        openFilters.append(filter);
         record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
         return nextText();
     }

@@ -531,7 +531,9 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
         m_notices->clear();
-        m_main->selectPage(MainWindow::ExtremePage);
+        m_main->selectPage(MainWindow::ExtremePage); // the page says so as soon as it is entered
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
+        m_notices->clear();
         m_main->tree()->setCurrentItem(nullptr);
         m_main->tree()->setCurrentItem(root());
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
