@@ -220,7 +220,7 @@ private slots:
         QVERIFY(onScreen(help));
         QVERIFY(QRect(m_main->geometry()).intersects(help->geometry()));
         help->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTRY_COMPARE(QApplication::activeWindow(), help.data());
         QTest::keyClick(help, Qt::Key_Escape);
         QTRY_VERIFY(help.isNull());
 
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(print);
         QVERIFY(onScreen(print));
         print->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(print));
+        QTRY_COMPARE(QApplication::activeWindow(), print.data());
         QTest::keyClick(print, Qt::Key_Escape);
         QTRY_VERIFY(print.isNull());
 
