@@ -31,6 +31,12 @@ int singleBarValue(double average);
 int combinedBarValue(double average);
 // The text after the first "." up to the next "班": 初一.3班 gives 3; empty without either.
 QString shortClassLabel(const QString &className);
+// The class axis's labels, one per class in the order given. The single view shows the class
+// names. The small charts of the combined view show short labels: the text between "." and "班"
+// (初一.3班 gives 3); a name without one drops its ending "班", a bracketed number stands for
+// itself and the beginning that every such name shares goes (1班 gives 1, 高三(1)班 1, 国际部A班
+// A). A short label that would be empty or read like another class's keeps the whole name.
+QStringList classLabels(const QStringList &classNames, bool combined);
 
 struct BarSeries
 {

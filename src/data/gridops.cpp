@@ -24,12 +24,17 @@ bool nextSortDescending(SortState &state, int column)
 
 QList<int> sortedRowOrder(const CellTable &table, int column, bool descending)
 {
+    return sortedRowOrder(table, column, descending,
+                          [](const Cell &c) { return cellIsNumber(c) ? c.toDouble() : textToNumber(cellText(c)); });
+}
+
+QList<int> sortedRowOrder(const CellTable &table, int column, bool descending,
+                          const std::function<double(const Cell &)> &key)
+{
     const int n = table.dataRowCount();
     std::vector<double> keys(size_t(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
-        const Cell c = table.cell(i + 1, column);
-        keys[size_t(i)] = cellIsNumber(c) ? c.toDouble() : textToNumber(cellText(c));
-    }
+    for (int i = 0; i < n; ++i)
+        keys[size_t(i)] = key(table.cell(i + 1, column));
     QList<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -3,6 +3,8 @@
 // rows back to gy_cj.
 #pragma once
 
+#include <functional>
+
 #include "data/notice.h"
 #include "data/scorestore.h"
 #include "data/session.h"
@@ -23,6 +25,9 @@ bool nextSortDescending(SortState &state, int column);
 // The data rows' new order (0-based indexes of data rows) when sorted by the leading number of
 // each cell of `column`; stable, values within 1e-7 keep their order.
 QList<int> sortedRowOrder(const CellTable &table, int column, bool descending);
+// The same by a key of each cell (a rate after its count, say).
+QList<int> sortedRowOrder(const CellTable &table, int column, bool descending,
+                          const std::function<double(const Cell &)> &key);
 
 // Class ranks down the rows as they stand: a row whose text in `column` equals the row above's
 // shares its rank, otherwise it gets its row number (1, 2, 2, 4). Exact text comparison.

@@ -2,6 +2,10 @@
 #include "output/freeprint.h"
 
 #include "data/inifile.h"
+#include "output/reportrenderer.h"
+
+#include <QHash>
+#include <cmath>
 
 namespace marqivo {
 
@@ -34,6 +38,8 @@ QString flag(bool on) { return on ? printtexts::yes : printtexts::no; }
 
 const QStringList nameColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
                                  QStringLiteral("姓名")};
+const QStringList identityColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
+                                     QStringLiteral("考号"), QStringLiteral("姓名")};
 
 } // namespace
 
@@ -167,12 +173,11 @@ void placeTitle(ReportTable &t, int span, const QString &title)
 }
 
 // Row 5 holds the headings: the serial column first when asked for; the name columns are 5 mm
-// wider. Returns the sum of the column widths.
-int placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+// wider.
+void placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
 {
     const int W = boxNumber(o.columnWidth);
     const int span = int(columns.size()) + (o.serial ? 1 : 0);
-    int total = 0;
     for (int k = 2; k <= span + 1; ++k) {
         QString heading;
         int width = W;
@@ -185,10 +190,8 @@ int placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &col
         }
         t.setText(5, k, heading);
         t.setColumnWidths(k, 1, width);
-        total += qMax(0, width);
     }
     t.setRowHeights(5, 1, boxNumber(o.rowHeight));
-    return total;
 }
 
 // One report row per data row of the source, numbered when the serial column is on.
@@ -257,6 +260,64 @@ void applyFonts(ReportTable &t, const TitleFont &title, const QString &fontSize,
     t.setAlignment(5, 2, dataRows + 1, span, 5);
 }
 
+// The widths and heights the teacher typed are where the table starts from; a column whose
+// heading or data need more room in the print font is widened to them, and a row lower than its
+// font is made higher, so that no text is cut ("4722.5" must not print as "722."). Returns the
+// sum of the content columns' widths.
+int fitToContent(ReportTable &t, int span)
+{
+    QHash<QString, double> widths; // texts repeat (numbers, class names): measure each once
+    auto extent = [&](const ReportCell &cell) {
+        const QString key = cell.fontName + QChar(1) + QString::number(cell.fontHeight) + QChar(1) +
+                            QString::number(cell.fontAttributes) + QChar(1) + cell.text;
+        auto it = widths.constFind(key);
+        if (it != widths.constEnd()) return *it;
+        const double w = reportTextExtent(cell.text, cell.fontName, cell.fontAttributes,
+                                          cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight)
+                             .width;
+        widths.insert(key, w);
+        return w;
+    };
+    // A little over what the text measures: printers and PDF viewers round glyph sizes.
+    auto room = [](double textWidth) { return int(std::ceil(textWidth * 1.03 + reportTextRoom)); };
+    int total = 0;
+    for (int c = 2; c <= span + 1; ++c) {
+        int needed = t.columnWidth(c);
+        for (int r = 5; r <= t.rowCount(); ++r) {
+            const ReportCell &cell = t.cell(r, c);
+            if (!cell.text.isEmpty()) needed = qMax(needed, room(extent(cell)));
+        }
+        t.setColumnWidths(c, 1, needed);
+        total += needed;
+    }
+    for (int r : {3, 5}) {
+        const ReportCell &cell = t.cell(r, 2);
+        const TextExtent line = reportTextExtent(QStringLiteral("0"), cell.fontName, cell.fontAttributes,
+                                                 cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
+        const int needed = int(std::ceil(line.height + reportLineWidth));
+        if (r == 3) {
+            if (t.rowHeight(3) < needed) t.setRowHeights(3, 1, needed);
+        } else {
+            // The headings and every data row share the body font.
+            for (int row = 5; row <= t.rowCount(); ++row)
+                if (t.rowHeight(row) < needed) t.setRowHeights(row, 1, needed);
+        }
+    }
+    return total;
+}
+
+// The columns that say whose row it is, repeated on every page of a table too wide for one: the
+// serial column and the leading identity columns (成绩名称 … 姓名), or else the first column
+// (the class or item of a statistics table).
+int namingColumns(const ReportTable &t, int span, bool serial)
+{
+    int count = serial ? 1 : 0;
+    int run = 0;
+    while (count + run < span && identityColumns.contains(t.text(5, 2 + count + run)))
+        ++run;
+    return qMin(span, count + qMax(run, 1));
+}
+
 } // namespace
 
 ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
@@ -271,13 +332,15 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
     const int dataRows = qMax(0, source.rowCount() - 1);
     t.insertColumns(1, span);
     placeTitle(t, span, o.title.trimmed());
-    const int totalWidth = placeHeadings(t, source, columns, o);
+    placeHeadings(t, source, columns, o);
     placeRows(t, source, columns, o);
     t.setColumnWidths(1, 1, 1);
+    applyFonts(t, titleFontOf(o.titleFont), o.fontSize, dataRows, span);
+    const int totalWidth = fitToContent(t, span);
     applyPageSettings(t, o, totalWidth);
     t.setHeaderRows(5);
+    t.setRepeatedColumns(namingColumns(t, span, o.serial));
     drawLines(t, o.lineStyle, dataRows);
-    applyFonts(t, titleFontOf(o.titleFont), o.fontSize, dataRows, span);
     out.table = std::move(t);
     return out;
 }

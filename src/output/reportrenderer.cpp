@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -14,8 +15,7 @@ namespace marqivo {
 
 namespace {
 
-constexpr double kLineWidth = 2.0; // tenths of a millimetre
-constexpr double kPadding = 5.0;   // space beside left- or right-aligned text
+constexpr double kLineWidth = reportLineWidth;
 
 Qt::Alignment alignmentFlags(int alignment)
 {
@@ -71,10 +71,11 @@ public:
         rows.append(pages.bodyRows(page));
         const double k = unit * pages.zoom();
 
+        cols = pages.columns(page);
         xs.clear();
         double x = origin.x() + settings.leftMargin * unit;
         xs.append(x);
-        for (int c = 1; c <= t.columnCount(); ++c)
+        for (int c : cols)
             xs.append(x += t.columnWidth(c) * k);
         ys.clear();
         double y = origin.y() + settings.topMargin * unit;
@@ -108,58 +109,85 @@ private:
     void paintTexts(const QList<int> &rows, double k)
     {
         p.setPen(QPen(Qt::black));
+        const double printLeft = origin.x() + settings.leftMargin * unit;
+        const double printRight = origin.x() + (t.paperSize().width() - settings.rightMargin) * unit;
+        const int n = int(cols.size());
         for (int i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
-            for (int c = 1; c <= t.columnCount(); ++c) {
-                const ReportCell &cell = t.cell(r, c);
+            for (int at = 0; at < n; ++at) {
+                const int c = cols[at];
+                const QRect merged = t.mergedArea(r, c);
+                const bool isMerged = merged.width() > 1 || merged.height() > 1;
+                // A merged cell's text lives in its top-left cell; on a page that continues a wide
+                // table it is written over the part of the merge the page shows.
+                const ReportCell &cell = isMerged ? t.cell(merged.top(), merged.left()) : t.cell(r, c);
                 if (cell.text.isEmpty())
                     continue;
-                QRectF box(xs[c - 1], ys[i], xs[c] - xs[c - 1], ys[i + 1] - ys[i]);
-                const QRect merged = t.mergedArea(r, c);
-                if (merged.width() > 1 || merged.height() > 1) {
-                    if (merged.left() != c || merged.top() != r)
+                QRectF box(xs[at], ys[i], xs[at + 1] - xs[at], ys[i + 1] - ys[i]);
+                if (isMerged) {
+                    if (merged.top() != r || (at > 0 && merged.contains(cols[at - 1], r)))
                         continue;
-                    const int lastColumn = qMin(merged.right(), t.columnCount());
+                    int last = at;
+                    while (last + 1 < n && merged.contains(cols[last + 1], r))
+                        ++last;
                     int lastRow = i;
                     while (lastRow + 1 < rows.size() && rows[lastRow + 1] <= merged.bottom())
                         ++lastRow;
-                    box = QRectF(QPointF(xs[c - 1], ys[i]), QPointF(xs[lastColumn], ys[lastRow + 1]));
+                    box = QRectF(QPointF(xs[at], ys[i]), QPointF(xs[last + 1], ys[lastRow + 1]));
                 }
                 if (box.width() <= 0 || box.height() <= 0)
                     continue;
                 setFont(cell, k);
-                const Qt::Alignment align = alignmentFlags(cell.alignment);
-                QRectF textBox = box;
-                if (align & (Qt::AlignLeft | Qt::AlignRight))
-                    textBox.adjust(kPadding * k, 0, -kPadding * k, 0);
-                const double textWidth = metrics->horizontalAdvance(cell.text);
-                const bool overflows = textWidth > textBox.width() || metrics->height() > textBox.height();
-                QRectF clip = box;
-                double x = (align & Qt::AlignLeft)    ? textBox.left()
-                           : (align & Qt::AlignRight) ? textBox.right() - textWidth
-                                                      : textBox.center().x() - textWidth / 2;
-                if (overflows && textWidth > textBox.width() && cell.borders == 0) {
-                    // A cell without lines (the title) may spread over the printable width
-                    // rather than lose its ends.
-                    const double left = origin.x() + settings.leftMargin * unit;
-                    const double right = origin.x() + (t.paperSize().width() - settings.rightMargin) * unit;
-                    x = qMax(left, qMin(x, right - textWidth));
-                    clip = QRectF(left, box.top(), right - left, box.height());
-                }
-                const double ascent = metrics->ascent(), descent = metrics->descent();
-                const double y = (align & Qt::AlignTop)      ? textBox.top() + ascent
-                                 : (align & Qt::AlignBottom) ? textBox.bottom() - descent
-                                                             : textBox.center().y() + (ascent - descent) / 2;
-                if (overflows) {
-                    p.save();
-                    p.setClipRect(clip);
-                }
-                // Placed by hand: a drawText into a rectangle lays the text out a second time.
-                p.drawText(QPointF(x, y), cell.text);
-                if (overflows)
-                    p.restore();
+                paintCellText(cell, box, k, printLeft, printRight);
             }
         }
+    }
+
+    // The text stays whole inside its cell's lines: where it does not fit it is drawn smaller,
+    // never cut, since a cut number reads as another value ("4722.5" as "722."). A cell without
+    // lines (the title) may first spread over the printable width.
+    void paintCellText(const ReportCell &cell, const QRectF &box, double k, double printLeft, double printRight)
+    {
+        const Qt::Alignment align = alignmentFlags(cell.alignment);
+        const double side = reportTextRoom / 2 * k;
+        QRectF room = box.adjusted(side, reportLineWidth / 2 * k, -side, -reportLineWidth / 2 * k);
+        double textWidth = metrics->horizontalAdvance(cell.text);
+        if (textWidth > room.width() && cell.borders == 0)
+            room = QRectF(printLeft, room.top(), printRight - printLeft, room.height());
+        const QFontMetricsF *m = &*metrics;
+        std::optional<QFontMetricsF> smaller;
+        const bool tooWide = textWidth > room.width(), tooHigh = metrics->height() > room.height();
+        if ((tooWide || tooHigh) && room.width() > 0 && room.height() > 0) {
+            QFont font = p.font();
+            double factor = 1.0;
+            if (tooWide)
+                factor = room.width() / textWidth;
+            if (tooHigh)
+                factor = qMin(factor, room.height() / metrics->height());
+            int pixels = qMax(1, int(font.pixelSize() * factor));
+            for (;;) {
+                font.setPixelSize(pixels);
+                smaller.emplace(font, p.device());
+                if (pixels <= 1 || (smaller->horizontalAdvance(cell.text) <= room.width() &&
+                                    smaller->height() <= room.height()))
+                    break;
+                --pixels;
+            }
+            p.setFont(font);
+            fontSet = false; // the next cell sets its own font again
+            m = &*smaller;
+            textWidth = m->horizontalAdvance(cell.text);
+        }
+        double x = (align & Qt::AlignLeft)    ? room.left()
+                   : (align & Qt::AlignRight) ? room.right() - textWidth
+                                              : box.center().x() - textWidth / 2;
+        x = qMax(room.left(), qMin(x, room.right() - textWidth));
+        const double ascent = m->ascent(), descent = m->descent();
+        const double y = (align & Qt::AlignTop)      ? room.top() + ascent
+                         : (align & Qt::AlignBottom) ? room.bottom() - descent
+                                                     : box.center().y() + (ascent - descent) / 2;
+        // Placed by hand: a drawText into a rectangle lays the text out a second time.
+        p.drawText(QPointF(x, y), cell.text);
     }
 
     bool sameMerge(int r1, int c1, int r2, int c2) const
@@ -168,17 +196,19 @@ private:
         return (a.width() > 1 || a.height() > 1) && a.contains(c2, r2);
     }
 
-    // A vertical line at column boundary j (0 … C) beside page row i.
+    // A vertical line at boundary j (0 … the page's column count) of the page's columns, beside
+    // page row i.
     bool verticalAt(const QList<int> &rows, int i, int j) const
     {
-        const int r = rows[i], C = t.columnCount();
+        const int r = rows[i], n = int(cols.size());
         if (j == 0)
-            return t.cell(r, 1).borders & borderflag::left;
-        if (j == C)
-            return t.cell(r, C).borders & borderflag::right;
-        if (sameMerge(r, j, r, j + 1))
+            return t.cell(r, cols[0]).borders & borderflag::left;
+        if (j == n)
+            return t.cell(r, cols[n - 1]).borders & borderflag::right;
+        const int a = cols[j - 1], b = cols[j];
+        if (sameMerge(r, a, r, b))
             return false;
-        return (t.cell(r, j).borders & borderflag::right) || (t.cell(r, j + 1).borders & borderflag::left);
+        return (t.cell(r, a).borders & borderflag::right) || (t.cell(r, b).borders & borderflag::left);
     }
 
     // A horizontal line at row boundary i (0 … n) above page row i, in column c.
@@ -196,12 +226,12 @@ private:
 
     void paintLines(const QList<int> &rows)
     {
-        if (rows.isEmpty() || t.columnCount() == 0)
+        if (rows.isEmpty() || cols.isEmpty())
             return;
         QPen pen(Qt::black, kLineWidth * unit);
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
-        const int n = int(rows.size()), C = t.columnCount();
+        const int n = int(rows.size()), C = int(cols.size());
         // Runs of touching segments become one line each.
         for (int j = 0; j <= C; ++j) {
             int start = -1;
@@ -217,12 +247,12 @@ private:
         }
         for (int i = 0; i <= n; ++i) {
             int start = -1;
-            for (int c = 1; c <= C + 1; ++c) {
-                const bool on = c <= C && horizontalAt(rows, i, c);
+            for (int at = 0; at <= C; ++at) {
+                const bool on = at < C && horizontalAt(rows, i, cols[at]);
                 if (on && start < 0)
-                    start = c;
+                    start = at;
                 if (!on && start >= 0) {
-                    p.drawLine(QPointF(xs[start - 1], ys[i]), QPointF(xs[c - 1], ys[i]));
+                    p.drawLine(QPointF(xs[start], ys[i]), QPointF(xs[at], ys[i]));
                     start = -1;
                 }
             }
@@ -231,13 +261,13 @@ private:
 
     void closeBox(int row, double y)
     {
-        int first = 0, last = 0;
-        for (int c = 1; c <= t.columnCount(); ++c) {
-            const int b = t.cell(row, c).borders;
+        int first = 0, last = 0; // 1-based positions on the page
+        for (int at = 1; at <= int(cols.size()); ++at) {
+            const int b = t.cell(row, cols[at - 1]).borders;
             if ((b & borderflag::left) && first == 0)
-                first = c;
+                first = at;
             if (b & borderflag::right)
-                last = c;
+                last = at;
         }
         if (first == 0 || last < first)
             return;
@@ -274,6 +304,7 @@ private:
     const PrintSettings settings;
     QPointF origin;
     double unit = 1.0;
+    QList<int> cols; // the page's columns
     QList<double> xs, ys;
     bool fontSet = false;
     QString fontName;
@@ -284,17 +315,82 @@ private:
 
 } // namespace
 
+TextExtent reportTextExtent(const QString &text, const QString &fontName, int fontAttributes, int fontHeight)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0)
+        return {};
+    // Measured at a hundred times the size: whole-pixel font sizes and hinting then cost nothing.
+    constexpr double scale = 100.0;
+    const QFontMetricsF m(makeFont(fontName, fontAttributes, fontHeight * scale));
+    return {m.horizontalAdvance(text) / scale, m.height() / scale};
+}
+
+namespace {
+
+// The smallest text height of the table's cells below the title.
+int smallestBodyText(const ReportTable &t)
+{
+    int smallest = 0;
+    for (int r = 4; r <= t.rowCount(); ++r)
+        for (int c = 1; c <= t.columnCount(); ++c) {
+            const ReportCell &cell = t.cell(r, c);
+            if (cell.text.isEmpty()) continue;
+            const int h = cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight;
+            smallest = smallest == 0 ? h : qMin(smallest, h);
+        }
+    return smallest > 0 ? smallest : ReportTable::defaultFontHeight;
+}
+
+} // namespace
+
 ReportPagination::ReportPagination(const ReportTable &table)
 {
     const PrintSettings s = table.printSettings();
     const int printableWidth = table.printablePageWidth();
     const int width = table.totalWidth();
     if (s.scale == -1) {
-        if (width > printableWidth && width > 0)
-            m_zoom = qMax(0.01, double(qMax(1, printableWidth)) / width);
+        if (width > printableWidth && width > 0) {
+            const double smallest = qMin(1.0, reportSmallestText / smallestBodyText(table));
+            m_zoom = qMax(smallest, double(qMax(1, printableWidth)) / width);
+        }
     } else if (s.scale > 0) {
         m_zoom = s.scale / 100.0;
     }
+
+    // Bands of columns: all of them when they fit, else the repeated columns and as many of the
+    // rest as fit, band after band (at least one column each).
+    const int C = table.columnCount();
+    const double room = qMax(1, printableWidth) / m_zoom;
+    if (width * m_zoom <= printableWidth + 1e-9 || C <= 1) {
+        QList<int> all;
+        for (int c = 1; c <= C; ++c) all.append(c);
+        m_bands.append(all);
+    } else {
+        QList<int> lead{1};
+        double leadWidth = table.columnWidth(1);
+        for (int c = 2; c <= table.repeatedColumns() + 1; ++c) {
+            lead.append(c);
+            leadWidth += table.columnWidth(c);
+        }
+        // Names that take more than half the page would leave too little for the rest.
+        if (leadWidth > room / 2) {
+            lead = {1};
+            leadWidth = table.columnWidth(1);
+        }
+        int next = lead.last() + 1;
+        while (next <= C) {
+            QList<int> band = lead;
+            double used = leadWidth;
+            do {
+                band.append(next);
+                used += table.columnWidth(next);
+                ++next;
+            } while (next <= C && used + table.columnWidth(next) <= room + 1e-9);
+            m_bands.append(band);
+        }
+        if (m_bands.isEmpty()) m_bands.append(lead);
+    }
+
     const int header = table.headerRows();
     double headerHeight = 0;
     for (int r = 1; r <= header; ++r)
@@ -316,23 +412,30 @@ ReportPagination::ReportPagination(const ReportTable &table)
             used += h;
             ++count;
         }
-        m_pages.append({first, count});
+        m_rowPages.append({first, count});
         first += count;
     }
-    if (m_pages.isEmpty())
-        m_pages.append({header + 1, 0});
+    if (m_rowPages.isEmpty())
+        m_rowPages.append({header + 1, 0});
 }
 
 QList<int> ReportPagination::bodyRows(int page) const
 {
     QList<int> rows;
-    if (page < 0 || page >= m_pages.size())
+    if (page < 0 || page >= pageCount())
         return rows;
-    const auto [first, count] = m_pages[page];
+    const auto [first, count] = m_rowPages[page / m_bands.size()];
     rows.reserve(count);
     for (int r = first; r < first + count; ++r)
         rows.append(r);
     return rows;
+}
+
+QList<int> ReportPagination::columns(int page) const
+{
+    if (page < 0 || page >= pageCount())
+        return {};
+    return m_bands[page % m_bands.size()];
 }
 
 QPageLayout reportPageLayout(const ReportTable &table)

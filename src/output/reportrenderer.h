@@ -16,6 +16,31 @@ namespace marqivo {
 
 inline const QString pageNumberFormat = QStringLiteral("第 %d 页");
 
+// Room a ruled cell keeps beside its text, in tenths of a millimetre: a little space on each side
+// and half of each ruling line.
+inline constexpr double reportCellPadding = 5.0;
+inline constexpr double reportLineWidth = 2.0;
+inline constexpr double reportTextRoom = 2 * reportCellPadding + reportLineWidth;
+
+// How much room a text takes in a print font (name, attributes as in fontattr, height), in
+// tenths of a millimetre: its advance and the height of one line. Needs a GUI application (its
+// fonts); without one both are 0.
+struct TextExtent
+{
+    double width = 0;
+    double height = 0;
+};
+TextExtent reportTextExtent(const QString &text, const QString &fontName, int fontAttributes, int fontHeight);
+
+// Text is never printed smaller than this (tenths of a millimetre): a table that would have to
+// shrink further to fit the paper's width goes on over further pages instead.
+inline constexpr double reportSmallestText = 20.0;
+
+// The pages of a table. Rows that do not fit continue on the next page under the repeated header
+// rows. A table wider than the printable width is shrunk to fit (scale -1), but its text no
+// smaller than reportSmallestText; what is still too wide continues on further pages, each with
+// the repeated (name) columns first. Pages go across before down: the pages of one band of rows
+// come one after the other.
 class ReportPagination
 {
 public:
@@ -23,13 +48,17 @@ public:
 
     // The zoom applied to every length of the table (1 = 100 %).
     double zoom() const { return m_zoom; }
-    int pageCount() const { return int(m_pages.size()); }
+    int pageCount() const { return int(m_rowPages.size() * m_bands.size()); }
     // The body rows (1-based, after the header rows) printed on a page.
     QList<int> bodyRows(int page) const;
+    // The columns (1-based, the spacer column first) printed on a page, left to right.
+    QList<int> columns(int page) const;
+    int columnBands() const { return int(m_bands.size()); }
 
 private:
     double m_zoom = 1.0;
-    QList<std::pair<int, int>> m_pages; // first body row, row count
+    QList<std::pair<int, int>> m_rowPages; // first body row, row count
+    QList<QList<int>> m_bands;
 };
 
 // The page layout a device needs for the table: its paper and orientation, no margins (the

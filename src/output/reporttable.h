@@ -88,6 +88,10 @@ public:
 
     void setHeaderRows(int count) { m_headerRows = qMax(0, count); }
     int headerRows() const { return qMin(m_headerRows, rowCount()); }
+    // Columns 2 … count + 1 (the names) are printed again on every page of a table too wide for
+    // one page, before the columns that continue there.
+    void setRepeatedColumns(int count) { m_repeatedColumns = qMax(0, count); }
+    int repeatedColumns() const { return qMin(m_repeatedColumns, qMax(0, columnCount() - 1)); }
 
 private:
     bool clip(int &row, int &column, int &rows, int &columns) const;
@@ -100,6 +104,7 @@ private:
     QList<QRect> m_merges;
     PrintSettings m_settings;
     int m_headerRows = 0;
+    int m_repeatedColumns = 0;
 };
 
 // Paper width × height (portrait) of a paper value.

@@ -92,4 +92,10 @@ CellTable averageTable(const QStringList &subjects, const AverageReport &report)
     return table;
 }
 
+QString averageRowLabel(int gridRow)
+{
+    if (gridRow < 1) return {};
+    return gridRow % 2 ? QStringLiteral("平均分") : QStringLiteral("名次");
+}
+
 } // namespace marqivo

@@ -40,6 +40,9 @@ Result<AverageReport> computeAverages(ScoreStore &store, const AverageInput &inp
 
 // "班/名", "人/次", then the subjects' names.
 QStringList averageHeader(const QStringList &subjects);
+// What a data row of the averages grid holds, for the grid's row header: "平均分" on a class's
+// row, "名次" on the row of its ranks below it.
+QString averageRowLabel(int gridRow);
 // Two rows per class: the averages, then the ranks.
 CellTable averageTable(const QStringList &subjects, const AverageReport &report);
 

@@ -166,6 +166,20 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
     }
     const int n = subjectCount(grade);
     out.report.itemText = nodeWords(selection).item;
+    switch (selection.level) {
+    case NodeLevel::Grade:
+        out.report.selectionWords = QStringLiteral("年级");
+        out.report.examWords = selection.exam;
+        break;
+    case NodeLevel::Class:
+        out.report.selectionWords = selection.className;
+        out.report.examWords = selection.exam;
+        break;
+    case NodeLevel::Student:
+        out.report.selectionWords = selection.className + QLatin1Char(' ') + selection.student;
+        out.report.examWords = QStringLiteral("历次考试");
+        break;
+    }
     out.report.recordCount = int(records->size());
     out.report.subjects = lists.subjectList;
     out.report.counts =

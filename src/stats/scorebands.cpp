@@ -67,9 +67,12 @@ CellTable scoreBandTable(const ScoreBandReport &report)
     return table;
 }
 
-QString pieTitle(const QString &itemText, int recordCount, const QString &subject)
+QString pieTitle(const ScoreBandReport &report, const QString &subject)
 {
-    return itemText + integerText(recordCount) + QStringLiteral("人/次") + subject + QStringLiteral("饼形图");
+    QStringList words;
+    for (const QString &w : {report.selectionWords, report.examWords, subject})
+        if (!w.isEmpty()) words << w;
+    return words.join(QLatin1Char(' ')) + QLatin1Char('\n') + integerText(report.recordCount) + QStringLiteral("人/次");
 }
 
 std::optional<QPoint> pieSlot(int i)

@@ -37,6 +37,10 @@ struct ScoreBandReport
     int recordCount = 0; // m
     QStringList subjects;
     QList<BandCounts> counts;
+    // The selection and the exams as a teacher names them: "年级", "3班" or "3班 张三"; the exam,
+    // or "历次考试" for a student.
+    QString selectionWords;
+    QString examWords;
     QString caption() const { return itemText + integerText(recordCount); }
 };
 
@@ -44,8 +48,9 @@ struct ScoreBandReport
 CellTable scoreBandHeaderTable(const QStringList &subjects);
 CellTable scoreBandTable(const ScoreBandReport &report);
 
-// Title of a subject's pie: item text + m + "人/次" + subject + "饼形图".
-QString pieTitle(const QString &itemText, int recordCount, const QString &subject);
+// Title of a subject's pie, in a teacher's words: what is selected, the exam and the subject, and
+// under it how many scores it counts ("年级 2024学年第一学期期中考试 语文", "120人/次").
+QString pieTitle(const ScoreBandReport &report, const QString &subject);
 
 // The pie slots: 12 of them, subject position i (from 1) at slot column u and row v, placed from
 // the template's rectangle at (L + u(W + 2), T + v(H + 2)). nullopt past the last slot.

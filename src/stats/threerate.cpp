@@ -124,4 +124,12 @@ CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &rep
     return table;
 }
 
+double threeRateSortKey(const Cell &cell, int column)
+{
+    const QString text = cellText(cell);
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    if (column >= 3 && slash >= 0) return textToNumber(text.mid(slash + 1));
+    return cellIsNumber(cell) ? cell.toDouble() : textToNumber(text);
+}
+
 } // namespace marqivo

@@ -60,6 +60,9 @@ Result<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInpu
 
 // "班/名", "人/次", "名次", then P优, P及, P差 per subject (P its first character).
 QStringList threeRateHeader(const QStringList &subjects);
+// What the grid sorts a column by: a rate cell ("12/0.35") by its rate, since classes differ in
+// size and the count alone ranks a large class first; other cells by their leading number.
+double threeRateSortKey(const Cell &cell, int column);
 CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &report);
 
 } // namespace marqivo

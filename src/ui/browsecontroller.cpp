@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -12,11 +14,13 @@
 #include "data/celltable.h"
 #include "data/config.h"
 #include "data/gridops.h"
+#include "data/installation.h"
 #include "data/maintenance.h"
 #include "data/navigation.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "stats/pages.h"
+#include "stats/threerate.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -114,6 +118,7 @@ void BrowseController::fullLoad()
     }
     m_fields = view->scores.fields;
     grid->setTable(view->scores.table, view->scores.ids);
+    grid->setEmptyText(m_lists.haveClasses() ? QString() : emptyGradeText());
     m_lists.subjectList = view->subjectList;
     m_unsavedEdits = false;
 
@@ -133,6 +138,20 @@ void BrowseController::fullLoad()
     m_window.setRecordSummary(
         recordSummary(int(m_lists.examList.size()), int(m_lists.subjectList.size()), records));
     m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
+}
+
+QString BrowseController::emptyGradeText() const
+{
+    const QString dir = m_window.session().programDirectory;
+    const QString templatePath = QDir(dir).filePath(installtexts::templateFile);
+    const QString where = QFileInfo::exists(templatePath)
+                              ? QStringLiteral("成绩表格的模板是 %1.").arg(QDir::toNativeSeparators(templatePath))
+                              : QStringLiteral("成绩表格的模板《%1》随软件提供.").arg(installtexts::templateFile);
+    return QStringLiteral("这个年级还没有成绩.\n\n"
+                          "导入成绩: 点击工具栏上的\"导入成绩\"(或菜单\"系统设置\"中的\"导入成绩\"), 选择成绩表格"
+                          "(.xlsx、.xls 或 .csv); 也可以直接把成绩表格拖到这个窗口里.\n\n"
+                          "成绩表格的第一行依次是 成绩名称、班级、学号、考号、姓名, 然后每个学科一列. ") +
+           where;
 }
 
 bool BrowseController::askToLeaveEdits(bool *dropped)
@@ -206,14 +225,18 @@ bool BrowseController::refresh()
     reloadSelection();
     rememberShownSelection();
     const Selection selection = m_window.currentSelection();
-    ScoreGrid *grid = m_window.scoreGrid();
     if (m_window.currentPage() == MainWindow::ScoresPage && selection.level != NodeLevel::Grade &&
         m_window.examSelectorText() == pagetexts::noExamChosen)
         m_window.setInfo(QStringLiteral("没有选择考试内容"));
     else
-        m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(grid->gridRowCount() - 1));
+        showRowCount();
     emit selectionRefreshed();
     return true;
+}
+
+void BrowseController::showRowCount()
+{
+    m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(m_window.scoreGrid()->gridRowCount() - 1));
 }
 
 void BrowseController::nodeSelected()
@@ -232,8 +255,15 @@ void BrowseController::headerClicked(int page, int column)
     if (!grid)
         return;
     const bool descending = nextSortDescending(m_sort, column);
-    if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0)
-        grid->gridModel()->reorderRows(sortedRowOrder(grid->table(), column, descending));
+    if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0) {
+        const QList<int> order =
+            page == MainWindow::ThreeRatePage
+                ? sortedRowOrder(grid->table(), column, descending,
+                                 [column](const Cell &c) { return threeRateSortKey(c, column); })
+                : sortedRowOrder(grid->table(), column, descending);
+        grid->gridModel()->reorderRows(order);
+        grid->showSortIndicator(column, descending);
+    }
     if (page == MainWindow::ScoresPage) {
         m_headerColumn = column;
     } else if (page == MainWindow::ThreeRatePage) {
@@ -269,6 +299,7 @@ void BrowseController::save()
                                              });
     m_window.showProgress(false);
     bar->setValue(0);
+    showRowCount();
     if (outcome.ok) {
         grid->gridModel()->setIds(outcome.newIds);
         m_unsavedEdits = false;
@@ -393,6 +424,7 @@ void BrowseController::classRank()
                          });
     m_window.showProgress(false);
     bar->setValue(0);
+    showRowCount();
     if (!out.ranked) {
         if (!out.refusal.text.isEmpty())
             m_window.notify(out.refusal);

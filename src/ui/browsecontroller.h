@@ -102,6 +102,11 @@ private:
     // The tree node and exam the score grid shows, to go back to when the user stays.
     void rememberShownSelection();
     void returnToShownSelection();
+    // What the score page says while the grade has no scores: how to import, and where the
+    // template is.
+    QString emptyGradeText() const;
+    // The information line after the save's "正在修改 … 记录": the rows the grid shows.
+    void showRowCount();
     void startClearing();
     void clearingTick();
     void startAnimation();

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
 #include <QPainter>
 #include <QPieSeries>
@@ -54,8 +55,111 @@ QValueAxis *valueAxis(const BarAxis &a, int interval)
     return axis;
 }
 
-QChart *barChart(const BarSeries &s, bool small, int height)
+int widestText(const QStringList &texts, const QFont &font)
 {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &t : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(t));
+    return widest;
+}
+
+// The class labels under the bars. The category axis cuts a label short ("...") as soon as
+// it is wider than its share less the axis's paddings, which with 20 classes in a small chart
+// leaves no room even for "12"; so the chart writes the labels itself, each whole and centred
+// under its bar, in a smaller font where that is enough, else upright. The axis keeps the same
+// labels, font and angle in a clear colour: they hold the room the labels need and the title
+// "班级" below it.
+class ClassLabels : public QObject
+{
+public:
+    ClassLabels(QChart *chart, QBarSeries *series, QBarCategoryAxis *axis, const QStringList &labels, bool small)
+        : QObject(chart), m_chart(chart), m_series(series), m_axis(axis), m_small(small)
+    {
+        axis->setLabelsBrush(Qt::transparent);
+        for (const QString &label : labels) {
+            auto *item = new QGraphicsSimpleTextItem(label, chart);
+            item->setBrush(barLabelColour);
+            item->setData(0, QStringLiteral("班级标签"));
+            m_items.append(item);
+        }
+        connect(chart, &QChart::plotAreaChanged, this, &ClassLabels::place);
+    }
+
+    // Font and angle for a chart of this width: run before the chart lays itself out again.
+    void fit(int width)
+    {
+        if (m_items.isEmpty()) return;
+        const double room = double(width - (m_small ? 50 : 90)) / m_items.size() - 2;
+        QStringList texts;
+        for (auto *item : m_items) texts << item->text();
+        const int base = m_small ? 7 : 9, smallest = m_small ? 5 : 7;
+        QFont font = m_axis->labelsFont();
+        int size = base;
+        for (; size >= smallest; --size) {
+            font.setPointSize(size);
+            if (widestText(texts, font) <= room) break;
+        }
+        m_upright = size < smallest;
+        if (m_upright) {
+            // Upright, a label needs the height of a line across.
+            for (size = base; size > 4; --size) {
+                font.setPointSize(size);
+                if (QFontMetrics(font).height() <= room) break;
+            }
+        }
+        for (auto *item : m_items) {
+            item->setFont(font);
+            item->setRotation(m_upright ? -90 : 0);
+        }
+        m_axis->setLabelsFont(font);
+        if (m_axis->labelsAngle() != (m_upright ? -90 : 0)) m_axis->setLabelsAngle(m_upright ? -90 : 0);
+        place();
+    }
+
+    void place()
+    {
+        const QRectF plot = m_chart->plotArea();
+        for (int i = 0; i < m_items.size(); ++i) {
+            QGraphicsSimpleTextItem *item = m_items[i];
+            const QRectF r = item->boundingRect();
+            const double x = m_chart->mapToPosition(QPointF(i, 0), m_series).x();
+            const double top = plot.bottom() + 5;
+            // Turned upright about its origin the text runs upwards: it is moved down by its length.
+            item->setPos(m_upright ? QPointF(x - r.height() / 2, top + r.width()) : QPointF(x - r.width() / 2, top));
+        }
+    }
+
+private:
+    QChart *m_chart;
+    QBarSeries *m_series;
+    QBarCategoryAxis *m_axis;
+    bool m_small;
+    bool m_upright = false;
+    QList<QGraphicsSimpleTextItem *> m_items;
+};
+
+// Fits the class labels to the chart's width, and turns the bar values upright in their bars
+// when they are wider than the bars. Run again whenever the chart changes size.
+void fitLabels(QChart *chart, int width)
+{
+    for (QObject *child : chart->children())
+        if (auto *labels = dynamic_cast<ClassLabels *>(child)) labels->fit(width);
+    const QList<QAbstractSeries *> series = chart->series();
+    auto *bars = series.isEmpty() ? nullptr : qobject_cast<QBarSeries *>(series.first());
+    if (!bars || bars->barSets().isEmpty() || bars->barSets().first()->count() == 0) return;
+    QBarSet *set = bars->barSets().first();
+    QStringList values;
+    for (int i = 0; i < set->count(); ++i)
+        values << QString::number(set->at(i));
+    const double room = double(width - 90) / set->count() * bars->barWidth();
+    const int valueAngle = widestText(values, set->labelFont()) + 2 > room ? -90 : 0;
+    if (bars->labelsAngle() != valueAngle) bars->setLabelsAngle(valueAngle);
+}
+
+QChart *barChart(const BarSeries &s, bool small, const QSize &size)
+{
+    const int height = size.height();
     auto *chart = new QChart;
     chart->setTitle(s.title);
     chart->setTitleBrush(barTitleColour);
@@ -67,7 +171,7 @@ QChart *barChart(const BarSeries &s, bool small, int height)
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->legend()->hide();
-    if (small) chart->setMargins(QMargins(2, 2, 6, 2));
+    if (small) chart->setMargins(QMargins(0, 2, 2, 0));
 
     auto *set = new QBarSet(QStringLiteral("分"));
     set->setColor(s.colour);
@@ -96,6 +200,8 @@ QChart *barChart(const BarSeries &s, bool small, int height)
     categories->setLabelsFont(labelFont);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
+    new ClassLabels(chart, series, categories, s.labels, small);
+    fitLabels(chart, size.width());
 
     // A grid line at every step; when the chart is too low to write a value at every step (800
     // in steps of 10 in a small chart) the values go to every few steps and the steps between
@@ -154,7 +260,7 @@ void BarChartBoard::clearSlots()
 void BarChartBoard::showSingle(const BarSeries &series)
 {
     clearSlots();
-    QChart *chart = barChart(series, false, height());
+    QChart *chart = barChart(series, false, size());
     if (!m_single)
         m_single = chartView(chart, this);
     else {
@@ -172,7 +278,7 @@ void BarChartBoard::showCombined(const QList<BarSeries> &charts)
     clearSlots();
     for (qsizetype j = 0; j < charts.size() && j < barSlotCount; ++j) {
         const QRect place = combinedBarRect(int(j) + 1, size()).value_or(QRect());
-        QChartView *v = chartView(barChart(charts[j], true, place.height()), this);
+        QChartView *v = chartView(barChart(charts[j], true, place.size()), this);
         v->setObjectName(QStringLiteral("柱状图%1").arg(j + 1));
         m_slots[j] = v;
     }
@@ -184,13 +290,20 @@ void BarChartBoard::showCombined(const QList<BarSeries> &charts)
 void BarChartBoard::placeSlots()
 {
     for (int j = 1; j <= barSlotCount; ++j)
-        if (QChartView *v = m_slots[j - 1]) v->setGeometry(combinedBarRect(j, size()).value_or(QRect()));
+        if (QChartView *v = m_slots[j - 1]) {
+            const QRect place = combinedBarRect(j, size()).value_or(QRect());
+            v->setGeometry(place);
+            fitLabels(v->chart(), place.width());
+        }
 }
 
 void BarChartBoard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_single) m_single->setGeometry(rect());
+    if (m_single) {
+        m_single->setGeometry(rect());
+        fitLabels(m_single->chart(), width());
+    }
     placeSlots();
 }
 
@@ -228,7 +341,7 @@ void PieBoard::showPies(const ScoreBandReport &report)
     const QRect t = templateRect();
     for (qsizetype i = 0; i < report.subjects.size() && i < pieSlotCount; ++i) {
         auto *chart = new QChart;
-        chart->setTitle(pieTitle(report.itemText, report.recordCount, report.subjects[i]));
+        chart->setTitle(pieTitle(report, report.subjects[i]));
         QFont titleFont = chart->titleFont();
         titleFont.setPointSize(9);
         titleFont.setBold(true);

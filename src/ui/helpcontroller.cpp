@@ -4,6 +4,7 @@
 #include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
+#include "ui/windowplace.h"
 
 namespace marqivo::ui {
 
@@ -12,8 +13,9 @@ HelpController::HelpController(MainWindow &window) : QObject(&window), m_window(
 HelpWindow *HelpController::openHelp(const QString &text)
 {
     auto *help = new HelpWindow(&m_window);
-    help->show();
     help->setText(text);
+    placeOver(help, &m_window);
+    help->show();
     return help;
 }
 
@@ -46,6 +48,7 @@ ManualWindow *HelpController::manual()
         return nullptr;
     }
     m_manual = new ManualWindow(&m_window, index);
+    placeOver(m_manual, &m_window);
     m_manual->show();
     return m_manual;
 }
@@ -53,6 +56,7 @@ ManualWindow *HelpController::manual()
 void HelpController::about()
 {
     AboutWindow about(&m_window);
+    placeOver(&about, &m_window);
     about.exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "data/installation.h"
 #include "data/notice.h"
+#include "ui/windowplace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setGeometry(2, 2, 376, 217);
     resize(380, 250);
+    closeOnEscape(this);
 }
 
 void HelpWindow::setText(const QString &text)
@@ -129,6 +131,7 @@ ManualWindow::ManualWindow(QWidget *owner, const QString &indexFile) : QWidget(o
     m_browser->setSource(QUrl::fromLocalFile(indexFile));
     layout->addWidget(m_browser);
     resize(900, 680);
+    closeOnEscape(this);
 }
 
 QString manualIndexFile(const QString &programDirectory)

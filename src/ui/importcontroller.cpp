@@ -182,7 +182,7 @@ template <typename T> std::optional<T> ImportController::askWindow(std::function
 // The questions live on the heap and are watched: the window may go while one is open.
 QString ImportController::askSheet(const QStringList &sheetNames)
 {
-    QPointer<SheetPicker> picker = new SheetPicker(int(sheetNames.size()), &m_window);
+    QPointer<SheetPicker> picker = new SheetPicker(sheetNames, &m_window);
     m_question = picker;
     picker->exec();
     if (!picker) return QString();

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QAbstractItemView>
+#include <QStyle>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "stats/averages.h"
 #include "stats/pages.h"
 #include "ui/analysiscontroller.h"
 #include "ui/analysispanel.h"
@@ -188,6 +191,12 @@ void MainWindow::buildPages()
         m_pages->addTab(content, pageTitle(page));
     }
     scoreGrid()->setEditGuard([this](int, int) { return m_session.isAdministrator(); });
+    // The names stay in view while the grids scroll to the right: the score page's columns up to
+    // 姓名, the class (or item) column of the others.
+    scoreGrid()->setFrozenColumnCount(5);
+    for (int page : {ThreeRatePage, AveragePage, BandPage, ExtremePage})
+        grid(page)->setFrozenColumnCount(1);
+    grid(AveragePage)->setRowLabels(averageRowLabel);
     connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
     connect(scoreGrid(), &ScoreGrid::headerClicked, this, [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
     connect(grid(ThreeRatePage), &ScoreGrid::headerClicked, this,
@@ -199,9 +208,14 @@ void MainWindow::buildPages()
             m_browse->nodeSelected();
     });
     connect(m_examSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+        showExamName();
         if (index >= 0 && !m_browse->rebuilding())
             m_browse->examChosen();
     });
+    // Exam names are longer than the selector is wide: its list is as wide as the longest, and the
+    // selector, each item and the status bar tell the whole name.
+    connect(m_examSelector->model(), &QAbstractItemModel::rowsInserted, this, &MainWindow::fitExamList);
+    connect(m_examSelector->model(), &QAbstractItemModel::modelReset, this, &MainWindow::fitExamList);
     connect(m_subjectSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && !m_browse->rebuilding())
             m_stats->subjectChosen(index);
@@ -353,7 +367,8 @@ void MainWindow::buildToolbar()
     m_tableButton->setIcon(toolbarIcon(QStringLiteral("表格操作")));
     m_tableButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_tableButton->setMenu(m_gridMenu);
-    m_tableButton->setPopupMode(QToolButton::MenuButtonPopup);
+    // The button has no command of its own: a click anywhere on it opens the menu.
+    m_tableButton->setPopupMode(QToolButton::InstantPopup);
     m_toolbarActions.append(bar->addWidget(m_tableButton));
     add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
     separator();
@@ -396,9 +411,38 @@ void MainWindow::buildStatusBar()
             statusBar()->addWidget(m_statusParts[i], 1);
         }
     }
+    m_examStatus = new QLabel(statusBar());
+    m_examStatus->setObjectName(QStringLiteral("当前考试"));
+    statusBar()->addPermanentWidget(m_examStatus);
+    showExamName();
     statusBar()->setFixedHeight(25);
     statusBar()->setSizeGripEnabled(false);
 }
+
+void MainWindow::showExamName()
+{
+    const QString exam = currentExam();
+    m_examSelector->setToolTip(exam.isEmpty() ? m_examSelector->placeholderText() : exam);
+    if (m_examStatus)
+        m_examStatus->setText(QStringLiteral("当前考试：") + (exam.isEmpty() ? QStringLiteral("未选择") : exam));
+}
+
+void MainWindow::fitExamList()
+{
+    const QFontMetrics metrics(m_examSelector->view()->font());
+    int widest = 0;
+    for (int i = 0; i < m_examSelector->count(); ++i) {
+        const QString name = m_examSelector->itemText(i);
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+        m_examSelector->setItemData(i, name, Qt::ToolTipRole);
+    }
+    // Room for the item's margins and a scroll bar beside the longest name.
+    const int scrollBar = m_examSelector->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_examSelector->view()->setMinimumWidth(std::max(m_examSelector->width(), widest + 24 + scrollBar));
+    showExamName();
+}
+
+QString MainWindow::examStatusText() const { return m_examStatus ? m_examStatus->text() : QString(); }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {

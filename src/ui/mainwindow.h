@@ -139,6 +139,8 @@ public:
     void setRecordSummary(const QString &text);
     QString recordSummary() const;
     QString statusUserName() const;
+    // The status bar's "当前考试：" with the whole name of the chosen exam.
+    QString examStatusText() const;
 
     // Shows a notice through the notice layer; for a guest shows the refusal and returns true.
     void notify(const Notice &notice);
@@ -195,6 +197,8 @@ private:
     void onGridRightButton(const QPoint &globalPos);
     void release();
     void layoutLeftSide();
+    void showExamName();
+    void fitExamList();
 
     const Session m_session;
     NoticeSink &m_notices;
@@ -213,6 +217,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QAction *m_progressAction = nullptr;
     QLabel *m_statusParts[5] = {};
+    QLabel *m_examStatus = nullptr;
     QMenu *m_gridMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;
     MainActions m_actions;

@@ -6,6 +6,7 @@
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/printwindow.h"
+#include "ui/windowplace.h"
 #include "ui/scoregrid.h"
 
 #include <QApplication>
@@ -98,6 +99,7 @@ void OutputController::openPrintWindow(int page)
     job.titleMarker = printtexts::titleMarker;
     job.derivedTitle = reportTitle(m_window.outputExam(page), m_window.outputCaption(page));
     m_printWindow = new PrintWindow(std::move(job), &m_window);
+    placeOver(m_printWindow, &m_window);
     m_printWindow->show();
 }
 

@@ -4,6 +4,7 @@
 #include "output/exporter.h"
 #include "output/reportrenderer.h"
 #include "ui/noticelayer.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace marqivo::ui {
@@ -91,6 +93,7 @@ PrintWindow::PrintWindow(PrintJob job, QWidget *parent) : QWidget(parent, Qt::Wi
     showSetup(loadPrintSetup(m_job.settingsPath, m_job.source,
                              m_job.titleMarker.isEmpty() ? std::nullopt
                                                          : std::optional<QString>(m_job.derivedTitle)));
+    closeOnEscape(this);
 }
 
 PrintWindow::~PrintWindow() = default;
@@ -311,6 +314,10 @@ void PrintWindow::preview()
     m_preview = new QPrintPreviewDialog(m_printer.get(), this, Qt::Window);
     m_preview->setWindowTitle(previewTitle);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    // The preview wants room: most of the screen, whole on it, over the window it came from.
+    if (const QScreen *screen = (parentWidget() ? parentWidget() : this)->screen())
+        m_preview->resize(screen->availableGeometry().size() * 0.85);
+    placeOver(m_preview, parentWidget() ? parentWidget() : this);
     connect(m_preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter *printer) { paintReport(*m_report, *printer); });
     // Once the preview is closed the print window is gone for good.

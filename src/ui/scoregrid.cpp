@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 
 namespace marqivo::ui {
 
@@ -28,7 +30,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     if (orientation == Qt::Horizontal)
         return cellText(m_table.cell(0, section));
+    if (m_rowLabels) return m_rowLabels(section + 1);
     return m_table.cell(section + 1, -1).isValid() ? QVariant() : QVariant(section + 1);
+}
+
+void GridModel::setRowLabels(std::function<QString(int)> labels)
+{
+    m_rowLabels = std::move(labels);
+    if (m_table.dataRowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, m_table.dataRowCount() - 1);
 }
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -126,6 +135,72 @@ void GridModel::reorderRows(const QList<int> &order)
         emit dataChanged(index(0, 0), index(int(order.size()) - 1, m_table.columnCount - 1));
 }
 
+// ---- FrozenColumns ---------------------------------------------------------------------------
+
+// The leading columns drawn again over the grid's left edge, so that they stay while the rest
+// scrolls. It shares the grid's model and selection; editing, the header clicks and the right
+// button behave as on the grid.
+class FrozenColumns : public QTableView
+{
+public:
+    explicit FrozenColumns(ScoreGrid *grid) : QTableView(grid), m_grid(grid)
+    {
+        setObjectName(grid->objectName() + QStringLiteral("固定列"));
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setFocusPolicy(Qt::NoFocus);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setSectionsClickable(true);
+        horizontalHeader()->setHighlightSections(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(ScrollPerPixel);
+        setHorizontalScrollMode(ScrollPerPixel);
+        setSelectionMode(grid->selectionMode());
+        setEditTriggers(grid->editTriggers());
+        setWordWrap(false);
+        // A line at its right edge marks where the scrolling part begins.
+        setStyleSheet(QStringLiteral("QTableView { border: none; border-right: 2px solid #8a8a8a; }"));
+        connect(horizontalHeader(), &QHeaderView::sectionClicked, grid,
+                [grid](int column) { emit grid->headerClicked(0, column); });
+        // A frozen column dragged wider in its own header takes the grid's column with it.
+        connect(horizontalHeader(), &QHeaderView::sectionResized, grid, [grid](int column, int, int size) {
+            if (!grid->m_settingWidths && size > 0 && grid->columnWidth(column) != size) grid->setColumnWidth(column, size);
+        });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    }
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        if (trigger != NoEditTriggers && trigger != CurrentChanged && index.isValid() &&
+            !m_grid->mayEdit(index.row() + 1, index.column()))
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+    void commitData(QWidget *editor) override
+    {
+        QTableView::commitData(editor);
+        const QModelIndex i = currentIndex();
+        if (i.isValid()) emit m_grid->editCompleted(i.row() + 1, i.column());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton) emit m_grid->rightButtonPressed(event->globalPosition().toPoint());
+        QTableView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton) emit m_grid->rightButtonReleased(event->globalPosition().toPoint());
+        QTableView::mouseReleaseEvent(event);
+    }
+
+private:
+    ScoreGrid *m_grid;
+};
+
 // ---- ScoreGrid -------------------------------------------------------------------------------
 
 ScoreGrid::ScoreGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
@@ -141,15 +216,53 @@ ScoreGrid::ScoreGrid(QWidget *parent) : QTableView(parent), m_model(new GridMode
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { emit headerClicked(0, column); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_settingWidths && size > 0) m_dragged.insert(column, size);
+        if (m_frozen && column < m_frozenCount) {
+            syncFrozen();
+            placeFrozen();
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        if (m_frozen) m_frozen->setRowHeight(row, size);
+    });
 }
 
 void ScoreGrid::setTable(CellTable table, QList<qint64> ids)
 {
+    // The header lays its sections out again: that is no drag.
+    m_settingWidths = true;
     m_model->setTable(std::move(table), std::move(ids));
-    // The last uniform sizes stay when the content is replaced.
+    m_settingWidths = false;
+    clearSortIndicator();
+    // The last uniform sizes stay when the content is replaced, and so do dragged widths.
     setUniformRowHeight(m_rowHeight);
-    setUniformColumnWidth(m_columnWidth);
+    applyColumnWidths();
+}
+
+void ScoreGrid::applyColumnWidths()
+{
+    m_settingWidths = true;
+    const int columns = m_model->columnCount();
+    for (int c = 0; c < columns; ++c)
+        setColumnHidden(c, false);
+    if (m_columnWidth >= 0) {
+        horizontalHeader()->setMinimumSectionSize(6);
+        horizontalHeader()->setDefaultSectionSize(std::max(m_columnWidth, 6));
+    }
+    for (int c = 0; c < columns; ++c) {
+        const int dragged = m_dragged.value(c, -1);
+        if (dragged > 0)
+            setColumnWidth(c, dragged);
+        else if (m_columnWidth >= 0)
+            setColumnWidth(c, std::max(m_columnWidth, 6));
+    }
+    m_settingWidths = false;
+    syncFrozen();
+    placeFrozen();
 }
 
 void ScoreGrid::setGridRowCount(int rows) { m_model->setGridRowCount(rows); }
@@ -174,22 +287,27 @@ void ScoreGrid::setGridRowHeight(int row, int height)
         return;
     if (height == 0) {
         setRowHidden(row - 1, true);
-        return;
+    } else {
+        setRowHidden(row - 1, false);
+        setRowHeight(row - 1, std::max(height, 6));
     }
-    setRowHidden(row - 1, false);
-    setRowHeight(row - 1, std::max(height, 6));
+    syncFrozen();
 }
 
 void ScoreGrid::setGridColumnWidth(int column, int width)
 {
     if (column < 0 || column >= gridColumnCount() || width < 0)
         return;
+    m_settingWidths = true;
     if (width == 0) {
         setColumnHidden(column, true);
-        return;
+    } else {
+        setColumnHidden(column, false);
+        setColumnWidth(column, std::max(width, 6));
     }
-    setColumnHidden(column, false);
-    setColumnWidth(column, std::max(width, 6));
+    m_settingWidths = false;
+    syncFrozen();
+    placeFrozen();
 }
 
 void ScoreGrid::setUniformRowHeight(int height)
@@ -203,20 +321,163 @@ void ScoreGrid::setUniformRowHeight(int height)
         verticalHeader()->setMinimumSectionSize(6);
         verticalHeader()->setDefaultSectionSize(std::max(height, 6));
     }
+    syncFrozen();
 }
 
 void ScoreGrid::setUniformColumnWidth(int width)
 {
     m_columnWidth = width;
-    const int columns = m_model->columnCount();
-    for (int c = 0; c < columns; ++c)
-        setColumnHidden(c, false);
-    if (width >= 0) {
-        horizontalHeader()->setMinimumSectionSize(6);
-        horizontalHeader()->setDefaultSectionSize(std::max(width, 6));
-        for (int c = 0; c < columns; ++c)
-            setColumnWidth(c, std::max(width, 6));
+    m_dragged.clear();
+    applyColumnWidths();
+}
+
+void ScoreGrid::showSortIndicator(int column, bool descending)
+{
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    for (QHeaderView *h : {horizontalHeader(), m_frozen ? m_frozen->horizontalHeader() : nullptr}) {
+        if (!h) continue;
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(column, order);
     }
+}
+
+void ScoreGrid::clearSortIndicator()
+{
+    for (QHeaderView *h : {horizontalHeader(), m_frozen ? m_frozen->horizontalHeader() : nullptr}) {
+        if (!h) continue;
+        h->setSortIndicatorShown(false);
+        h->setSortIndicator(-1, Qt::DescendingOrder);
+    }
+}
+
+int ScoreGrid::sortIndicatorColumn() const
+{
+    return horizontalHeader()->isSortIndicatorShown() ? horizontalHeader()->sortIndicatorSection() : -1;
+}
+
+void ScoreGrid::setRowLabels(std::function<QString(int)> labels)
+{
+    const bool shown = bool(labels);
+    m_model->setRowLabels(std::move(labels));
+    verticalHeader()->setVisible(shown);
+    placeFrozen();
+}
+
+void ScoreGrid::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void ScoreGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_emptyText.isEmpty() || m_model->rowCount() > 0)
+        return;
+    QPainter p(viewport());
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect area = viewport()->rect().adjusted(40, 40, -40, -40);
+    p.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
+}
+
+// ---- frozen columns --------------------------------------------------------------------------
+
+QTableView *ScoreGrid::frozenView() const { return m_frozen; }
+
+bool ScoreGrid::frozenColumnsShown() const { return m_frozen && m_frozen->isVisible(); }
+
+void ScoreGrid::setFrozenColumnCount(int count)
+{
+    m_frozenCount = std::max(0, count);
+    if (m_frozenCount > 0 && !m_frozen) {
+        m_frozen = new FrozenColumns(this);
+        viewport()->stackUnder(m_frozen);
+        if (horizontalHeader()->isSortIndicatorShown())
+            showSortIndicator(horizontalHeader()->sortIndicatorSection(),
+                              horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder);
+    }
+    syncFrozen();
+    placeFrozen();
+}
+
+int ScoreGrid::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < std::min(m_frozenCount, m_model->columnCount()); ++c)
+        if (!isColumnHidden(c)) width += columnWidth(c);
+    return width;
+}
+
+void ScoreGrid::syncFrozen()
+{
+    if (!m_frozen) return;
+    const bool old = m_settingWidths;
+    m_settingWidths = true;
+    m_frozen->horizontalHeader()->setMinimumSectionSize(horizontalHeader()->minimumSectionSize());
+    m_frozen->verticalHeader()->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const bool frozen = c < m_frozenCount && !isColumnHidden(c);
+        m_frozen->setColumnHidden(c, !frozen);
+        if (frozen) m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        m_frozen->setRowHidden(r, isRowHidden(r));
+        if (!isRowHidden(r) && m_frozen->rowHeight(r) != rowHeight(r)) m_frozen->setRowHeight(r, rowHeight(r));
+    }
+    m_settingWidths = old;
+}
+
+void ScoreGrid::placeFrozen()
+{
+    if (!m_frozen) return;
+    const int width = frozenWidth();
+    // Leading columns that take most of the grid would leave too little to scroll into view.
+    const bool show = m_frozenCount > 0 && width > 0 && width * 5 <= viewport()->width() * 3;
+    m_frozen->setVisible(show);
+    if (!show) return;
+    m_frozen->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
+                          frameWidth(), width + 2, viewport()->height() + horizontalHeader()->height());
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void ScoreGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozen();
+}
+
+void ScoreGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFrozen();
+}
+
+QModelIndex ScoreGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(action, modifiers);
+    // A cell reached with the keys does not hide under the frozen columns.
+    if (frozenColumnsShown() && current.isValid() && current.column() >= m_frozenCount) {
+        const int left = visualRect(current).left();
+        if (left < frozenWidth())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
+    }
+    return current;
+}
+
+void ScoreGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // The frozen columns are always in view; scrolling to them would only move the rest.
+    if (frozenColumnsShown() && index.column() < m_frozenCount) {
+        const int keep = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(keep);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
 }
 
 bool ScoreGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -8,6 +8,7 @@
 #include "data/celltable.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QTableView>
 #include <functional>
@@ -43,11 +44,16 @@ public:
     }
     // Replaces the data rows' cells in place (sorting); ids travel with their rows.
     void reorderRows(const QList<int> &newOrderOfDataRows);
+    // The row header's text of a data row (grid row from 1); none shows no row header text.
+    void setRowLabels(std::function<QString(int gridRow)> labels);
 
 private:
     CellTable m_table;
     QList<qint64> m_ids;
+    std::function<QString(int)> m_rowLabels;
 };
+
+class FrozenColumns;
 
 class ScoreGrid : public QTableView
 {
@@ -91,8 +97,35 @@ public:
 
     // Before an in-place edit starts; returning false refuses it silently.
     void setEditGuard(std::function<bool(int row, int column)> guard) { m_guard = std::move(guard); }
+    bool mayEdit(int row, int column) const { return !m_guard || m_guard(row, column); }
     // Starts the in-place editor of a cell as a double click does; false when refused.
     bool startEdit(int row, int column);
+
+    // A column the teacher widened or narrowed by dragging keeps its width through every reload
+    // of the grid until the program ends; the uniform width commands set every column again.
+    int draggedColumnWidth(int column) const { return m_dragged.value(column, -1); }
+
+    // The sort arrow in the header of the sorted column; a reload clears it.
+    void showSortIndicator(int column, bool descending);
+    void clearSortIndicator();
+    int sortIndicatorColumn() const;
+
+    // The leading columns that stay in view while the grid scrolls to the right (the names). They
+    // are left to scroll when they would take more than three fifths of the grid's width.
+    void setFrozenColumnCount(int count);
+    int frozenColumnCount() const { return m_frozenCount; }
+    // The view over the frozen columns (nullptr until there are any); it shares the model, the
+    // selection and the edit rules.
+    QTableView *frozenView() const;
+    bool frozenColumnsShown() const;
+
+    // The row header's texts (hidden without them).
+    void setRowLabels(std::function<QString(int gridRow)> labels);
+    // A text shown in the empty grid (what to do when there is nothing yet); empty shows nothing.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void headerClicked(int row, int column);
@@ -105,12 +138,28 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void commitData(QWidget *editor) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
 
 private:
+    friend class FrozenColumns;
+    // The uniform width with the dragged widths over it; no drag is recorded meanwhile.
+    void applyColumnWidths();
+    void syncFrozen();
+    void placeFrozen();
+    int frozenWidth() const;
+
     GridModel *m_model;
     std::function<bool(int, int)> m_guard;
     int m_rowHeight = 24;
     int m_columnWidth = 80;
+    QHash<int, int> m_dragged;
+    bool m_settingWidths = false;
+    int m_frozenCount = 0;
+    FrozenColumns *m_frozen = nullptr;
+    QString m_emptyText;
 };
 
 } // namespace marqivo::ui

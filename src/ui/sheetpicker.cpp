@@ -9,7 +9,7 @@
 
 namespace marqivo::ui {
 
-SheetPicker::SheetPicker(int sheetCount, QWidget *parent) : QDialog(parent)
+SheetPicker::SheetPicker(const QStringList &sheetNames, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(importtexts::pickerTitle);
     setModal(true);
@@ -18,8 +18,12 @@ SheetPicker::SheetPicker(int sheetCount, QWidget *parent) : QDialog(parent)
     layout->addWidget(label);
     m_box = new QComboBox(this);
     m_box->setObjectName(QStringLiteral("组合框1"));
+    const QStringList choices = sheetChoices(int(sheetNames.size()));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const QString name = sheetNames.value(i);
+        m_box->addItem(name.isEmpty() ? choices[i] : choices[i] + QStringLiteral("  ") + name, choices[i]);
+    }
     // No item is current, so that choosing the first one is a choice too.
-    m_box->addItems(sheetChoices(sheetCount));
     m_box->setCurrentIndex(-1);
     layout->addWidget(m_box);
     auto *note = new QLabel(importtexts::pickerNote, this);
@@ -27,7 +31,7 @@ SheetPicker::SheetPicker(int sheetCount, QWidget *parent) : QDialog(parent)
     layout->addWidget(note);
     resize(420, 200);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
-        m_choice = m_box->itemText(index);
+        m_choice = m_box->itemData(index).toString();
         accept();
     });
 }

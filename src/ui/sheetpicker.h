@@ -13,7 +13,9 @@ class SheetPicker : public QDialog
 {
     Q_OBJECT
 public:
-    SheetPicker(int sheetCount, QWidget *parent = nullptr);
+    // Each item names its sheet ("1  期中成绩") so the teacher sees which is which; the choice is
+    // still the sheet's number or "全部".
+    explicit SheetPicker(const QStringList &sheetNames, QWidget *parent = nullptr);
 
     QComboBox *sheetBox() const { return m_box; }
     // "1" … "n", "全部", or empty when closed without a choice.

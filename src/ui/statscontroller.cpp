@@ -139,8 +139,11 @@ void StatsController::extremeValues()
 
 void StatsController::subjectChosen(int index)
 {
-    if (m_window.currentPage() != MainWindow::BarChartPage || index < 0) return;
-    barChart(m_window.subjectSelector()->itemText(index));
+    if (index < 0) return;
+    if (m_window.currentPage() == MainWindow::BarChartPage)
+        barChart(m_window.subjectSelector()->itemText(index));
+    else if (m_window.currentPage() == MainWindow::RankLinePage)
+        rankChart(); // the new subject shows at once, not at the next click in the tree
 }
 
 void StatsController::barChart(const QString &item)
@@ -176,13 +179,19 @@ void StatsController::rankChart()
 
 void StatsController::pageShown(int page)
 {
-    // The chart widgets exist from the first visit of their page on.
+    // The chart widgets exist from the first visit of their page on. The score bands and the
+    // extreme values show the current selection as soon as their page is entered, not only
+    // after the next click in the tree.
     if (page == MainWindow::BarChartPage)
         barBoard();
-    else if (page == MainWindow::RankLinePage)
+    else if (page == MainWindow::RankLinePage) {
         rankCanvas();
-    else if (page == MainWindow::BandPage)
+        if (m_window.databaseOpen()) rankChart();
+    } else if (page == MainWindow::BandPage) {
         pieBoard();
+        if (m_window.databaseOpen()) scoreBands();
+    } else if (page == MainWindow::ExtremePage && m_window.databaseOpen())
+        extremeValues();
 }
 
 } // namespace marqivo::ui

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSet>
+#include <functional>
 #include <QPainter>
 
 #include "../common/testgrade.h"
@@ -69,6 +71,35 @@ TEST(AnalysisCharts, CompactClassLabelsOnlyWhenTheyStayApart)
     };
     for (const auto &c : cases)
         EXPECT_EQ(compactClassLabels(c.classes), c.labels) << c.classes.join(',').toStdString();
+}
+
+// The small charts' labels tell every class apart, however the school names its classes.
+TEST(BarChart, CombinedLabelsStayApartAndAreNeverEmpty)
+{
+    const struct
+    {
+        QStringList names, labels;
+    } cases[] = {
+        {{"1班"}, {"1"}},
+        {{"1班", "2班", "11班", "12班"}, {"1", "2", "11", "12"}},
+        {{"1班", "11班", "111班"}, {"1", "11", "111"}},
+        {{"初一.1班", "初一.12班"}, {"1", "12"}},
+        {{"高三(1)班", "高三(12)班"}, {"1", "12"}},
+        {{"高三（2）班"}, {"2"}},
+        {{"国际部A班", "国际部B班"}, {"A", "B"}},
+        {{"国际部A班"}, {"国际部A"}},
+        {{"实验班", "普通班"}, {"实验", "普通"}},
+        {{"班"}, {"班"}},
+        // Repeated short labels keep the whole names.
+        {{"初一.1班", "初二.1班", "初二.2班"}, {"初一.1班", "初二.1班", "2"}},
+        {{"高一(1)班", "高二(1)班"}, {"高一(1)班", "高二(1)班"}},
+        {{"初一.1班", "1"}, {"初一.1班", "1"}},
+        {{"初一.1班", "1班"}, {"初一.1班", "1班"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(classLabels(c.names, true), c.labels) << c.names.join(',').toStdString();
+        EXPECT_EQ(classLabels(c.names, false), c.names);
+    }
 }
 
 TEST(BarChart, CombinedSlots)
@@ -167,33 +198,47 @@ TEST_F(BarGrade, RefusalsAndEmptyExam)
     EXPECT_TRUE(out.charts[0].labels.isEmpty());
 }
 
-TEST(RankChart, Ticks)
+TEST(RankChart, TicksStartAtRankOneAndReachTheDepth)
 {
     const struct
     {
-        double range;
-        int count, step, axisLeft;
-    } cases[] = {{45, 22, 2, 34},   {50, 5, 10, 34},     {120, 12, 10, 51},   {80, 8, 10, 34},
-                 {3, 3, 1, 17},     {1000, 10, 100, 68}, {1500, 15, 100, 48}, {0, 0, 0, 17},
-                 {260, 13, 20, 51}, {99, 9, 11, 34}};
-    for (const auto &c : cases) {
-        const RankTicks t = rankTicks(0, -c.range);
-        EXPECT_EQ(t.count, c.count) << c.range;
-        EXPECT_EQ(t.step, c.step) << c.range;
-        EXPECT_EQ(rankAxisLeft(t), c.axisLeft) << c.range;
-    }
+        int depth, plotHeight;
+        QList<int> ticks;
+    } cases[] = {
+        {45, 500, {1, 5, 10, 15, 20, 25, 30, 35, 40, 45}},
+        {45, 1000, {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 45}},
+        {12, 300, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {80, 400, {1, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}},
+        {80, 200, {1, 10, 20, 30, 40, 50, 60, 70, 80}},
+        {1, 300, {1}},
+        {1203, 400, {1, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200}},
+        {52, 200, {1, 10, 20, 30, 40, 50}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rankAxisTicks(c.depth, c.plotHeight), c.ticks) << c.depth << " in " << c.plotHeight;
 }
 
-TEST(RankChart, LegendRows)
+TEST(RankChart, FourteenLinesGetFourteenColoursThatStayApart)
 {
-    const QList<RankLegendRow> &rows = rankLegend();
-    ASSERT_EQ(rows.size(), 13);
-    EXPECT_EQ(rows.first().text, QStringLiteral("语文——"));
-    EXPECT_EQ(rows.first().y, 100);
-    EXPECT_EQ(rows.first().colour, QColor(128, 224, 0));
-    EXPECT_EQ(rows.last().text, QStringLiteral("班名——"));
-    EXPECT_EQ(rows.last().y, 340);
-    EXPECT_EQ(rows.last().colour, QColor(0, 136, 255));
+    const QList<QColor> &palette = rankPalette();
+    ASSERT_EQ(palette.size(), 14);
+    for (qsizetype i = 0; i < palette.size(); ++i)
+        for (qsizetype j = i + 1; j < palette.size(); ++j) {
+            const int d = std::abs(palette[i].red() - palette[j].red()) + std::abs(palette[i].green() - palette[j].green()) +
+                          std::abs(palette[i].blue() - palette[j].blue());
+            EXPECT_GT(d, 90) << i << " and " << j << " look alike";
+        }
+    // A subject keeps its colour whatever its place in the grade; others take what is left.
+    const QStringList names = {"信息", "数学", "语文", "科学", "班名"};
+    const QList<QColor> colours = rankColours(names);
+    EXPECT_EQ(colours[2], rankColours({"语文"})[0]);
+    EXPECT_EQ(colours[1], rankColours({"物理", "数学"})[1]);
+    EXPECT_EQ(QSet<QRgb>({colours[0].rgb(), colours[1].rgb(), colours[2].rgb(), colours[3].rgb(), colours[4].rgb()}).size(), 5);
+    QStringList fourteen;
+    for (int i = 0; i < 14; ++i) fourteen << QStringLiteral("科目%1").arg(i);
+    QSet<QRgb> distinct;
+    for (const QColor &c : rankColours(fourteen)) distinct.insert(c.rgb());
+    EXPECT_EQ(distinct.size(), 14);
 }
 
 class RankGrade : public ::testing::Test
@@ -237,15 +282,11 @@ TEST_F(RankGrade, SingleSubjectPointsInStorageOrder)
     const RankChartModel &m = out.model;
     EXPECT_EQ(m.title, QStringLiteral("3'班张'三语文排名曲线图"));
     EXPECT_EQ(m.labels, QStringList({"一", "二", "三"}));
-    EXPECT_EQ(m.minimum, -45); // 136 rows / 3 exams
-    EXPECT_EQ(m.maximum, 0);
+    EXPECT_EQ(m.depth, 45); // 136 rows / 3 exams
     ASSERT_EQ(m.lines.size(), 1);
-    EXPECT_EQ(m.lines[0].values, QList<int>({-3, -7, -5}));
+    EXPECT_EQ(m.lines[0].ranks, QList<int>({3, 7, 5}));
     EXPECT_EQ(m.lines[0].colour, QColor(255, 0, 0));
     EXPECT_FALSE(m.legend);
-    const RankTicks t = rankTicks(m.maximum, m.minimum);
-    EXPECT_EQ(t.count, 22);
-    EXPECT_EQ(t.step, 2);
 }
 
 TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitle)
@@ -253,9 +294,8 @@ TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitle)
     RankChartOutcome out =
         run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("班名"));
     ASSERT_TRUE(out.done);
-    EXPECT_EQ(out.model.minimum, -80);
-    EXPECT_EQ(out.model.lines[0].values, QList<int>({-1, -2, -3}));
-    EXPECT_EQ(rankTicks(0, -80).count, 8);
+    EXPECT_EQ(out.model.depth, 80);
+    EXPECT_EQ(out.model.lines[0].ranks, QList<int>({1, 2, 3}));
 
     // The grade and a class draw the title only, whatever a student may be called.
     out = run(Selection::ofClass(QStringLiteral("3'班"), QStringLiteral("一")), QStringLiteral("语文"));
@@ -268,7 +308,7 @@ TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitle)
     EXPECT_FALSE(out.model.axes());
 }
 
-TEST_F(RankGrade, CombinedLinesTakeTheirLegendColours)
+TEST_F(RankGrade, CombinedLinesAreTheGradesSubjectsAndTheClassRank)
 {
     const RankChartOutcome out =
         run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("综合"));
@@ -276,15 +316,26 @@ TEST_F(RankGrade, CombinedLinesTakeTheirLegendColours)
     const RankChartModel &m = out.model;
     EXPECT_TRUE(m.legend);
     ASSERT_EQ(m.lines.size(), 3);
-    EXPECT_EQ(m.lines[0].name, QStringLiteral("语文"));
-    EXPECT_EQ(m.lines[0].colour, QColor(128, 224, 0));
-    EXPECT_EQ(m.lines[0].values, QList<int>({-3, -7, -5}));
-    EXPECT_EQ(m.lines[1].name, QStringLiteral("数学"));
-    EXPECT_EQ(m.lines[1].colour, QColor(128, 128, 128));
-    EXPECT_EQ(m.lines[1].values, QList<int>({-10, -11, -12}));
+    EXPECT_EQ(m.lines[0].name, QStringLiteral("数学"));
+    EXPECT_EQ(m.lines[0].ranks, QList<int>({10, 11, 12}));
+    EXPECT_EQ(m.lines[1].name, QStringLiteral("语文"));
+    EXPECT_EQ(m.lines[1].ranks, QList<int>({3, 7, 5}));
+    EXPECT_EQ(m.lines[1].colour, rankColours({"语文"})[0]);
     EXPECT_EQ(m.lines[2].name, QStringLiteral("班名"));
-    EXPECT_EQ(m.lines[2].colour, QColor(0, 136, 255));
-    EXPECT_EQ(m.minimum, -45);
+    EXPECT_EQ(m.lines[2].ranks, QList<int>({1, 2, 3}));
+    EXPECT_EQ(m.depth, 45);
+}
+
+// A rank deeper than the grade's average size still lies on the axis; a missing rank breaks the
+// line instead of plotting rank 0 above rank 1.
+TEST(RankChart, TheAxisReachesTheDeepestRankAndMissingRanksAreLeftOut)
+{
+    QList<StudentRankRow> rows;
+    for (const auto &[exam, rank] : {std::pair{"一", "3"}, {"二", ""}, {"三", "61"}})
+        rows << StudentRankRow{QString::fromUtf8(exam), {QString::fromUtf8(rank)}};
+    const RankChartModel m = rankChartModel(QStringLiteral("标题"), QStringLiteral("语文"), {QStringLiteral("语文")}, 45, rows);
+    EXPECT_EQ(m.depth, 61);
+    EXPECT_EQ(m.lines[0].ranks, QList<int>({3, 0, 61}));
 }
 
 TEST_F(RankGrade, NoClassesGivesTheNoDataNotice)
@@ -297,48 +348,77 @@ TEST_F(RankGrade, NoClassesGivesTheNoDataNotice)
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
 }
 
-// Counts the pixels of one colour in a horizontal run of the image.
-int pixelsInRow(const QImage &image, int y, int x0, int x1, QColor colour)
+int pixelsOf(const QImage &image, const QRect &area, const std::function<bool(QColor)> &test)
 {
     int n = 0;
-    for (int x = x0; x < x1; ++x)
-        n += image.pixelColor(x, y) == colour;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            n += test(image.pixelColor(x, y));
     return n;
 }
 
-TEST(RankChart, PaintedGeometryAndColours)
+// Rank 1 at the top, every exam name whole inside the canvas, the title clear of the plot, the
+// legend beside it: painted into a larger image, nothing may land outside the canvas.
+TEST(RankChart, PaintedInsideTheCanvasWithRankOneAtTheTop)
 {
-    RankChartModel m;
-    m.title = QStringLiteral("3班张三语文排名曲线图");
-    m.labels = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
-    m.minimum = -50;
-    m.lines << RankLine{QStringLiteral("语文"), {-3, -7, -5}, QColor(255, 0, 0)};
-    const QSize size(800, 600);
-    QImage image(size, QImage::Format_RGB32);
+    const struct
     {
-        QPainter p(&image);
-        paintRankChart(p, m, size);
+        QSize canvas;
+        bool combined;
+        int exams;
+    } cases[] = {{{800, 600}, false, 3}, {{640, 420}, true, 6}, {{1200, 700}, true, 12}, {{400, 300}, false, 8}};
+    for (const auto &c : cases) {
+        RankChartModel m;
+        m.title = QStringLiteral("初一.3班欧阳娜娜综合排名曲线图");
+        for (int e = 1; e <= c.exams; ++e) m.labels << QStringLiteral("2024学年第%1学期期末考试").arg(e);
+        m.depth = 50;
+        m.legend = c.combined;
+        const QStringList names = c.combined ? QStringList{"语文", "数学", "英语", "物理", "化学", "政治", "历史",
+                                                           "地理", "生物", "信息", "科学", "总分", "主总", "班名"}
+                                             : QStringList{"语文"};
+        const QList<QColor> colours = rankColours(names);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            RankLine line{names[i], {}, c.combined ? colours[i] : QColor(255, 0, 0)};
+            for (int e = 0; e < c.exams; ++e) line.ranks << 1 + (e * 7 + int(i) * 3) % 50;
+            m.lines << line;
+        }
+        QImage image(c.canvas + QSize(200, 200), QImage::Format_RGB32);
+        const QColor outside(255, 0, 255);
+        image.fill(outside);
+        {
+            QPainter p(&image);
+            p.translate(100, 100);
+            paintRankChart(p, m, c.canvas);
+        }
+        const QRect canvas(QPoint(100, 100), c.canvas);
+        EXPECT_EQ(pixelsOf(image, image.rect(), [&](QColor px) { return px != outside; }),
+                  c.canvas.width() * c.canvas.height())
+            << c.canvas.width() << ": something is drawn outside the canvas";
+
+        const RankLayout l = rankLayout(m, c.canvas);
+        EXPECT_LE(l.title.bottom(), l.plot.top() - 10) << "the title stays above the plot";
+        for (const QRectF &box : l.labelBoxes) {
+            EXPECT_GE(box.left(), 0);
+            EXPECT_LE(box.right(), c.canvas.width());
+            EXPECT_LE(box.bottom(), c.canvas.height());
+            EXPECT_GE(box.top(), l.plot.bottom());
+        }
+        if (c.combined) {
+            EXPECT_FALSE(l.legend.intersects(l.plot));
+            EXPECT_LE(l.legend.bottom(), c.canvas.height());
+        }
+        // The title's green lies in its own band.
+        const auto green = [](QColor px) { return px.green() > 90 && px.red() < 60 && px.blue() < 60; };
+        EXPECT_GT(pixelsOf(image, l.title.toRect().translated(100, 100), green), 50);
+        EXPECT_EQ(l.ticks.first(), 1);
+        const QPointF top = rankPoint(m, c.canvas, 1, 1), deep = rankPoint(m, c.canvas, 1, 50);
+        EXPECT_DOUBLE_EQ(top.y(), l.plot.top());
+        EXPECT_DOUBLE_EQ(deep.y(), l.plot.bottom());
+        const QPointF p = rankPoint(m, c.canvas, 1, m.lines[0].ranks[0]);
+        EXPECT_EQ(image.pixelColor(int(p.x()) + 100, int(p.y()) + 100), m.lines[0].colour);
+        image.save(QStringLiteral(MARQIVO_BUILD_DIR "/rankchart-%1x%2.png").arg(c.canvas.width()).arg(c.canvas.height()));
     }
-    // R = 50: five ticks of 10; dy = 560 / 5 = 112; the axis sits at 34.
-    const int h = size.height();
-    const int x0 = 34;
-    EXPECT_EQ(image.pixelColor(x0, 300), QColor(0, 0, 0));     // vertical axis
-    EXPECT_EQ(image.pixelColor(400, h - 30), QColor(0, 0, 0)); // horizontal axis
-    EXPECT_GT(pixelsInRow(image, h - (5 * 112 + 30), x0 + 1, 790, QColor(96, 96, 96)),
-              100); // value 0, dashed grey
-    EXPECT_GT(pixelsInRow(image, h - (1 * 112 + 30), x0 + 1, 790, QColor(192, 192, 192)),
-              50); // dotted silver
-    // Points: dx = (800 − 34 − 30) / 3 = 245; y = h − ((v + 50) / 10 × 112 + 30).
-    const QPointF p1 = rankPoint(m, size, 1, -3);
-    EXPECT_DOUBLE_EQ(p1.x(), 279);
-    EXPECT_DOUBLE_EQ(p1.y(), 600 - (47.0 / 10 * 112 + 30));
-    EXPECT_EQ(image.pixelColor(int(p1.x()), int(p1.y())), QColor(255, 0, 0));
-    // The title is green and starts at 800 / 2 − 150.
-    int green = 0;
-    for (int y = 0; y < 30; ++y)
-        green += pixelsInRow(image, y, 250, 600, QColor(0, 128, 0));
-    EXPECT_GT(green, 50);
-    image.save(QStringLiteral(MARQIVO_BUILD_DIR "/rankchart-single.png"));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ public:
     // (true 保存, false 不保存).
     QList<ui::SaveChoice> saveChoices;
     QStringList textAnswers; // answers of the next text prompts and file dialogs ("" = cancel)
+    QStringList openFilters; // the filters the open-file dialogs were asked with
 
     QStringList texts() const
     {
@@ -72,6 +73,7 @@ public:
     }
     QString askOpenFile(QWidget *, const QString &caption, const QString &, const QString &) override
     {
+        openFilters.append(filter);
         record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
         return nextText();
     }

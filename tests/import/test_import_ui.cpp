@@ -349,10 +349,12 @@ private slots:
         // Closed without a choice.
         whenModal<SheetPicker>([](SheetPicker *picker) {
             QCOMPARE(picker->windowTitle(), QStringLiteral("Excel多张工作表选择"));
+            // Each sheet by its number and name.
             QStringList items;
             for (int i = 0; i < picker->sheetBox()->count(); ++i)
                 items.append(picker->sheetBox()->itemText(i));
-            QCOMPARE(items, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("全部")}));
+            QCOMPARE(items, (QStringList{QStringLiteral("1  一"), QStringLiteral("2  二"), QStringLiteral("3  三"),
+                                         QStringLiteral("全部")}));
             picker->close();
         });
         QVERIFY(!imported([&] { m_main->importer().importFiles({path}); }));

@@ -4,6 +4,9 @@
 
 #include "data/inifile.h"
 #include "output/freeprint.h"
+#include "output/reportrenderer.h"
+
+#include <cmath>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,6 +201,7 @@ TEST(BuildReport, TitleHeadingsWidthsAndData)
 {
     PrintOptions o;
     o.title = QStringLiteral(" 期中考试成绩汇总窗口 ");
+    o.fontSize = QStringLiteral("30"); // every text fits the widths typed
     const CellTable source = sourceTable();
     const ReportTable t = build(source, {3, 4, 5}, o); // 姓名 语文 语名
     ASSERT_EQ(t.columnCount(), 4);
@@ -221,7 +225,7 @@ TEST(BuildReport, TitleHeadingsWidthsAndData)
     EXPECT_EQ(t.text(6, 2), QStringLiteral("学生1"));
     EXPECT_EQ(t.text(6, 3), QStringLiteral("91.5"));
     EXPECT_EQ(t.text(9, 4), QStringLiteral("4"));
-    EXPECT_EQ(t.cell(6, 3).fontHeight, 42);
+    EXPECT_EQ(t.cell(6, 3).fontHeight, 30);
     EXPECT_EQ(t.cell(6, 3).alignment, 5);
     const PrintSettings s = t.printSettings();
     EXPECT_EQ(s.paper, 2);
@@ -240,6 +244,7 @@ TEST(BuildReport, SerialColumnCountsTheRows)
     PrintOptions o;
     o.serial = true;
     o.columnWidth = QStringLiteral("80");
+    o.fontSize = QStringLiteral("20");
     const ReportTable t = build(sourceTable(4), {0, 4}, o);
     ASSERT_EQ(t.columnCount(), 4);
     EXPECT_EQ(t.text(5, 2), QStringLiteral("序号"));
@@ -258,11 +263,13 @@ TEST(BuildReport, BoxTextsFollowTheirRules)
 {
     struct Case { const char *font, *titleFont, *rowHeight, *columnWidth, *rows; int body, titleHeight; QString titleName;
                   int height, width, rowsPerPage; };
+    // A height or width the text does not fit in is made just large enough (the cases below with
+    // 0): see ColumnsAndRowsWidenToTheirTexts.
     const Case cases[] = {
         {"", "", "abc", "x", "", 16, 110, QStringLiteral("黑体"), 0, 50, 0},
         {"0", "宋体,18", "", "", "abc", 16, 90, QStringLiteral("宋体"), 0, 50, 0},
         {"30", "楷体", "45", "120", "40", 30, 110, QStringLiteral("楷体"), 45, 170, 40},
-        {"-3", "黑体,x", "-10", "-20", "-2", 16, 110, QStringLiteral("黑体"), 0, 30, 0},
+        {"-3", "黑体,x", "-10", "-20", "-2", 16, 110, QStringLiteral("黑体"), 0, 50, 0},
     };
     for (const Case &c : cases) {
         PrintOptions o;
@@ -276,10 +283,58 @@ TEST(BuildReport, BoxTextsFollowTheirRules)
         EXPECT_EQ(t.cell(5, 2).fontHeight, c.body) << c.font;
         EXPECT_EQ(t.cell(3, 2).fontHeight, c.titleHeight) << c.titleFont;
         EXPECT_EQ(t.cell(3, 2).fontName, c.titleName) << c.titleFont;
-        EXPECT_EQ(t.rowHeight(6), c.height) << c.rowHeight;
-        EXPECT_EQ(t.columnWidth(2), c.width) << c.columnWidth;
+        const double line = reportTextExtent(QStringLiteral("0"), {}, 0, c.body).height + reportLineWidth;
+        EXPECT_EQ(t.rowHeight(6), qMax(c.height, int(std::ceil(line)))) << c.rowHeight;
+        if (c.width >= 100)
+            EXPECT_EQ(t.columnWidth(2), c.width) << c.columnWidth;
+        else
+            EXPECT_GE(t.columnWidth(2), c.width) << c.columnWidth; // 学生1 may need more than 5 mm
         EXPECT_EQ(t.printSettings().rowsPerPage, c.rowsPerPage) << c.rows;
     }
+}
+
+// The widths typed are where a column starts; a column whose heading or data need more room in
+// the print font is widened to it, and a row lower than its font is made higher, so that no text
+// has to be cut. Columns whose texts fit keep the width typed.
+TEST(BuildReport, ColumnsAndRowsWidenToTheirTexts)
+{
+    CellTable source(QStringList{QStringLiteral("成绩名称"), QStringLiteral("学号"), QStringLiteral("总分"), QStringLiteral("语名")});
+    source.appendRow({QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("20240101"), 4722.5, qlonglong(3)});
+    const struct
+    {
+        const char *width, *rowHeight, *fontSize;
+    } cases[] = {{"100", "60", "42"}, {"20", "10", "42"}, {"300", "60", "80"}, {"100", "", ""}};
+    for (const auto &c : cases) {
+        PrintOptions o;
+        o.columnWidth = QString::fromLatin1(c.width);
+        o.rowHeight = QString::fromLatin1(c.rowHeight);
+        o.fontSize = QString::fromLatin1(c.fontSize);
+        const ReportTable t = build(source, {0, 1, 2, 3}, o);
+        const int body = bodyFontHeight(o.fontSize);
+        const int typed = boxNumber(o.columnWidth);
+        for (int col = 2; col <= 5; ++col) {
+            const int start = typed + (col == 2 ? 50 : 0);
+            double needed = 0;
+            for (int r = 5; r <= t.rowCount(); ++r)
+                needed = qMax(needed, reportTextExtent(t.text(r, col), {}, 0, body).width + reportTextRoom);
+            EXPECT_GE(t.columnWidth(col), needed) << c.width << " column " << col;
+            if (needed < start * 0.95) // plainly fits
+                EXPECT_EQ(t.columnWidth(col), start) << c.width << " column " << col;
+            else
+                EXPECT_LE(t.columnWidth(col), qMax(double(start), needed * 1.05 + 1)) << c.width << " column " << col;
+        }
+        const double line = reportTextExtent(QStringLiteral("0"), {}, 0, body).height + reportLineWidth;
+        for (int r = 5; r <= t.rowCount(); ++r)
+            EXPECT_GE(t.rowHeight(r), qMax(line, double(boxNumber(o.rowHeight)))) << c.rowHeight;
+        EXPECT_GE(t.rowHeight(3), reportTextExtent(QStringLiteral("0"), QStringLiteral("黑体"), 1, 110).height);
+        // The page's scale follows the widths as widened.
+        int total = 0;
+        for (int col = 2; col <= 5; ++col) total += t.columnWidth(col);
+        EXPECT_EQ(t.printSettings().scale, total > t.printablePageWidth() ? -1 : 100);
+    }
+    // 4722.5 at 4.2 mm needs more than the 10 mm typed: it is not left to be cut.
+    PrintOptions o;
+    EXPECT_GT(build(source, {2}, o).columnWidth(2), 100);
 }
 
 TEST(BuildReport, PaperOrientationAndScaleToFit)

@@ -132,6 +132,56 @@ TEST(ReportPagination, ScaleToFitShrinksToThePrintableWidth)
     EXPECT_DOUBLE_EQ(ReportPagination(t).zoom(), 1.0) << "never enlarged";
 }
 
+// Too wide even at the smallest text: the table goes on over further pages, the name columns
+// first on each, every other column on exactly one page of each band of rows.
+TEST(ReportPagination, ATableTooWideForThePageContinuesWithItsNamesRepeated)
+{
+    ReportTable t = ReportTable::fromTemplate();
+    t.insertColumns(1, 20);
+    t.setColumnWidths(2, 1, 300); // the name
+    t.setColumnWidths(3, 19, 250);
+    for (int i = 0; i < 30; ++i) t.appendRow(60);
+    for (int c = 2; c <= 21; ++c) t.setText(6, c, QStringLiteral("x"));
+    t.setFontHeight(5, 2, 31, 20, 42);
+    t.setHeaderRows(5);
+    t.setRepeatedColumns(1);
+    PrintSettings s;
+    s.paper = 2;
+    s.orientation = 0; // 1850 wide
+    s.leftMargin = 150;
+    s.topMargin = s.rightMargin = s.bottomMargin = 100;
+    s.rowsPerPage = 20;
+    s.scale = -1;
+    t.setPrintSettings(s);
+    const ReportPagination pages(t);
+    EXPECT_DOUBLE_EQ(pages.zoom(), 20.0 / 42); // 5051 wide: the text would be smaller than 2 mm
+    const double room = 1850 / pages.zoom();
+    ASSERT_GT(pages.columnBands(), 1);
+    EXPECT_EQ(pages.pageCount(), 2 * pages.columnBands());
+    QList<int> seen;
+    for (int p = 0; p < pages.columnBands(); ++p) {
+        const QList<int> cols = pages.columns(p);
+        ASSERT_GE(cols.size(), 3);
+        EXPECT_EQ(cols.mid(0, 2), (QList<int>{1, 2})) << "page " << p;
+        int width = 0;
+        for (int c : cols) width += t.columnWidth(c);
+        EXPECT_LE(width, room) << "page " << p;
+        seen << cols.mid(2);
+        EXPECT_EQ(pages.bodyRows(p).first(), 6) << "across first, then down";
+    }
+    QList<int> all;
+    for (int c = 3; c <= 21; ++c) all << c;
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(pages.columns(pages.columnBands()), pages.columns(0));
+    EXPECT_EQ(pages.bodyRows(pages.columnBands()).first(), 26);
+
+    // Names wider than half the page are not repeated.
+    t.setColumnWidths(2, 1, 2500);
+    const ReportPagination wide(t);
+    EXPECT_EQ(wide.columns(1).mid(0, 2), (QList<int>{1, wide.columns(1).at(1)}));
+    EXPECT_NE(wide.columns(1).at(1), 2);
+}
+
 TEST(ReportPainting, TitleCentredBoxedHeadingsAndPageNumbersOnAnImage)
 {
     PrintOptions o;

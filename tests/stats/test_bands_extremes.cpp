@@ -53,8 +53,6 @@ TEST(ScoreBands, PieSlots)
     }
     EXPECT_FALSE(pieSlotRect(13, t));
     EXPECT_FALSE(pieSlotRect(0, t));
-    EXPECT_EQ(pieTitle(QStringLiteral("年级显示"), 120, QStringLiteral("语文")),
-              QStringLiteral("年级显示120人/次语文饼形图"));
 }
 
 class BandGrade : public ::testing::Test
@@ -128,9 +126,15 @@ TEST_F(BandGrade, StudentOverAllExamsFromTheDatabase)
     EXPECT_EQ(out.report.caption(), QStringLiteral("张三3"));
     EXPECT_EQ(out.report.counts[1][4], 1);
 
-    // The grade and a class: the rows of that exam; the caption keeps the tree's words.
-    EXPECT_EQ(run(Selection::grade(QStringLiteral("一"))).table->header().first(),
-              QStringLiteral("年级显示2"));
+    // The pies say what they count in a teacher's words; the grid's caption keeps the tree's.
+    EXPECT_EQ(pieTitle(out.report, QStringLiteral("语文")), QStringLiteral("3班 张三 历次考试 语文\n3人/次"));
+    const BandsOutcome grade = run(Selection::grade(QStringLiteral("一")));
+    EXPECT_EQ(pieTitle(grade.report, QStringLiteral("数学")), QStringLiteral("年级 一 数学\n2人/次"));
+    EXPECT_EQ(pieTitle(run(Selection::ofClass(QStringLiteral("4班"), QStringLiteral("一"))).report, QStringLiteral("语文")),
+              QStringLiteral("4班 一 语文\n1人/次"));
+
+    // The grade and a class: the rows of that exam.
+    EXPECT_EQ(grade.table->header().first(), QStringLiteral("年级显示2"));
     EXPECT_EQ(run(Selection::ofClass(QStringLiteral("4班"), QStringLiteral("一"))).table->text(1, 5),
               QStringLiteral("1"));
     const QStringList subjects = g.subjectList();

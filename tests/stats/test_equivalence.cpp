@@ -300,6 +300,8 @@ private slots:
         QFETCH(Selection, selection);
         ScoreGrid *grid = m_main->grid(page);
         QVERIFY(grid);
+        // Entering a page already shows it for the selection the window has.
+        m_main->selectPage(page);
         const QString before = shownCsv(grid);
         QVERIFY(runInWindow(Page(page), selection));
         const QStringList windowNotices = m_notices->texts();

@@ -8,6 +8,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPieSeries>
@@ -200,7 +202,7 @@ private slots:
         QVERIFY(pies);
         QCOMPARE(pies->slotCount(), 4);
         QChart *chart = pies->slotView(1)->chart();
-        QCOMPARE(chart->title(), QStringLiteral("年级显示12人/次语文饼形图"));
+        QCOMPARE(chart->title(), QStringLiteral("年级 期中 语文\n12人/次"));
         auto *series = qobject_cast<QPieSeries *>(chart->series().first());
         QCOMPARE(series->count(), 5);
         QCOMPARE(series->slices()[4]->label(), QStringLiteral("40%以下段"));
@@ -218,7 +220,7 @@ private slots:
         m_main->tree()->setCurrentItem(classNode(2)->child(0));
         QVERIFY(old.isNull());
         QCOMPARE(g->getCell(0, 0), QStringLiteral("张'三2"));
-        QCOMPARE(pies->slotView(1)->chart()->title(), QStringLiteral("张'三2人/次语文饼形图"));
+        QCOMPARE(pies->slotView(1)->chart()->title(), QStringLiteral("初一.3'班 张'三 历次考试 语文\n2人/次"));
     }
 
     void extremeValuesFollowTheRefresh()
@@ -311,6 +313,82 @@ private slots:
         QCOMPARE(qobject_cast<QBarSeries *>(chart->series().first())->barSets().first()->count(), 4);
     }
 
+    // One bar per class with its whole label, in the single chart and in the small charts, for
+    // the ways schools name classes and for 1 to 20 classes.
+    void classBarsKeepEveryClassAndItsLabel_data()
+    {
+        QTest::addColumn<QString>("pattern"); // N: the class number, X: its letter
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shortPattern");
+        for (int count : {1, 4, 12, 20}) {
+            QTest::addRow("%d个 N班", count) << "N班" << count << "N";
+            QTest::addRow("%d个 初一.N班", count) << "初一.N班" << count << "N";
+            QTest::addRow("%d个 高三(N)班", count) << "高三(N)班" << count << "N";
+            // One class keeps its name; several drop the part they share.
+            QTest::addRow("%d个 国际部X班", count) << "国际部X班" << count << (count == 1 ? "国际部X" : "X");
+        }
+    }
+
+    void classBarsKeepEveryClassAndItsLabel()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, count);
+        QFETCH(QString, shortPattern);
+        cleanup();
+        buildGrade(false);
+        QStringList names, shortLabels;
+        for (int c = 1; c <= count; ++c) {
+            const QString letter(QChar(u'A' + c - 1));
+            names << QString(pattern).replace(QLatin1Char('N'), QString::number(c)).replace(QLatin1Char('X'), letter);
+            shortLabels << QString(shortPattern).replace(QLatin1Char('N'), QString::number(c)).replace(QLatin1Char('X'), letter);
+            // Averages fall with the class number, so the bars keep this order.
+            QVERIFY(m_grade->addRow(QStringLiteral("期中"), names.last(), QString::number(c), QStringLiteral("生%1").arg(c),
+                                    {{QStringLiteral("语文"), 140 - c}, {QStringLiteral("数学"), 100 - c}}));
+        }
+        openWindow();
+        m_main->resize(1280, 800);
+        m_main->selectPage(MainWindow::BarChartPage);
+        chooseExam(QStringLiteral("期中"));
+        BarChartBoard *board = m_main->stats().barBoard();
+        auto categoriesOf = [](QChart *chart) {
+            QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
+            for (QString &c : shown) c.remove(QChar(0x200B));
+            return shown;
+        };
+        // The class labels the chart shows, as text items of its scene that can be seen: none cut
+        // short, none beside the chart, none over another.
+        auto drawnLabels = [](QChartView *view) {
+            QCoreApplication::processEvents();
+            QStringList texts;
+            QList<QRectF> boxes;
+            for (QGraphicsItem *item : view->scene()->items()) {
+                auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+                if (!t || !t->isVisible() || t->brush().color().alpha() == 0) continue;
+                const QRectF box = t->sceneBoundingRect();
+                if (!view->sceneRect().contains(box)) continue;
+                bool overlaps = false;
+                for (const QRectF &other : boxes) overlaps = overlaps || other.intersects(box);
+                if (overlaps) continue;
+                boxes << box;
+                texts << t->text();
+            }
+            return texts;
+        };
+        for (const QString &subject : {QStringLiteral("语文"), QStringLiteral("综合")}) {
+            chooseSubject(subject);
+            const bool combined = subject == QStringLiteral("综合");
+            QChartView *view = combined ? board->slotView(1) : board->singleView();
+            QVERIFY(view);
+            QCOMPARE(categoriesOf(view->chart()), combined ? shortLabels : names);
+            QCOMPARE(qobject_cast<QBarSeries *>(view->chart()->series().first())->barSets().first()->count(), count);
+            QTest::qWait(50);
+            savePng(m_main->barChartArea(), QStringLiteral("bars-%1-%2").arg(QString(QTest::currentDataTag()).remove(' '), subject));
+            for (const QString &label : combined ? shortLabels : names)
+                QTRY_VERIFY2(drawnLabels(view).contains(label),
+                             qPrintable(label + QStringLiteral(" not drawn whole: ") + drawnLabels(view).join(',')));
+        }
+    }
+
     void rankChartOfTheSelectedStudent()
     {
         m_main->selectPage(MainWindow::RankLinePage);
@@ -320,24 +398,30 @@ private slots:
         QVERIFY(canvas && canvas->hasChart());
         QCOMPARE(canvas->chart().title, QStringLiteral("初一.2班张'三语文排名曲线图"));
         QCOMPARE(canvas->chart().labels, (QStringList{"期中", "期末"}));
-        QCOMPARE(canvas->chart().lines.first().values, (QList<int>{-5, -5}));
-        QCOMPARE(canvas->chart().minimum, -12.0); // 24 rows over 2 exams
+        QCOMPARE(canvas->chart().lines.first().ranks, (QList<int>{5, 5}));
+        QCOMPARE(canvas->chart().depth, 12); // 24 rows over 2 exams
         savePng(canvas, QStringLiteral("stats-rank-single"));
+
+        // Another subject is drawn at once, without another click in the tree.
+        chooseSubject(QStringLiteral("数学"));
+        QCOMPARE(canvas->chart().title, QStringLiteral("初一.2班张'三数学排名曲线图"));
+        QCOMPARE(canvas->chart().lines.first().ranks, (QList<int>{8, 8}));
+        chooseSubject(QStringLiteral("语文"));
 
         // The drawing follows the canvas when the window changes size.
         m_main->resize(1000, 700);
         QTRY_VERIFY(canvas->width() < 1200);
         const QImage small = canvas->grab().toImage();
         QCOMPARE(small.size(), canvas->size() * small.devicePixelRatio());
-        const QPointF p = rankPoint(canvas->chart(), canvas->size(), 1, -5);
+        const QPointF p = rankPoint(canvas->chart(), canvas->size(), 1, 5);
         QCOMPARE(small.pixelColor(int(p.x()), int(p.y())), QColor(255, 0, 0));
 
         chooseSubject(QStringLiteral("综合"));
         m_main->tree()->setCurrentItem(classNode(1)->child(1));
         m_main->tree()->setCurrentItem(classNode(1)->child(0));
         QVERIFY(canvas->chart().legend);
-        QCOMPARE(canvas->chart().lines.size(), 5); // 语文, 数学, 总分, 主总, 班名
-        QCOMPARE(canvas->chart().lines.last().colour, QColor(0, 136, 255));
+        QCOMPARE(canvas->chart().lines.size(), 5); // 语文, 数学, 总分, 主总, 班名: the grade's only
+        QCOMPARE(canvas->chart().lines.last().name, QStringLiteral("班名"));
         savePng(canvas, QStringLiteral("stats-rank-combined"));
 
         // A class node draws only the title.
@@ -447,7 +531,9 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
         m_notices->clear();
-        m_main->selectPage(MainWindow::ExtremePage);
+        m_main->selectPage(MainWindow::ExtremePage); // the page says so as soon as it is entered
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
+        m_notices->clear();
         m_main->tree()->setCurrentItem(nullptr);
         m_main->tree()->setCurrentItem(root());
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});

@@ -163,6 +163,7 @@ void HelpUpdateWindowTest::pageHelp()
     QFETCH(int, page);
     QFETCH(QString, firstLine);
     m_window->selectPage(page);
+    m_recorder->clear(); // what entering the page said about the empty grade
     m_window->toolbarAction(7)->trigger();
     const QList<HelpWindow *> open = helpWindows();
     QCOMPARE(open.size(), 1);
@@ -189,8 +190,8 @@ void HelpUpdateWindowTest::chartPageHelpOpensNoWindow()
     const QStringList expected = {QStringLiteral("第一步：先选择考试名称 第二步：选择需要比较的科目"),
                                   QStringLiteral("第一步：先选择考试科目 第二步：选择需要分析的学生")};
     for (int page : {3, 4}) {
-        m_recorder->clear();
         m_window->selectPage(page);
+        m_recorder->clear();
         m_window->toolbarAction(7)->trigger();
         QCOMPARE(m_recorder->seen.size(), 1);
         QCOMPARE(m_recorder->lastText(), expected[page - 3]);
