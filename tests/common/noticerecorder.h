@@ -71,7 +71,7 @@ public:
             *accepted = !answer.isEmpty();
         return answer;
     }
-    QString askOpenFile(QWidget *, const QString &caption, const QString &, const QString &) override
+    QString askOpenFile(QWidget *, const QString &caption, const QString &filter, const QString &) override
     {
         openFilters.append(filter);
         record(RecordedNotice::Kind::FileDialog, Notice::info(caption, caption));
