@@ -166,12 +166,14 @@ public:
     void show(QWidget *, const Notice &notice) override { shown << notice.text; }
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool askOkCancel(QWidget *, const QString &, const QString &) override { return false; }
+    bool confirmDestructive(QWidget *, const QString &, const QString &) override { return false; }
+    ui::SaveChoice askSaveEdits(QWidget *, const QString &, const QString &) override { return ui::SaveChoice::Cancel; }
     QString askText(QWidget *, const QString &, const QString &, const QString &, bool *accepted) override
     {
         if (accepted) *accepted = false;
         return {};
     }
-    QString askOpenFile(QWidget *, const QString &, const QString &) override { return {}; }
+    QString askOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString askSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
 };
 

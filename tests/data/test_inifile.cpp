@@ -260,7 +260,7 @@ TEST(FullMarkRange, RefusedBeforeAnythingIsWritten)
         writeBytes(configPath(programDir), "[一年级.mdb满分值]\n1=100\n2=100\n");
         const QStringList boxes = {QStringLiteral("100"), QString::fromUtf8(c.mark)};
         const SettingsFullMarks group = loadSettingsFullMarks(programDir, db, keys);
-        const Notice settings = saveSettingsFullMarks(programDir, db, group, boxes, {});
+        const Notice settings = saveSettingsFullMarks(UserRole::Administrator, programDir, db, group, boxes, {});
         FullMarkForm form = loadImportFullMarks(programDir, db, keys.subjects, keys);
         form.boxes = boxes;
         const FullMarkPlan plan = planImportFullMarks(db, form);
