@@ -13,6 +13,7 @@
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/login.h"
+#include "data/notice.h"
 #include "data/passwords.h"
 
 using namespace marqivo;
@@ -107,7 +108,7 @@ TEST_F(Refusals, AccountListNeedsAnAdministratorAndShowsNamesOnly)
     CliRun r = cli({QStringLiteral("accounts"), QStringLiteral("--db"), QStringLiteral("一年级.mdb"), QStringLiteral("list")});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, QString());
-    EXPECT_EQ(r.err, logintexts::wrongPassword + QLatin1Char('\n'));
+    EXPECT_EQ(r.err, texts::guestRefused + QLatin1Char('\n'));
     r = cli(QStringList{QStringLiteral("accounts"), QStringLiteral("list")} + admin);
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, QStringLiteral("admin\n王老师\n"));
