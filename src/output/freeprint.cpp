@@ -266,29 +266,26 @@ void applyFonts(ReportTable &t, const TitleFont &title, const QString &fontSize,
 // sum of the content columns' widths.
 int fitToContent(ReportTable &t, int span)
 {
-    QHash<QString, double> widths; // texts repeat (numbers, class names): measure each once
+    ReportTextMeasure measure; // texts repeat (numbers, class names): measure each once
     auto extent = [&](const ReportCell &cell) {
-        const QString key = cell.fontName + QChar(1) + QString::number(cell.fontHeight) + QChar(1) +
-                            QString::number(cell.fontAttributes) + QChar(1) + cell.text;
-        auto it = widths.constFind(key);
-        if (it != widths.constEnd()) return *it;
-        const double w = reportTextExtent(cell.text, cell.fontName, cell.fontAttributes,
-                                          cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight)
-                             .width;
-        widths.insert(key, w);
-        return w;
+        return measure.width(cell.text, cell.fontName, cell.fontAttributes,
+                             cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
     };
     // A little over what the text measures: printers and PDF viewers round glyph sizes.
     auto room = [](double textWidth) { return int(std::ceil(textWidth * 1.03 + reportTextRoom)); };
+    // Row by row, as the table is stored.
+    QList<int> needed(span + 2, 0);
+    for (int c = 2; c <= span + 1; ++c)
+        needed[c] = t.columnWidth(c);
+    for (int r = 5; r <= t.rowCount(); ++r)
+        for (int c = 2; c <= span + 1; ++c) {
+            const ReportCell &cell = t.cell(r, c);
+            if (!cell.text.isEmpty()) needed[c] = qMax(needed[c], room(extent(cell)));
+        }
     int total = 0;
     for (int c = 2; c <= span + 1; ++c) {
-        int needed = t.columnWidth(c);
-        for (int r = 5; r <= t.rowCount(); ++r) {
-            const ReportCell &cell = t.cell(r, c);
-            if (!cell.text.isEmpty()) needed = qMax(needed, room(extent(cell)));
-        }
-        t.setColumnWidths(c, 1, needed);
-        total += needed;
+        t.setColumnWidths(c, 1, needed[c]);
+        total += needed[c];
     }
     for (int r : {3, 5}) {
         const ReportCell &cell = t.cell(r, 2);

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <array>
+#include <unordered_map>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -323,6 +325,83 @@ TextExtent reportTextExtent(const QString &text, const QString &fontName, int fo
     constexpr double scale = 100.0;
     const QFontMetricsF m(makeFont(fontName, fontAttributes, fontHeight * scale));
     return {m.horizontalAdvance(text) / scale, m.height() / scale};
+}
+
+namespace {
+std::array<double, 128> filled(double v)
+{
+    std::array<double, 128> a;
+    a.fill(v);
+    return a;
+}
+} // namespace
+
+struct ReportTextMeasure::Fonts
+{
+    struct Font
+    {
+        std::optional<QFontMetricsF> metrics;
+        std::array<double, 128> ascii = filled(-1.0);
+        QHash<char16_t, double> chars;
+        QHash<QString, double> shaped; // texts that need shaping, each measured once
+    };
+    std::unordered_map<QString, Font> byKey; // references stay valid as fonts are added
+    Font *last = nullptr;
+    QString lastName;
+    int lastAttributes = 0;
+    int lastHeight = 0;
+};
+
+ReportTextMeasure::ReportTextMeasure() : m_fonts(std::make_unique<Fonts>()) {}
+ReportTextMeasure::~ReportTextMeasure() = default;
+
+double ReportTextMeasure::width(const QString &text, const QString &fontName, int fontAttributes, int fontHeight)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0)
+        return 0;
+    constexpr double scale = 100.0; // as reportTextExtent
+    // Cells come column by column in one font: look the font up only when it changes.
+    Fonts &fonts = *m_fonts;
+    if (!fonts.last || fontName != fonts.lastName || fontAttributes != fonts.lastAttributes ||
+        fontHeight != fonts.lastHeight) {
+        const QString key =
+            fontName + QChar(1) + QString::number(fontAttributes) + QChar(1) + QString::number(fontHeight);
+        fonts.last = &fonts.byKey[key];
+        fonts.lastName = fontName;
+        fonts.lastAttributes = fontAttributes;
+        fonts.lastHeight = fontHeight;
+    }
+    Fonts::Font &font = *fonts.last;
+    if (!font.metrics)
+        font.metrics.emplace(makeFont(fontName, fontAttributes, fontHeight * scale));
+    // Digits, Latin letters and Han characters need no shaping: their advances add up (kerning
+    // only ever takes a little off, so the sum is never too narrow). Each character is then
+    // measured once per font instead of shaping every distinct 学号, 考号 and score.
+    double w = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 128) {
+            if (font.ascii[u] < 0)
+                font.ascii[u] = font.metrics->horizontalAdvance(ch) / scale;
+            w += font.ascii[u];
+            continue;
+        }
+        const QChar::Script script = ch.script();
+        if (ch.isSurrogate() || ch.isMark() || (script != QChar::Script_Common && script != QChar::Script_Han)) {
+            w = -1;
+            break;
+        }
+        auto c = font.chars.constFind(u);
+        if (c == font.chars.constEnd())
+            c = font.chars.insert(u, font.metrics->horizontalAdvance(ch) / scale);
+        w += *c;
+    }
+    if (w >= 0)
+        return w;
+    auto it = font.shaped.constFind(text);
+    if (it == font.shaped.constEnd())
+        it = font.shaped.insert(text, font.metrics->horizontalAdvance(text) / scale);
+    return *it;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // printer, a PDF file or an image. The header rows repeat at the top of every page; the page
 // number "第 %d 页" goes where the settings put it.
 #pragma once
+#include <memory>
 
 #include "output/reporttable.h"
 
@@ -31,6 +32,22 @@ struct TextExtent
     double height = 0;
 };
 TextExtent reportTextExtent(const QString &text, const QString &fontName, int fontAttributes, int fontHeight);
+
+// The same for many texts: each font is looked up once and each text in it measured once (a grid
+// repeats its numbers, classes and exam names thousands of times).
+class ReportTextMeasure
+{
+public:
+    ReportTextMeasure();
+    ~ReportTextMeasure();
+    ReportTextMeasure(const ReportTextMeasure &) = delete;
+    ReportTextMeasure &operator=(const ReportTextMeasure &) = delete;
+    double width(const QString &text, const QString &fontName, int fontAttributes, int fontHeight);
+
+private:
+    struct Fonts;
+    std::unique_ptr<Fonts> m_fonts;
+};
 
 // Text is never printed smaller than this (tenths of a millimetre): a table that would have to
 // shrink further to fit the paper's width goes on over further pages instead.
