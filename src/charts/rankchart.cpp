@@ -378,6 +378,11 @@ void paintRankChart(QPainter &p, const RankChartModel &m, const QSize &canvas)
         for (const RankLine &line : m.lines)
             drawLine(p, m, l, line, m.legend);
         if (m.legend) drawLegend(p, m, placed);
+    } else if (!m.hint.isEmpty()) {
+        p.setFont(QFont());
+        p.setPen(Qt::darkGray);
+        const QRect below(0, int(l.title.bottom()), canvas.width(), canvas.height() - int(l.title.bottom()));
+        p.drawText(below, Qt::AlignCenter | Qt::TextWordWrap, m.hint);
     }
     p.restore();
 }

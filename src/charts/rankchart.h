@@ -37,6 +37,7 @@ struct RankChartModel
     int depth = 1;      // the lowest rank the axis shows at its foot
     QList<RankLine> lines;
     bool legend = false; // the combined view: a legend names every line
+    QString hint;        // written in the empty plot when there is nothing to draw yet
     bool axes() const { return !labels.isEmpty(); }
 };
 

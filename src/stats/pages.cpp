@@ -293,6 +293,8 @@ RankChartOutcome rankChartPage(ScoreStore &store, const Grade &grade, const Sele
     const NodeWords words = nodeWords(selection);
     const QString title = words.parent + words.item + subjectItem + QStringLiteral("排名曲线图");
     out.model = rankChartModel(title, subjectItem, grade.lists.subjectList, depth, ranks);
+    if (selection.level != NodeLevel::Student)
+        out.model.hint = QStringLiteral("名次曲线属于一名学生:请在左侧展开班级,点选一名学生.");
     out.done = true;
     return out;
 }

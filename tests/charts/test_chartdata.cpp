@@ -289,23 +289,27 @@ TEST_F(RankGrade, SingleSubjectPointsInStorageOrder)
     EXPECT_FALSE(m.legend);
 }
 
-TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitle)
+TEST_F(RankGrade, ClassRankSpansEightyAndClassNodeDrawsOnlyTheTitleAndAHint)
 {
     RankChartOutcome out =
         run(Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("班名"));
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.model.depth, 80);
     EXPECT_EQ(out.model.lines[0].ranks, QList<int>({1, 2, 3}));
+    EXPECT_TRUE(out.model.hint.isEmpty());
 
-    // The grade and a class draw the title only, whatever a student may be called.
+    // The grade and a class draw the title only, whatever a student may be called, and say
+    // where the lines come from.
     out = run(Selection::ofClass(QStringLiteral("3'班"), QStringLiteral("一")), QStringLiteral("语文"));
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.model.title, QStringLiteral("年级显示3'班语文排名曲线图"));
     EXPECT_FALSE(out.model.axes());
+    EXPECT_TRUE(out.model.hint.contains(QStringLiteral("点选一名学生")));
     out = run(Selection::grade(), QStringLiteral("综合"));
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.model.title, QStringLiteral("年级显示综合排名曲线图"));
     EXPECT_FALSE(out.model.axes());
+    EXPECT_FALSE(out.model.hint.isEmpty());
 }
 
 TEST_F(RankGrade, CombinedLinesAreTheGradesSubjectsAndTheClassRank)
