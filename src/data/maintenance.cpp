@@ -31,8 +31,10 @@ bool isFileNameSafe(const QString &name)
 NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QString &name, const QString &adminPassword)
 {
     NewDatabaseResult r;
-    r.fileName = name + QStringLiteral(".mdb");
-    if (!isFileNameSafe(name)) {
+    // "二年级.mdb" names the same grade as "二年级": never a file called 二年级.mdb.mdb.
+    const QString base = name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+    r.fileName = base + QStringLiteral(".mdb");
+    if (!isFileNameSafe(base)) {
         r.notice = Notice::info(QStringLiteral("数据库名称不能为空,也不能含有\\ / : * ? \" < > |等字符."), resultTitle);
         return r;
     }

@@ -111,6 +111,9 @@ TEST_F(GradeFixture, NewDatabaseNames)
     const struct { const char *name; bool ok; const char *text; } cases[] = {
         {"二年级", true, "新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "},
         {"一年级", false, "数据库一年级.mdb已经存在,请换一个名称."},
+        {"一年级.mdb", false, "数据库一年级.mdb已经存在,请换一个名称."},
+        {"三年级.MDB", true, nullptr},
+        {".mdb", false, nullptr},
         {"", false, nullptr},
         {"../外面", false, nullptr},
         {"a/b", false, nullptr},
@@ -123,7 +126,7 @@ TEST_F(GradeFixture, NewDatabaseNames)
             EXPECT_EQ(r.notice.text, QString::fromUtf8(c.text));
         EXPECT_EQ(r.notice.title, QStringLiteral("操作提示!"));
     }
-    EXPECT_EQ(listGradeDatabases(programDir), (QStringList{QStringLiteral("一年级.mdb"), QStringLiteral("二年级.mdb")}));
+    EXPECT_EQ(listGradeDatabases(programDir), (QStringList{QStringLiteral("一年级.mdb"), QStringLiteral("三年级.mdb"), QStringLiteral("二年级.mdb")}));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../外面.mdb")));
 }
 
