@@ -106,16 +106,16 @@ class KeepWorkTest : public QObject
         m_notices->clear();
     }
     // Answers the next message box that comes up with `key`; gives back its buttons' texts.
-    void answerBox(Qt::Key key, QStringList *buttons)
+    void answerBox(Qt::Key key, QStringList *buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, key, buttons] {
+        connect(timer, &QTimer::timeout, this, [timer, key, buttons, modifiers] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
                 for (QAbstractButton *b : box->buttons())
                     buttons->append(b->text());
-                QTest::keyClick(box, key);
+                QTest::keyClick(box, key, modifiers);
             }
         });
         timer->start(10);
@@ -255,8 +255,13 @@ private slots:
         answerBox(Qt::Key_Escape, &buttons);
         QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Cancel);
         buttons.sort();
-        QCOMPARE(buttons, (QStringList{QStringLiteral("不保存"), QStringLiteral("保存"), QStringLiteral("取消")}));
+        QCOMPARE(buttons, (QStringList{QStringLiteral("不保存(&N)"), QStringLiteral("保存(&S)"), QStringLiteral("取消")}));
         answerBox(Qt::Key_Return, &buttons);
+        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Save);
+        // The access keys answer as their buttons do.
+        answerBox(Qt::Key_N, &buttons, Qt::AltModifier);
+        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Discard);
+        answerBox(Qt::Key_S, &buttons, Qt::AltModifier);
         QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Save);
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             answerBox(key, &buttons);
