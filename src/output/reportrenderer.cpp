@@ -580,4 +580,43 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
     return true;
 }
 
+Status writeA4Pdf(const QString &path, const QString &title, int pages,
+                  const std::function<void(QPainter &, int, double)> &paintPage, const QString &failedText,
+                  const std::function<void(int, int)> &progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(failedText.arg(file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("ZemviaMarqivo"));
+        writer.setTitle(title);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));
+        QPainter p;
+        if (!p.begin(&writer)) {
+            file.cancelWriting();
+            return fail(failedText.arg(path));
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const double unit = writer.resolution() / 25.4;
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            paintPage(p, page, unit);
+            if (progress)
+                progress(page + 1, pages);
+        }
+        if (!p.end()) {
+            file.cancelWriting();
+            return fail(failedText.arg(path));
+        }
+    }
+    if (!file.commit())
+        return fail(failedText.arg(file.errorString()));
+    return {};
+}
+
 } // namespace marqivo

@@ -5,10 +5,12 @@
 #pragma once
 #include <memory>
 
+#include "data/result.h"
 #include "output/reporttable.h"
 
 #include <QPageLayout>
 #include <QRectF>
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -89,5 +91,13 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
 bool paintReport(const ReportTable &table, QPagedPaintDevice &device);
 // Writes the report as a PDF file (replaced only when complete); the reason in *error otherwise.
 bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr);
+
+// Writes a PDF of `pages` A4 portrait sheets at 300 dpi, each painted whole by paintPage(painter,
+// page, unit) with unit the device pixels per millimetre (score slips, report cards). The file is
+// replaced only when complete; otherwise `failedText` (%1: the reason) says why. `progress` gets
+// (pages done, pages) after each page.
+Status writeA4Pdf(const QString &path, const QString &title, int pages,
+                  const std::function<void(QPainter &, int, double)> &paintPage, const QString &failedText,
+                  const std::function<void(int, int)> &progress = {});
 
 } // namespace marqivo

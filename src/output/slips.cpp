@@ -15,8 +15,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -31,16 +29,15 @@ std::optional<double> scoreOf(const Cell &cell)
     return cell.toDouble();
 }
 
-// 学号 in numeric order when both are numbers ("9" before "10"), else as text.
-bool numberBefore(const QString &a, const QString &b)
+} // namespace
+
+bool studentNumberBefore(const QString &a, const QString &b)
 {
     double x = 0, y = 0;
     if (parseWholeNumber(a, &x) && parseWholeNumber(b, &y) && !realEqual(x, y))
         return x < y;
     return a < b;
 }
-
-} // namespace
 
 Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
                            const SlipOptions &options)
@@ -113,7 +110,7 @@ Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, c
         const int cb = int(classOrder.indexOf(grid.text(b + 1, layout::ClassAt)));
         if (ca != cb)
             return ca < cb;
-        return numberBefore(grid.text(a + 1, layout::NumberAt), grid.text(b + 1, layout::NumberAt));
+        return studentNumberBefore(grid.text(a + 1, layout::NumberAt), grid.text(b + 1, layout::NumberAt));
     });
 
     QList<int> everyRow;
@@ -278,7 +275,8 @@ void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeom
 
 int slipsPerPageFitting(const SlipSet &set) { return geometry(set).perPage; }
 
-Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage, QString *notice)
+Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage, QString *notice,
+                     const std::function<void(int, int)> &progress)
 {
     if (perPage && *perPage < 1)
         return fail(sliptexts::badPerPage);
@@ -288,56 +286,30 @@ Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int>
             *notice = sliptexts::perPageCut.arg(g.perPage);
         g.perPage = qMin(*perPage, g.perPage);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(sliptexts::pdfFailed.arg(file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("ZemviaMarqivo"));
-        writer.setTitle(set.slips.isEmpty() ? QString() : set.slips.first().title);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
-        QPainter p;
-        if (!p.begin(&writer)) {
-            file.cancelWriting();
-            return fail(sliptexts::pdfFailed.arg(path));
-        }
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const double unit = writer.resolution() / 25.4; // device pixels per mm
-        const int pages = int((set.slips.size() + g.perPage - 1) / g.perPage);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            const int first = page * g.perPage;
-            const int last = qMin(int(set.slips.size()), first + g.perPage);
-            double top = kMargin * unit;
-            for (int i = first; i < last; ++i) {
-                paintSlip(p, set, set.slips[i], g, top, unit);
-                top += slipHeight() * unit;
-                if (i + 1 < last) {
-                    // The cut line across the whole sheet, in the middle of the gap.
-                    QPen dashed(Qt::gray, 0.2 * unit, Qt::DashLine);
-                    p.setPen(dashed);
-                    const double y = top + kGap / 2 * unit;
-                    p.drawLine(QPointF(0, y), QPointF(210.0 * unit, y));
-                    top += kGap * unit;
-                }
+    const int pages = int((set.slips.size() + g.perPage - 1) / g.perPage);
+    auto paintPage = [&](QPainter &p, int page, double unit) {
+        const int first = page * g.perPage;
+        const int last = qMin(int(set.slips.size()), first + g.perPage);
+        double top = kMargin * unit;
+        for (int i = first; i < last; ++i) {
+            paintSlip(p, set, set.slips[i], g, top, unit);
+            top += slipHeight() * unit;
+            if (i + 1 < last) {
+                // The cut line across the whole sheet, in the middle of the gap.
+                QPen dashed(Qt::gray, 0.2 * unit, Qt::DashLine);
+                p.setPen(dashed);
+                const double y = top + kGap / 2 * unit;
+                p.drawLine(QPointF(0, y), QPointF(210.0 * unit, y));
+                top += kGap * unit;
             }
-            p.setPen(Qt::black);
-            p.setFont(slipFont(kFontMm * unit));
-            p.drawText(QRectF(0, (297.0 - kMargin - kFooter) * unit, 210.0 * unit, kFooter * unit),
-                       Qt::AlignCenter, QString(pageNumberFormat).replace(QStringLiteral("%d"),
-                                                                          QString::number(page + 1)));
         }
-        if (!p.end()) {
-            file.cancelWriting();
-            return fail(sliptexts::pdfFailed.arg(path));
-        }
-    }
-    if (!file.commit())
-        return fail(sliptexts::pdfFailed.arg(file.errorString()));
-    return {};
+        p.setPen(Qt::black);
+        p.setFont(slipFont(kFontMm * unit));
+        p.drawText(QRectF(0, (297.0 - kMargin - kFooter) * unit, 210.0 * unit, kFooter * unit), Qt::AlignCenter,
+                   QString(pageNumberFormat).replace(QStringLiteral("%d"), QString::number(page + 1)));
+    };
+    return writeA4Pdf(path, set.slips.isEmpty() ? QString() : set.slips.first().title, pages, paintPage,
+                      sliptexts::pdfFailed, progress);
 }
 
 } // namespace marqivo

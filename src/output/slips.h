@@ -12,6 +12,7 @@
 #include "data/scorestore.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace marqivo {
@@ -57,6 +58,10 @@ struct SlipSet
 Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
                            const SlipOptions &options);
 
+// 学号 in numeric order when both are numbers ("9" before "10"), else as text: the order of a
+// class's slips and report cards.
+bool studentNumberBefore(const QString &a, const QString &b);
+
 // The workbook layout: header row, student row, blank row, repeated; numbers stay numbers.
 CellTable slipSheet(const SlipSet &set);
 
@@ -64,9 +69,9 @@ CellTable slipSheet(const SlipSet &set);
 int slipsPerPageFitting(const SlipSet &set);
 
 // Writes the PDF (replaced only when complete). `perPage` empty: as many as fit; more than fit is
-// cut to what fits and said in *notice.
+// cut to what fits and said in *notice. `progress` gets (pages done, pages) after each page.
 Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage,
-                     QString *notice = nullptr);
+                     QString *notice = nullptr, const std::function<void(int, int)> &progress = {});
 Status writeSlipsXlsx(const SlipSet &set, const QString &path);
 
 } // namespace marqivo
