@@ -117,7 +117,7 @@ void addImportCommands(Commands &list);
 void addStatsCommands(Commands &list);
 void addAnalysisCommands(Commands &list);
 void addOutputCommands(Commands &list);
-void addSlipCommands(Commands &list); // levels, slips
+void addSlipCommands(Commands &list); // levels, slips, report-cards
 void addUpdateCommands(Commands &list);
 
 } // namespace marqivo::cli

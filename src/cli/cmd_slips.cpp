@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// levels and slips: the grade's level rule, and 成绩条 of an exam as a PDF or a workbook, from the
-// same core calls the print window makes.
+// levels, slips and report-cards: the grade's level rule, 成绩条 of an exam as a PDF or a
+// workbook, and a class's 报告单 as a PDF, from the same core calls the windows make.
 #include "cli/cli.h"
 
+#include "output/reportcards.h"
 #include "output/slips.h"
 #include "stats/levels.h"
 
@@ -97,6 +98,39 @@ int slipsCommand(Context &ctx)
     return Done;
 }
 
+int reportCardsCommand(Context &ctx)
+{
+    const QString pdf = ctx.option(QStringLiteral("pdf"));
+    if (!ctx.positional.isEmpty() || ctx.db().isEmpty() || ctx.option(QStringLiteral("class")).isEmpty() ||
+        pdf.isEmpty())
+        return ctx.usage();
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        ctx.printError(QStringLiteral("无法生成PDF文件:没有可用的字体环境."));
+        return Refused;
+    }
+    ReportCardOptions options;
+    options.exam = ctx.option(QStringLiteral("exam"));
+    options.className = ctx.option(QStringLiteral("class"));
+    options.student = ctx.option(QStringLiteral("student"));
+    options.levelsOnly = ctx.flags.contains(QStringLiteral("levels-only"));
+    ScoreStore store;
+    if (!ctx.openDatabase(store))
+        return Refused;
+    const auto set = buildReportCards(store, ctx.programDirectory, ctx.db(), options);
+    if (!set) {
+        ctx.printError(set.error());
+        return Refused;
+    }
+    for (const QString &line : set->notices)
+        ctx.printError(line);
+    const Status written = writeReportCardsPdf(*set, pdf);
+    if (!written) {
+        ctx.printError(written.error());
+        return Refused;
+    }
+    return Done;
+}
+
 } // namespace
 
 void addSlipCommands(Commands &list)
@@ -109,6 +143,9 @@ void addSlipCommands(Commands &list)
                         QStringLiteral("slips --db D --exam E [--class C] [--show scores,ranks,levels] "
                                        "[--per-page N] (--pdf FILE | --out FILE.xlsx)"),
                         slipsCommand});
+    list.append(Command{QStringLiteral("report-cards"),
+                        QStringLiteral("report-cards --db D --class C [--student S] [--exam E] [--levels-only] --pdf FILE"),
+                        reportCardsCommand});
 }
 
 } // namespace marqivo::cli

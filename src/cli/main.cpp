@@ -17,7 +17,7 @@ using namespace marqivo::cli;
 namespace {
 
 const QSet<QString> flagOptions = {QStringLiteral("ascending"), QStringLiteral("all-exams"), QStringLiteral("help"),
-                                   QStringLiteral("version")};
+                                   QStringLiteral("version"), QStringLiteral("levels-only")};
 
 void write(std::FILE *stream, const QString &text)
 {
@@ -94,10 +94,11 @@ int main(int argc, char **argv)
 {
     platform::useLargePagesForHeap(argv);
     qInstallMessageHandler(quietMessages);
-    // Painting a report to PDF (print) needs fonts and so a GUI application; it never opens a
-    // display. Every other command keeps the plain core application.
+    // Painting a report to PDF (print, slips, report cards) needs fonts and so a GUI application;
+    // it never opens a display. Every other command keeps the plain core application.
     std::unique_ptr<QCoreApplication> app;
-    if (commandWord(argc, argv) == "print" || commandWord(argc, argv) == "slips") {
+    const QByteArray word = commandWord(argc, argv);
+    if (word == "print" || word == "slips" || word == "report-cards") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
