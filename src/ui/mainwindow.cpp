@@ -236,6 +236,7 @@ void MainWindow::connectControllers()
     connect(m_stats, &StatsController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::savedScoresNeeded, m_browse, settle);
     connect(m_analysis, &AnalysisController::savedScoresNeeded, m_browse, settle);
+    connect(m_output, &OutputController::savedScoresNeeded, m_browse, settle);
     connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
     connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
     connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
@@ -297,6 +298,14 @@ void MainWindow::buildMenus()
     charts->addSeparator();
     add(charts, m_actions.bandPage, QStringLiteral("&3.分数段饼图"), [this] { selectPage(BandPage); });
 
+    // Printing: the page's table, an exam's slips, the report cards of the tree's class or student.
+    m_printMenu = menuBar()->addMenu(QStringLiteral("&P.打印输出"));
+    add(m_printMenu, m_actions.printPreview, QStringLiteral("打印预览"), [this] { m_output->print(); });
+    m_printMenu->addSeparator();
+    add(m_printMenu, m_actions.printSlips, QStringLiteral("打印成绩条"), [this] { m_output->printSlips(); });
+    add(m_printMenu, m_actions.reportCards, QStringLiteral("打印报告单"), [this] { m_output->reportCards(); });
+    m_actions.printSlips->setShortcut(QStringLiteral("Ctrl+Shift+P"));
+
     QMenu *about = menuBar()->addMenu(QStringLiteral("&H.关于本软"));
     add(about, m_actions.manual, QStringLiteral("&H.使用帮助"), [this] { m_help->manual(); });
     about->addSeparator();
@@ -311,6 +320,12 @@ void MainWindow::buildMenus()
     add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
     m_deleteMenu->addSeparator();
     add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+    // The report cards of a node are for everyone: on the administrator's score page they head the
+    // delete menu, elsewhere they have a menu of their own.
+    m_deleteMenu->insertAction(m_actions.deleteExam, m_actions.reportCards);
+    m_deleteMenu->insertSeparator(m_actions.deleteExam);
+    m_nodeMenu = new QMenu(QStringLiteral("弹出节点"), this);
+    m_nodeMenu->addAction(m_actions.reportCards);
 
     // The usual keys. Commands that live only in pop-up menus are also the window's own, so that
     // their keys work wherever the focus is in the window.
@@ -372,8 +387,13 @@ void MainWindow::buildToolbar()
     m_toolbarActions.append(bar->addWidget(m_tableButton));
     add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
     separator();
-    add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); })
-        ->setShortcut(QKeySequence::Print);
+    QAction *print = add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
+    print->setShortcut(QKeySequence::Print);
+    // Its arrow opens the other print commands.
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(print))) {
+        button->setMenu(m_printMenu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     add(QStringLiteral("退出系统"), QString(), [this] { exitProgram(); });
     m_toolbarActions.last()->setToolTip(QString());
 
@@ -608,10 +628,18 @@ void MainWindow::onToolbarButton4()
 
 void MainWindow::onTreeContextMenu(const QPoint &globalPos)
 {
-    if (refuseGuest())
-        return;
-    if (currentPage() == ScoresPage)
+    if (m_session.isAdministrator() && currentPage() == ScoresPage) {
         m_deleteMenu->popup(globalPos);
+        return;
+    }
+    // Report cards only read: a guest gets them on a class or student node (the click made it the
+    // current one), the refusal elsewhere.
+    const QTreeWidgetItem *item = m_tree->itemAt(m_tree->viewport()->mapFromGlobal(globalPos));
+    if (item && item->parent()) {
+        m_nodeMenu->popup(globalPos);
+        return;
+    }
+    refuseGuest();
 }
 
 void MainWindow::onGridRightButton(const QPoint &globalPos) { m_gridMenu->popup(globalPos); }

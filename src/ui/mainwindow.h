@@ -79,6 +79,9 @@ struct MainActions
     QAction *deleteExam = nullptr; // 删除当前考试成绩
     QAction *deleteAllExams = nullptr; // 删除历次考试成绩
     QAction *deletionHelp = nullptr; // 删除成绩说明
+    QAction *printPreview = nullptr; // 打印预览 (the toolbar's button and its drop-down)
+    QAction *printSlips = nullptr;   // 打印成绩条
+    QAction *reportCards = nullptr;  // 打印报告单 (a class or student node of the tree)
     QAction *copyCells = nullptr;    // Ctrl+C on a grid
     QAction *pasteCells = nullptr;   // Ctrl+V on the score grid
 };
@@ -161,6 +164,9 @@ public:
     QAction *toolbarAction(int index) const;
     QMenu *gridMenu() const { return m_gridMenu; }
     QMenu *deleteMenu() const { return m_deleteMenu; }
+    // The tree's pop-up on a class or student node for whom may not delete, or on another page.
+    QMenu *nodeMenu() const { return m_nodeMenu; }
+    QMenu *printMenu() const { return m_printMenu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
 
     // The tree's top edge (75, or 97 on the chart pages) and height, as the layout keeps them.
@@ -220,6 +226,8 @@ private:
     QLabel *m_examStatus = nullptr;
     QMenu *m_gridMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;
+    QMenu *m_nodeMenu = nullptr;
+    QMenu *m_printMenu = nullptr;
     MainActions m_actions;
     QList<QAction *> m_toolbarActions;
     QToolButton *m_tableButton = nullptr;

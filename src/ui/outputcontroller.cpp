@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/outputcontroller.h"
 
+#include "data/navigation.h"
 #include "output/exporter.h"
 #include "output/freeprint.h"
+#include "output/reportcards.h"
+#include "output/slips.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
+#include "ui/printchoices.h"
 #include "ui/printwindow.h"
 #include "ui/windowplace.h"
 #include "ui/scoregrid.h"
@@ -14,7 +18,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -101,6 +107,163 @@ void OutputController::openPrintWindow(int page)
     m_printWindow = new PrintWindow(std::move(job), &m_window);
     placeOver(m_printWindow, &m_window);
     m_printWindow->show();
+}
+
+namespace {
+
+const QString slipsBusy = QStringLiteral("正在生成成绩条,请稍候.......");
+const QString slipsDone = QStringLiteral("成绩条已生成,共%1张.");
+const QString pdfFilter = QStringLiteral("PDF文件 (*.pdf)");
+const QString xlsxFilter = QStringLiteral("EXCEL文件 (*.xlsx)");
+const QString doneTitle = QStringLiteral("操作提示");
+const QString failedTitle = QStringLiteral("失败");
+
+Notice refusal(const QString &text) { return Notice::info(text, QStringLiteral("操作提示!")); }
+
+} // namespace
+
+template <typename Work> auto OutputController::withProgress(const QString &busy, Work &&work)
+{
+    QProgressBar *bar = m_window.progressBar();
+    const QString info = m_window.info();
+    m_window.setInfo(busy);
+    bar->setRange(0, 0);
+    bar->setValue(0);
+    m_window.showProgress(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    auto step = [bar](int done, int total) {
+        bar->setRange(0, std::max(1, total));
+        bar->setValue(done);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    auto result = work(step);
+    QApplication::restoreOverrideCursor();
+    m_window.showProgress(false);
+    m_window.setInfo(info);
+    return result;
+}
+
+QString OutputController::askOutputFile(const QString &caption, const QString &title, const QString &suffix,
+                                        const QString &filter)
+{
+    const QString proposed = m_window.session().programDirectory + fileNameFor(title) + suffix;
+    QString path = askSaveFile(&m_window, caption, proposed, filter);
+    if (path.isEmpty())
+        return {};
+    // The dialog asked about the name as typed; one that gets its suffix here is asked about again.
+    if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
+        path += suffix;
+        if (QFileInfo::exists(path) &&
+            !askYesNo(&m_window, QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName())))
+            return {};
+    }
+    return path;
+}
+
+std::optional<GradeLists> OutputController::savedGrade()
+{
+    bool ready = true;
+    emit savedScoresNeeded(&ready);
+    if (!ready)
+        return std::nullopt;
+    auto lists = loadGradeLists(m_window.store());
+    if (!lists) {
+        m_window.notify(refusal(lists.error()));
+        return std::nullopt;
+    }
+    if (lists->examList.isEmpty()) {
+        m_window.notify(refusal(reportcardtexts::noScores));
+        return std::nullopt;
+    }
+    return std::move(*lists);
+}
+
+void OutputController::printSlips()
+{
+    const std::optional<GradeLists> lists = savedGrade();
+    if (!lists)
+        return;
+    QPointer<SlipsDialog> dialog = new SlipsDialog(lists->examList, m_window.currentExam(), lists->classList,
+                                                   m_window.currentSelection().className, &m_window);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return;
+    const SlipOptions options = dialog->options();
+    const std::optional<int> perPage = dialog->perPage();
+    const bool pdf = dialog->pdf();
+    delete dialog;
+    if (!accepted)
+        return;
+
+    const Session &session = m_window.session();
+    const auto set = buildSlips(m_window.store(), session.programDirectory, session.databaseFileName, options);
+    if (!set) {
+        m_window.notify(refusal(set.error()));
+        return;
+    }
+    const QString title = options.exam + (options.className.isEmpty() ? sliptexts::wholeGrade : options.className) +
+                          QStringLiteral("成绩条");
+    const QString path = askOutputFile(sliptexts::command, title, pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"),
+                                       pdf ? pdfFilter : xlsxFilter);
+    if (path.isEmpty())
+        return;
+    QString cut;
+    const Status written = withProgress(slipsBusy, [&](auto step) {
+        return pdf ? writeSlipsPdf(*set, path, perPage, &cut, step) : writeSlipsXlsx(*set, path);
+    });
+    Notices notices;
+    for (const QString &line : set->notices)
+        notices << Notice::info(line, doneTitle);
+    if (!cut.isEmpty())
+        notices << Notice::info(cut, doneTitle);
+    notices << (written ? Notice::timed(slipsDone.arg(set->slips.size()), doneTitle, 2000)
+                        : Notice::warning(written.error(), failedTitle));
+    m_window.notify(notices);
+}
+
+void OutputController::reportCards()
+{
+    const Selection node = m_window.currentSelection();
+    if (node.level == NodeLevel::Grade) {
+        m_window.notify(refusal(reportcardtexts::noClass));
+        return;
+    }
+    const std::optional<GradeLists> lists = savedGrade();
+    if (!lists)
+        return;
+    QPointer<ReportCardDialog> dialog =
+        new ReportCardDialog(lists->examList, m_window.currentExam(), node.className,
+                             node.level == NodeLevel::Student ? node.student : QString(), &m_window);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return;
+    const ReportCardOptions options = dialog->options();
+    delete dialog;
+    if (!accepted)
+        return;
+
+    const Session &session = m_window.session();
+    const auto set = withProgress(reportcardtexts::busy, [&](auto step) {
+        return buildReportCards(m_window.store(), session.programDirectory, session.databaseFileName, options, step);
+    });
+    if (!set) {
+        m_window.notify(refusal(set.error()));
+        return;
+    }
+    const QString who = options.student.isEmpty() ? options.className : options.className + options.student;
+    const QString path = askOutputFile(reportcardtexts::command, set->exam + who + QStringLiteral("报告单"),
+                                       QStringLiteral(".pdf"), pdfFilter);
+    if (path.isEmpty())
+        return;
+    const Status written =
+        withProgress(reportcardtexts::busy, [&](auto step) { return writeReportCardsPdf(*set, path, step); });
+    Notices notices;
+    for (const QString &line : set->notices)
+        notices << Notice::info(line, doneTitle);
+    notices << (written ? Notice::timed(reportcardtexts::done.arg(set->cards.size()), doneTitle, 2000)
+                        : Notice::warning(written.error(), failedTitle));
+    m_window.notify(notices);
 }
 
 void OutputController::printPicture(QWidget *widget)

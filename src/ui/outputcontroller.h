@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and print of the main window's current page: "导出EXCEL" writes the page's grid to a
 // workbook (or CSV file); "打印预览" opens the PrintWindow for a grid page or prints a chart page
-// as a picture.
+// as a picture. "打印成绩条" writes an exam's slips and "打印报告单" the report cards of the tree's
+// class or student, each after a small dialog of choices.
 #pragma once
+
+#include "data/navigation.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -25,6 +29,11 @@ public:
 
     void exportTable();
     void print();
+    // "打印成绩条": the dialog (exam, class, columns, slips per page, file kind), the file name,
+    // then the slips written with progress and the outcome said.
+    void printSlips();
+    // "打印报告单" on the tree's class or student node.
+    void reportCards();
 
     // The PrintWindow of the last print command, while it is open.
     PrintWindow *printWindow() const;
@@ -34,8 +43,21 @@ public:
     // Chooses the printer of a direct print; the default shows the print dialog. Tests replace it.
     void setPrinterChooser(std::function<bool(QPrinter &)> chooser) { m_choosePrinter = std::move(chooser); }
 
+signals:
+    // Sent (and answered at once) before slips or report cards read the saved scores, so that
+    // unsaved edits are settled first; the answer clears *ready when the user stays with them.
+    void savedScoresNeeded(bool *ready);
+
 private:
     void openPrintWindow(int page);
+    // The grade's lists as saved (unsaved edits settled first), with at least one exam; none after
+    // saying why not.
+    std::optional<GradeLists> savedGrade();
+    // The file to write, asked with the save dialog; empty when cancelled or not to be replaced.
+    QString askOutputFile(const QString &caption, const QString &title, const QString &suffix,
+                          const QString &filter);
+    // Shows the progress bar and the busy text while `work` runs; `work` gets the step callback.
+    template <typename Work> auto withProgress(const QString &busy, Work &&work);
 
     MainWindow &m_window;
     QPointer<PrintWindow> m_printWindow;

@@ -12,6 +12,7 @@
 
 #include "data/maintenance.h"
 #include "ui/fullmarkgroup.h"
+#include "ui/levelrulegroup.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
@@ -59,8 +60,13 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     }
     accountLayout->addLayout(buttons);
     layout->addWidget(accounts);
+    auto *right = new QVBoxLayout;
     auto *fullMarks = new FullMarkGroup(window, this);
-    layout->addWidget(fullMarks, 1);
+    right->addWidget(fullMarks);
+    m_levels = new LevelRuleGroup(window, this);
+    right->addWidget(m_levels);
+    right->addStretch(1);
+    layout->addLayout(right, 1);
     // A full-mark save that went through closes the window.
     connect(fullMarks, &FullMarkGroup::saved, this, &QDialog::close);
 
@@ -82,7 +88,7 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
         else
             showNotice(this, Notice::info(opened.error(), QStringLiteral("操作提示!")));
     }
-    resize(900, 480);
+    resize(900, 520);
 }
 
 void SettingsWindow::fillList()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SettingsWindow ("自主设置"): the grade's login accounts and its full marks. It has its own
+// SettingsWindow ("自主设置"): the grade's login accounts, its full marks and its level rule. It has its own
 // connection to the grade database, opened only for an administrator. The account list shows
 // names only; a stored password is never shown or reused: a new one is typed twice in masked
 // boxes.
@@ -17,6 +17,7 @@ class QTreeWidget;
 namespace marqivo::ui {
 
 class MainWindow;
+class LevelRuleGroup;
 
 class SettingsWindow : public QDialog
 {
@@ -31,6 +32,7 @@ public:
     QPushButton *addButton() const { return m_add; }
     QPushButton *changeButton() const { return m_change; }
     QPushButton *deleteButton() const { return m_delete; }
+    LevelRuleGroup *levelGroup() const { return m_levels; }
 
     void fillList();
 
@@ -51,6 +53,7 @@ private:
     QPushButton *m_add;
     QPushButton *m_change;
     QPushButton *m_delete;
+    LevelRuleGroup *m_levels;
 };
 
 } // namespace marqivo::ui

@@ -18,6 +18,7 @@
 
 #include "../common/fulldisk.h"
 #include "../common/testgrade.h"
+#include "../common/whenmodal.h"
 #include "data/config.h"
 #include "data/importstore.h"
 #include "data/inifile.h"
@@ -64,19 +65,7 @@ class ImportUiTest : public QObject
                  QStringLiteral("n:95"), QStringLiteral("n:90"), QStringLiteral("")}};
     }
     // Runs `answer` on the modal window of type T once it is up.
-    template <typename T, typename F>
-    void whenModal(F answer)
-    {
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, answer] {
-            if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                answer(w);
-            }
-        });
-        timer->start(10);
-    }
+    template <typename T, typename F> void whenModal(F answer) { testing::whenModal<T>(this, answer); }
     static void fillIn(FullMarkWindow *w, const QStringList &marks, const QList<int> &mains)
     {
         for (int k = 1; k <= marks.size(); ++k)
