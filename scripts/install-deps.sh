@@ -10,6 +10,7 @@ packages=(
   libgl1-mesa-dev libegl-dev libvulkan-dev libxkbcommon-dev
   libfreexl-dev libzip-dev libexpat1-dev libxlsxwriter-dev libsodium-dev
   libsqlite3-dev
+  postgresql libqt6sql6-psql libpq-dev
   libgtest-dev
   python3 python3-xlsxwriter python3-xlwt
   fonts-wqy-microhei

@@ -173,6 +173,7 @@ public:
         if (accepted) *accepted = false;
         return {};
     }
+    QString askPassword(QWidget *, const QString &, const QString &) override { return {}; }
     QString askOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString askSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
 };

@@ -101,6 +101,8 @@ QString commonHelp(const QString &defaultDirectory)
                "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
                "               %1\n"
                "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"
+               "  --server CONNINFO  数据库服务器(PostgreSQL 连接字符串或服务名,也可用环境变量\n"
+               "               MARQIVO_SERVER);此时 --db 为服务器上的年级名称,例如 一年级\n"
                "  --help       显示用法;--version 显示版本\n"
                "退出码: 0 完成;1 被拒绝或失败(原因在标准错误上);2 用法错误.\n"
                "表格以 CSV 输出到标准输出,提示信息输出到标准错误.\n")
@@ -119,6 +121,7 @@ Commands allCommands()
     addOutputCommands(list);
     addSlipCommands(list);
     addUpdateCommands(list);
+    addMigrateCommands(list);
     return list;
 }
 
@@ -172,15 +175,25 @@ bool Context::openDatabase(ScoreStore &store)
         usage();
         return false;
     }
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    if (server.isEmpty() && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))) {
         printError(QStringLiteral("年级数据库请用程序目录中的文件名指定."));
         return false;
     }
-    if (Status opened = store.open(programDirectory + name); !opened) {
+    if (Status opened = store.open(grade()); !opened) {
         printError(opened.error());
         return false;
     }
     return true;
+}
+
+GradeLocation Context::grade() const
+{
+    return server.isEmpty() ? GradeLocation::file(programDirectory + db()) : GradeLocation::serverGrade(server, db());
+}
+
+QString Context::gradeFileName() const
+{
+    return server.isEmpty() ? db() : db() + QStringLiteral(".mdb");
 }
 
 bool Context::checkAccount(ScoreStore &store, LoginUse use)

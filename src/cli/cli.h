@@ -42,6 +42,8 @@ class Context
 {
 public:
     QString programDirectory; // ends with '/'
+    // The server of --server or MARQIVO_SERVER: --db then names a grade on it.
+    QString server;
     QString command;
     QStringList positional;   // arguments after the command
     QHash<QString, QString> options;
@@ -56,6 +58,10 @@ public:
     QString option(const QString &name) const { return options.value(name); }
     bool has(const QString &name) const { return options.contains(name) || flags.contains(name); }
     QString db() const { return option(QStringLiteral("db")); }
+    // The grade --db names, on the server or in the program directory.
+    GradeLocation grade() const;
+    // The grade's name as a file: what its backups and its settings in Lssj.ini are named after.
+    QString gradeFileName() const;
 
     // Prints the usage text of the command and returns Usage.
     int usage(const QString &text = {});
@@ -119,5 +125,6 @@ void addAnalysisCommands(Commands &list);
 void addOutputCommands(Commands &list);
 void addSlipCommands(Commands &list); // levels, slips, report-cards
 void addUpdateCommands(Commands &list);
+void addMigrateCommands(Commands &list); // migrate
 
 } // namespace marqivo::cli

@@ -13,6 +13,16 @@ namespace {
 
 int databases(Context &ctx)
 {
+    if (!ctx.server.isEmpty()) {
+        const auto grades = ScoreStore::serverGrades(ctx.server);
+        if (!grades) {
+            ctx.printError(grades.error());
+            return Refused;
+        }
+        for (const QString &name : *grades)
+            ctx.printLine(name);
+        return Done;
+    }
     for (const QString &name : listGradeDatabases(ctx.programDirectory))
         ctx.printLine(name);
     return Done;
@@ -22,8 +32,10 @@ int newDatabase(Context &ctx)
 {
     if (ctx.positional.size() != 1)
         return ctx.usage();
-    const NewDatabaseResult r = createNamedDatabase(ctx.programDirectory, ctx.positional.first(),
-                                                    loadSystemSettings(ctx.programDirectory).defaultAdminPassword);
+    const QString password = loadSystemSettings(ctx.programDirectory).defaultAdminPassword;
+    const NewDatabaseResult r = ctx.server.isEmpty()
+                                    ? createNamedDatabase(ctx.programDirectory, ctx.positional.first(), password)
+                                    : createServerGrade(ctx.server, ctx.positional.first(), password);
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }

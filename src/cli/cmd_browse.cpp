@@ -92,7 +92,7 @@ int backup(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const BackupResult r = backupDatabase(store, ctx.programDirectory, ctx.db());
+    const BackupResult r = backupDatabase(store, ctx.programDirectory, ctx.gradeFileName());
     if (r.ok)
         ctx.printLine(r.fileName);
     ctx.printNotice(r.notice);
@@ -118,7 +118,7 @@ int restore(Context &ctx)
     UserRole role = UserRole::Guest;
     if (!ctx.openDatabase(store) || !ctx.role(store, &role))
         return Refused;
-    const RestoreResult r = restoreBackup(role, store, ctx.programDirectory, ctx.db(), backupPathOf(ctx, from));
+    const RestoreResult r = restoreBackup(role, store, ctx.programDirectory, ctx.gradeFileName(), backupPathOf(ctx, from));
     if (!r.safetyCopy.isEmpty())
         ctx.printLine(r.safetyCopy);
     ctx.printNotice(r.notice);

@@ -79,6 +79,7 @@ int importWorkbook(Context &ctx)
         if (!ctx.openDatabase(store) || !ctx.role(store, &options.role))
             return Refused;
         options.databasePath = store.path();
+        options.grade = store.location();
     }
     options.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
     options.programDirectory = ctx.programDirectory;

@@ -17,7 +17,7 @@ using namespace marqivo::cli;
 namespace {
 
 const QSet<QString> flagOptions = {QStringLiteral("ascending"), QStringLiteral("all-exams"), QStringLiteral("help"),
-                                   QStringLiteral("version"), QStringLiteral("levels-only")};
+                                   QStringLiteral("version"), QStringLiteral("levels-only"), QStringLiteral("to-server")};
 
 void write(std::FILE *stream, const QString &text)
 {
@@ -154,5 +154,7 @@ int main(int argc, char **argv)
     if (prepared.created)
         ctx.printError(installtexts::created.arg(displayedDirectory(directory.path)));
     ctx.programDirectory = directory.path;
+    ctx.server = ctx.options.contains(QStringLiteral("server")) ? ctx.option(QStringLiteral("server"))
+                                                                 : qEnvironmentVariable("MARQIVO_SERVER");
     return command->run(ctx);
 }

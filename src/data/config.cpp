@@ -39,6 +39,11 @@ QList<int> loadFullMarkTableTruncated(const QString &programDirectory, const QSt
     return out;
 }
 
+QString loadServerSetting(const QString &programDirectory)
+{
+    return IniFile(configPath(programDirectory)).value(serverSection, serverKey).trimmed();
+}
+
 SystemSettings loadSystemSettings(const QString &programDirectory)
 {
     const IniFile ini(configPath(programDirectory));

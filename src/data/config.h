@@ -28,4 +28,11 @@ struct SystemSettings
 inline const QString systemSection = QStringLiteral("系统设置");
 SystemSettings loadSystemSettings(const QString &programDirectory);
 
+// The database server whose grades are listed beside the files: key "连接" of section
+// "数据库服务器", a libpq connection string or service name (never a password: libpq's password
+// file or service file keeps that). Empty: files only.
+inline const QString serverSection = QStringLiteral("数据库服务器");
+inline const QString serverKey = QStringLiteral("连接");
+QString loadServerSetting(const QString &programDirectory);
+
 } // namespace marqivo

@@ -187,26 +187,33 @@ Result<QList<bool>> skippedRows(const CellTable &grid, const QList<qint64> &ids,
 
 // Writes the rows in one transaction: existing records by ID, new rows as new records (their IDs
 // go into `out.newIds`). Nothing is written when any row fails.
-void writeRows(ScoreStore &store, const QList<int> &columns, const QList<Field> &fields, const QList<QVariantList> &values,
-               const QList<bool> &skip, const std::function<void(int)> &progress, SaveOutcome &out)
+void writeRows(ScoreStore &store, const CellTable &grid, const QList<int> &columns, const QList<Field> &fields,
+               const QList<QVariantList> &values, const QList<bool> &skip, const std::function<void(int)> &progress, SaveOutcome &out)
 {
-    QStringList assignments, names, marks;
+    QStringList assignments, names, marks, writtenNames;
     for (int c : columns) {
+        writtenNames.append(fields[c].name);
         assignments.append(quoteIdentifier(fields[c].name) + QStringLiteral("=?"));
         names.append(quoteIdentifier(fields[c].name));
         marks.append(QStringLiteral("?"));
     }
     const QString updateSql = QStringLiteral("update gy_cj set %1 where ID=?").arg(assignments.join(QLatin1Char(',')));
-    const QString insertSql = QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString insertSql = store.returningId(
+        QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
 
     Transaction tx(store);
     if (!tx.begun()) {
         out.notice = Notice::info(QStringLiteral("保存失败:") + tx.begun().error(), saveFailTitle);
         return;
     }
-    QSqlQuery update(store.database()), insert(store.database());
-    if (!update.prepare(updateSql) || !insert.prepare(insertSql)) {
-        const QSqlError failed = update.lastError().type() != QSqlError::NoError ? update.lastError() : insert.lastError();
+    // Records loaded with their version are written only while nobody else changed them.
+    const bool versioned = store.hasRowVersions();
+    QSqlQuery update(store.database()), insert(store.database()), checked(store.database());
+    if (!update.prepare(updateSql) || !insert.prepare(insertSql) ||
+        (versioned && !checked.prepare(store.versionedUpdate(writtenNames)))) {
+        const QSqlError failed = update.lastError().type() != QSqlError::NoError   ? update.lastError()
+                                 : insert.lastError().type() != QSqlError::NoError ? insert.lastError()
+                                                                                   : checked.lastError();
         out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(failed), saveFailTitle);
         return;
     }
@@ -214,21 +221,54 @@ void writeRows(ScoreStore &store, const QList<int> &columns, const QList<Field> 
         const qint64 id = out.newIds[r];
         if (skip[r])
             continue;
-        QSqlQuery &q = id > 0 ? update : insert;
+        const std::optional<qint64> version = versioned && id > 0 ? store.rowVersion(id) : std::nullopt;
+        QSqlQuery &q = version ? checked : id > 0 ? update : insert;
         for (int i = 0; i < values[r].size(); ++i)
             q.bindValue(i, values[r][i]);
         if (id > 0)
             q.bindValue(int(values[r].size()), id);
+        if (version) {
+            q.bindValue(int(values[r].size()) + 1, *version);
+            for (int i = 0; i < values[r].size(); ++i)
+                q.bindValue(int(values[r].size()) + 2 + i, values[r][i]);
+        }
         if (!q.exec()) {
             out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(describeSqlError(q.lastError())),
                                       saveFailTitle);
             return;
         }
-        if (id > 0) {
+        if (version) {
+            // No row back: the record was left as it was (nothing in it differs), or another
+            // teacher saved or deleted it since it was loaded.
+            if (!q.next()) {
+                const auto holds = store.versionHolds(id);
+                if (!holds.ok()) {
+                    out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(holds.error()),
+                                              saveFailTitle);
+                    return;
+                }
+                if (*holds) {
+                    ++out.written;
+                    continue;
+                }
+                out.conflicts.append(QStringLiteral("%1(%2 %3)").arg(grid.text(r + 1, layout::NameAt),
+                                                                   grid.text(r + 1, layout::ClassAt),
+                                                                   grid.text(r + 1, layout::ExamAt)));
+                continue;
+            }
+            store.rememberRowVersion(id, q.value(0).toLongLong());
+            ++out.written;
+        } else if (id > 0) {
             if (q.numRowsAffected() > 0)
                 ++out.written;
         } else {
-            out.newIds[r] = q.lastInsertId().toLongLong();
+            const auto newId = store.insertedId(q);
+            if (!newId) {
+                out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(newId.error()),
+                                          saveFailTitle);
+                return;
+            }
+            out.newIds[r] = *newId;
             ++out.written;
         }
         if (progress)
@@ -269,8 +309,14 @@ SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid
     }
     out.newIds = ids;
     out.newIds.resize(values->size());
-    writeRows(store, columns, fields, *values, *skip, progress, out);
-    if (out.ok)
+    writeRows(store, grid, columns, fields, *values, *skip, progress, out);
+    if (out.ok && !out.conflicts.isEmpty())
+        out.notice = Notice::info(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written) + QLatin1Char('\n') +
+                                      QStringLiteral("以下%1条记录已被其他用户修改或删除,没有保存:%2.请按F5刷新后再修改.")
+                                          .arg(out.conflicts.size())
+                                          .arg(out.conflicts.join(QStringLiteral("、"))),
+                                  QStringLiteral("操作提示!"));
+    else if (out.ok)
         out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written), QStringLiteral("数据修改成功!"));
     return out;
 }

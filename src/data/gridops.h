@@ -47,6 +47,7 @@ struct SaveOutcome
     bool ok = false;
     int written = 0;        // records really written
     QList<qint64> newIds;   // per data row: the record's ID after the save (new rows get theirs)
+    QStringList conflicts;  // records someone else changed since they were loaded: not written
     Notice notice;
 };
 

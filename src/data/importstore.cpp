@@ -6,21 +6,15 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 
 namespace marqivo {
 
 namespace sql {
 const QString storedKeys = QStringLiteral("select 考号, 姓名 from gy_cj where 成绩名称=?");
-const QString insertRow =
-    QStringLiteral("insert into gy_cj (成绩名称,班级,学号,考号,姓名%1) values (?,?,?,?,?%2)");
-const QString cacheSize = QStringLiteral("PRAGMA cache_size");
-const QString setCacheSize = QStringLiteral("PRAGMA cache_size = %1");
 const QString classesInOrder = QStringLiteral("select 班级 from gy_cj group by 班级 order by min(ID)");
 } // namespace sql
 
@@ -38,38 +32,6 @@ QVariant textValue(const QString &s)
 {
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
-
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool valid() const { return m_stmt != nullptr; }
-    void text(int i, const QString &s)
-    {
-        sqlite3_bind_text16(
-            m_stmt, i, s.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(s.utf16()),
-            int(s.size() * 2), SQLITE_STATIC);
-    }
-    void real(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
-    void integer(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        return rc == SQLITE_DONE;
-    }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // 班名, then each ranked column with its rank column.
 QStringList addedColumnNames(const RankedImport &rows)
@@ -96,26 +58,20 @@ Status checkColumnNames(const QStringList &names)
     return {};
 }
 
-// A large import touches the table and both its indexes all over: with the default page cache
-// SQLite would write pages out and read them back many times inside the transaction. The cache
-// grows for the store (at most 32 MB) and goes back afterwards.
-class LargerPageCache
+// The engine's settings for a large write, put back afterwards.
+class BulkWriteTuning
 {
 public:
-    explicit LargerPageCache(ScoreStore &store) : m_store(store)
+    explicit BulkWriteTuning(ScoreStore &store) : m_restore(store.tuneForBulkWrite()) {}
+    ~BulkWriteTuning()
     {
-        QSqlQuery q(store.database());
-        if (q.exec(sql::cacheSize) && q.next()) m_before = q.value(0);
-        (void)store.exec(sql::setCacheSize.arg(-32768));
+        if (m_restore) m_restore();
     }
-    ~LargerPageCache()
-    {
-        if (m_before.isValid()) (void)m_store.exec(sql::setCacheSize.arg(m_before.toLongLong()));
-    }
+    BulkWriteTuning(const BulkWriteTuning &) = delete;
+    BulkWriteTuning &operator=(const BulkWriteTuning &) = delete;
 
 private:
-    ScoreStore &m_store;
-    QVariant m_before;
+    std::function<void()> m_restore;
 };
 
 // The first import into a grade lays down 班名 and a Double value and a Long rank column per
@@ -142,8 +98,7 @@ struct InsertPlan
         int k;
         bool withRank;
     };
-    QString columns; // after 姓名, each with a leading comma
-    QString marks;
+    QStringList columns; // after 姓名
     bool hasClassRank = false;
     QList<Target> targets;
     Notices warnings;
@@ -155,10 +110,7 @@ InsertPlan planInsert(const QList<Field> &fields, const RankedImport &rows, bool
     QHash<QString, int> position;
     for (int i = 0; i < fields.size(); ++i)
         position.insert(fields[i].name.toLower(), i);
-    auto add = [&plan](const QString &name) {
-        plan.columns += QLatin1Char(',') + quoteIdentifier(name);
-        plan.marks += QStringLiteral(",?");
-    };
+    auto add = [&plan](const QString &name) { plan.columns.append(name); };
     plan.hasClassRank = position.contains(layout::classRankColumn);
     if (plan.hasClassRank) add(layout::classRankColumn);
     const int firstScore = layout::fieldOf(layout::FirstSubjectAt);
@@ -206,83 +158,19 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
     return keys;
 }
 
-// Appends rows through the connection's own handle, several rows to a statement (less work per
-// row for SQLite) and the last partial group one by one.
-class RowWriter
+// One row's values in the plan's column order. The texts are the import's own and outlive the
+// appender, as the engine may hold on to them until it writes a group of rows.
+void bindRow(const RankedImport &rows, const InsertPlan &plan, qsizetype r, RowBinder &to)
 {
-public:
-    RowWriter(sqlite3 *handle, const RankedImport &rows, const InsertPlan &plan)
-        : m_handle(handle), m_rows(rows), m_plan(plan)
-    {
-        const QString insert = sql::insertRow.arg(plan.columns, plan.marks);
-        m_single.emplace(handle, insert);
-        const int perRow = int(plan.marks.count(QLatin1Char('?'))) + layout::identityCount;
-        m_batchRows = std::clamp(30000 / perRow, 1, 64);
-        if (m_batchRows > 1 && rows.rowCount >= m_batchRows) {
-            const QString group = QStringLiteral(",(?,?,?,?,?%1)").arg(plan.marks);
-            m_batch.emplace(handle, insert + group.repeated(m_batchRows - 1));
-            if (!m_batch->valid()) m_batch.reset();
-        }
-        m_pending.reserve(size_t(m_batchRows));
+    static const QString none; // null: the empty text, never NULL
+    for (int c = 0; c < layout::identityCount; ++c)
+        to.text(rows.identifier(r, c));
+    if (plan.hasClassRank) to.text(none);
+    for (const InsertPlan::Target &t : plan.targets) {
+        to.real(rows.value(r, t.k));
+        if (t.withRank) to.integer(rows.rank(r, t.k));
     }
-
-    Status prepared() const { return m_single->valid() ? Status() : failure(); }
-    qsizetype written() const { return m_written; }
-
-    Status add(qsizetype r)
-    {
-        m_pending.push_back(r);
-        return qsizetype(m_pending.size()) == m_batchRows ? flush() : Status();
-    }
-
-    Status flush()
-    {
-        bool ok = true;
-        if (m_batch && qsizetype(m_pending.size()) == m_batchRows) {
-            int i = 1;
-            for (qsizetype r : m_pending)
-                i = bind(*m_batch, i, r);
-            ok = m_batch->step();
-        } else {
-            for (qsizetype r : m_pending) {
-                bind(*m_single, 1, r);
-                if (!(ok = m_single->step())) break;
-            }
-        }
-        if (!ok) return failure();
-        m_written += qsizetype(m_pending.size());
-        m_pending.clear();
-        return {};
-    }
-
-private:
-    Failure failure() const
-    {
-        return fail(describeSqliteError(sqlite3_extended_errcode(m_handle), QString::fromUtf8(sqlite3_errmsg(m_handle))));
-    }
-
-    // Binds row r from parameter i on; the next free parameter.
-    int bind(Statement &st, int i, qsizetype r)
-    {
-        for (int c = 0; c < layout::identityCount; ++c)
-            st.text(i++, m_rows.identifier(r, c));
-        if (m_plan.hasClassRank) st.text(i++, QString());
-        for (const InsertPlan::Target &t : m_plan.targets) {
-            st.real(i++, m_rows.value(r, t.k));
-            if (t.withRank) st.integer(i++, m_rows.rank(r, t.k));
-        }
-        return i;
-    }
-
-    sqlite3 *m_handle;
-    const RankedImport &m_rows;
-    const InsertPlan &m_plan;
-    std::optional<Statement> m_single;
-    std::optional<Statement> m_batch;
-    int m_batchRows = 1;
-    std::vector<qsizetype> m_pending;
-    qsizetype m_written = 0;
-};
+}
 
 } // namespace
 
@@ -316,12 +204,9 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     };
     const QStringList columnNames = addedColumnNames(rows);
     if (Status s = checkColumnNames(columnNames); !s) return failed(s.error());
-    // The rows of a large import go through one prepared statement on the connection's own
-    // handle, with values bound directly: several times faster than QSqlQuery's binding.
-    sqlite3 *handle = store.sqliteHandle();
-    if (!handle) return failed(QStringLiteral("数据库没有打开."));
+    if (!store.isOpen()) return failed(QStringLiteral("数据库没有打开."));
 
-    LargerPageCache cache(store);
+    BulkWriteTuning tuning(store);
     Transaction transaction(store);
     if (!transaction.begun()) return failed(transaction.begun().error());
     const auto fields = fieldsForImport(store, columnNames);
@@ -340,8 +225,11 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     if (!keys) return failed(keys.error());
 
     {
-        RowWriter writer(handle, rows, plan);
-        if (Status s = writer.prepared(); !s) return failed(s.error());
+        // The rows go in the engine's fastest way, not through QSqlQuery's binding.
+        auto appender = store.rowAppender(layout::identityColumns() + plan.columns, rows.rowCount,
+                                          [&rows, &plan](qsizetype r, RowBinder &to) { bindRow(rows, plan, r, to); });
+        if (!appender) return failed(appender.error());
+        RowAppender &writer = **appender;
         for (qsizetype r = 0; r < rows.rowCount; ++r) {
             QSet<QString> &set = (*keys)[rows.identifier(r, 0)];
             const QString key = keyOf(rows.identifier(r, 3), rows.identifier(r, 4));
@@ -356,7 +244,7 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
                 if (cancelled()) return result;
             }
         }
-        if (Status s = writer.flush(); !s) return failed(s.error());
+        if (Status s = writer.finish(); !s) return failed(s.error());
         result.stored = writer.written();
     }
     if (rebuildIndexes) {

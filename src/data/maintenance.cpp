@@ -51,6 +51,24 @@ NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QSt
     return r;
 }
 
+NewDatabaseResult createServerGrade(const QString &server, const QString &name, const QString &adminPassword,
+                                    const QString &serverPassword)
+{
+    NewDatabaseResult r;
+    r.fileName = name;
+    GradeLocation where = GradeLocation::serverGrade(server, name);
+    where.password = serverPassword;
+    const Status created = ScoreStore::createGrade(where, adminPassword);
+    r.ok = created.ok();
+    if (!r.ok && created.error() == QStringLiteral("数据库%1已经存在,不能覆盖.").arg(name))
+        r.notice = Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(name), resultTitle);
+    else
+        r.notice = Notice::info(r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
+                                     : QStringLiteral("新建数据库失败. ") + created.error(),
+                                resultTitle);
+    return r;
+}
+
 QString backupTimeText(const QDateTime &when)
 {
     const QDate d = when.date();
@@ -79,11 +97,15 @@ BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, 
     };
     if (!QDir().mkpath(folder))
         return failed(QStringLiteral("无法建立文件夹%1").arg(folder));
-    r.fileName = timeText + databaseFileName;
+    // A server grade's backup is a grade file like any other.
+    const QString name = store.location().onServer() && !databaseFileName.endsWith(QLatin1String(".mdb"))
+                             ? databaseFileName + QStringLiteral(".mdb")
+                             : databaseFileName;
+    r.fileName = timeText + name;
     for (int n = 2; QFileInfo::exists(folder + r.fileName); ++n) {
         if (n > 99)
             return failed(QStringLiteral("备份文件%1已经存在").arg(r.fileName));
-        r.fileName = timeText + QStringLiteral("(%1)").arg(n) + databaseFileName;
+        r.fileName = timeText + QStringLiteral("(%1)").arg(n) + name;
     }
     r.path = folder + r.fileName;
     if (const Status copied = store.backupTo(r.path); !copied) {

@@ -26,6 +26,9 @@ struct NewDatabaseResult
 // exists, then writes a new grade database.
 NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QString &name,
                                       const QString &adminPassword);
+// The same on a server: the grade's schema; an existing name is refused.
+NewDatabaseResult createServerGrade(const QString &server, const QString &name, const QString &adminPassword,
+                                    const QString &serverPassword = {});
 
 // "2010年5月3日14时5分9秒": no leading zeros; trailing zero parts of the time left out.
 QString backupTimeText(const QDateTime &when);

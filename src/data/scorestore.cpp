@@ -13,35 +13,30 @@
 #include "data/passwords.h"
 #include "data/scorelayout.h"
 
+#include "data/storeengine.h"
+
 #include <sqlite3.h>
 
 namespace marqivo {
 
-// ---- statement texts -------------------------------------------------------------------------
+// ---- statement texts both engines run alike -----------------------------------------------------
 namespace sql {
-const QString createScores = QStringLiteral(
-    "CREATE TABLE gy_cj (ID INTEGER PRIMARY KEY AUTOINCREMENT, 成绩名称 VARCHAR(50), 班级 VARCHAR(50), "
-    "学号 VARCHAR(50), 考号 VARCHAR(50), 姓名 VARCHAR(50))");
 const QString createScoreKey = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_key ON gy_cj (成绩名称, 考号, 姓名)");
 const QString createScoreClass = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名)");
 const QString dropScoreKey = QStringLiteral("DROP INDEX IF EXISTS gy_cj_key");
 const QString dropScoreClass = QStringLiteral("DROP INDEX IF EXISTS gy_cj_class");
-const QString createManager = QStringLiteral(
-    "CREATE TABLE manager (编号 INTEGER PRIMARY KEY AUTOINCREMENT, 用户名 VARCHAR(50), 密码 VARCHAR(50), "
-    "权限 LONG DEFAULT 0)");
 const QString insertAccount = QStringLiteral("insert into manager (用户名,密码) values (?,?)");
 const QString listAccounts = QStringLiteral("select 用户名, 密码 from manager order by 编号");
 const QString accountPassword = QStringLiteral("select 密码 from manager where 用户名=?");
 const QString changePassword = QStringLiteral("update manager  set   密码=?  where  用户名=?");
 const QString deleteAccount = QStringLiteral("delete from manager  where 用户名=?");
-const QString tables = QStringLiteral("select name from sqlite_master where type='table' and name in ('gy_cj','manager')");
-const QString columns = QStringLiteral("PRAGMA table_info(gy_cj)");
 const QString studentsByClass = QStringLiteral(
     "select 班级, 姓名, min(学号), min(ID) from gy_cj group by 班级, 姓名");
-const QString allRows = QStringLiteral("select * from gy_cj  order by ID asc");
-const QString gradeRows = QStringLiteral("select * from gy_cj  where 成绩名称=? order by id ASC ");
-const QString classRows = QStringLiteral("select * from gy_cj  where 成绩名称=? and  班级=? order by id ASC ");
-const QString studentRows = QStringLiteral("select * from gy_cj  where  班级=? and  姓名=? order by id ASC ");
+// %1: nothing, or the version after the row's own columns.
+const QString allRows = QStringLiteral("select *%1 from gy_cj  order by ID asc");
+const QString gradeRows = QStringLiteral("select *%1 from gy_cj  where 成绩名称=? order by id ASC ");
+const QString classRows = QStringLiteral("select *%1 from gy_cj  where 成绩名称=? and  班级=? order by id ASC ");
+const QString studentRows = QStringLiteral("select *%1 from gy_cj  where  班级=? and  姓名=? order by id ASC ");
 const QString countRows = QStringLiteral("select count(*) from gy_cj");
 const QString deleteExam = QStringLiteral("delete from gy_cj  where 成绩名称=?");
 const QString deleteExamClass = QStringLiteral("delete from gy_cj  where 成绩名称=? and  班级=?");
@@ -57,9 +52,6 @@ const QString countClass = QStringLiteral("select count(*) from gy_cj where 班�
 const QString countStudent = QStringLiteral("select count(*) from gy_cj where 班级=? and 姓名=?");
 const QString addColumn = QStringLiteral("ALTER TABLE gy_cj ADD COLUMN %1 %2");
 const QString dropColumn = QStringLiteral("ALTER TABLE gy_cj DROP COLUMN %1");
-const QString backup = QStringLiteral("VACUUM INTO ?");
-const QString engineVersion = QStringLiteral("select sqlite_version()");
-const QString quickCheck = QStringLiteral("PRAGMA quick_check");
 } // namespace sql
 
 QString describeSqliteError(int code, const QString &engineText)
@@ -105,11 +97,38 @@ QString describeSqliteError(int code, const QString &engineText)
     return QStringLiteral("数据库操作失败:") + engineText;
 }
 
+// A failure of the server's engine in the user's words, by its SQLSTATE class or code.
+QString describePostgresError(const QString &state, const QString &engineText)
+{
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("无法连接数据库服务器,请检查网络和服务器设置:") + engineText;
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03"))
+        return QStringLiteral("数据库正被其他程序使用,请稍后再试.");
+    if (state == QLatin1String("42501") || state.startsWith(QLatin1String("28")))
+        return QStringLiteral("没有权限访问数据库服务器上的这个年级:") + engineText;
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("服务器磁盘已满,数据没有写入.");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("数据库服务器资源不足,数据库操作没有完成.");
+    if (state.startsWith(QLatin1String("57")))
+        return QStringLiteral("数据库服务器中止了操作,请稍后再试.");
+    if (state == QLatin1String("23505"))
+        return QStringLiteral("记录重复,没有写入:") + engineText;
+    return QStringLiteral("数据库操作失败:") + engineText;
+}
+
 QString describeSqlError(const QSqlError &error)
 {
     const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString native = error.nativeErrorCode();
+    // The server's errors carry a five-character SQLSTATE; SQLite's result codes have at most
+    // four digits.
+    if (native.size() == 5)
+        return describePostgresError(native, engine);
+    if (error.driverText().contains(QLatin1String("Unable to connect")) && native.isEmpty())
+        return describePostgresError(QStringLiteral("08000"), engine);
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
+    const int code = native.toInt(&ok);
     return describeSqliteError(ok ? code : 0, engine);
 }
 
@@ -141,8 +160,6 @@ bool isValidColumnName(const QString &name, QString *why)
     return true;
 }
 
-namespace {
-
 // Every connection has a name of its own, whichever thread opens it.
 QString uniqueConnectionName(const QString &prefix)
 {
@@ -163,27 +180,21 @@ FieldType fieldTypeOf(const QString &declared)
     return FieldType::Other;
 }
 
-QString typeName(FieldType type)
+QString GradeLocation::displayName() const
 {
-    switch (type) {
-    case FieldType::Text:
-        return QStringLiteral("VARCHAR(50)");
-    case FieldType::Double:
-        return QStringLiteral("Double");
-    case FieldType::Long:
-        return QStringLiteral("Long");
-    default:
-        return QString();
-    }
+    return onServer() ? grade : QFileInfo(path).fileName();
 }
 
-bool looksLikeSqlite(const QString &path)
+QString serverConnectionString(const QString &server)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    const QString s = server.trimmed();
+    if (s.contains(QLatin1Char('=')) || s.startsWith(QLatin1String("postgresql://")) ||
+        s.startsWith(QLatin1String("postgres://")))
+        return s;
+    return QStringLiteral("service=") + s;
 }
+
+namespace {
 
 Cell cellOf(const QVariant &v, FieldType type)
 {
@@ -223,66 +234,20 @@ QSqlDatabase ScoreStore::database() const { return QSqlDatabase::database(m_conn
 
 bool ScoreStore::isOpen() const
 {
-    return QSqlDatabase::contains(m_connection) && database().isOpen();
+    return m_engine && QSqlDatabase::contains(m_connection) && database().isOpen();
 }
 
-Status ScoreStore::open(const QString &path)
+Status ScoreStore::open(const QString &path) { return open(GradeLocation::file(path)); }
+
+Status ScoreStore::open(const GradeLocation &where)
 {
     close();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return fail(QStringLiteral("数据库不存在.请重新下载或建立数据库."));
-    if (!looksLikeSqlite(path))
-        return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(info.fileName()));
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-        if (!db.open())
-            failure = QStringLiteral("无法打开数据库%1:%2").arg(info.fileName(), describeSqlError(db.lastError()));
-    }
-    if (!failure.isEmpty()) {
-        QSqlDatabase::removeDatabase(m_connection);
-        return fail(failure);
-    }
-    m_path = path;
-    Status checked = verifyEngine();
-    if (checked)
-        checked = verifySchema();
-    if (!checked)
+    m_engine = where.onServer() ? makePostgresEngine() : makeSqliteEngine();
+    m_location = where;
+    const Status opened = m_engine->open(where, m_connection);
+    if (!opened)
         close();
-    return checked;
-}
-
-// The import writes through the connection's own SQLite handle, with the SQLite library this
-// program links; both must be one and the same library version, or the handle cannot be trusted.
-Status ScoreStore::verifyEngine()
-{
-    QSqlQuery q(database());
-    if (!q.exec(sql::engineVersion) || !q.next())
-        return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
-                        .arg(QFileInfo(m_path).fileName(), describeSqlError(q.lastError())));
-    const QString driver = q.value(0).toString();
-    const QString linked = QString::fromLatin1(sqlite3_libversion());
-    if (driver != linked)
-        return fail(QStringLiteral("数据库引擎版本不一致(Qt数据库驱动为SQLite %1,本程序为SQLite %2),请重新安装本软件.")
-                        .arg(driver, linked));
-    return {};
-}
-
-Status ScoreStore::verifySchema()
-{
-    QSqlQuery q(database());
-    if (!q.exec(sql::tables))
-        return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
-                        .arg(QFileInfo(m_path).fileName(), describeSqlError(q.lastError())));
-    int found = 0;
-    while (q.next())
-        ++found;
-    if (found != 2)
-        return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(QFileInfo(m_path).fileName()));
-    return {};
+    return opened;
 }
 
 void ScoreStore::close()
@@ -295,54 +260,40 @@ void ScoreStore::close()
         }
         QSqlDatabase::removeDatabase(m_connection);
     }
-    m_path.clear();
+    m_engine.reset();
+    m_location = {};
+    m_inTransaction = false;
+    m_versions.clear();
 }
 
 Status ScoreStore::createGradeDatabase(const QString &path, const QString &adminPassword)
 {
-    if (QFileInfo::exists(path))
-        return fail(QStringLiteral("数据库%1已经存在,不能覆盖.").arg(QFileInfo(path).fileName()));
-    // Build the database under a temporary name and rename it into place, so that a failure
-    // never leaves a half-made grade database behind.
-    const QString temp = path + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString name = uniqueConnectionName(QStringLiteral("marqivo-create-"));
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(temp);
-        if (!db.open()) {
-            failure = describeSqlError(db.lastError());
-        } else {
-            QSqlQuery q(db);
-            const QString hash = hashPassword(adminPassword);
-            bool ok = !hash.isEmpty() && db.transaction() && q.exec(sql::createScores) && q.exec(sql::createScoreKey) &&
-                      q.exec(sql::createScoreClass) && q.exec(sql::createManager) && q.prepare(sql::insertAccount);
-            if (ok) {
-                q.addBindValue(QStringLiteral("admin"));
-                q.addBindValue(hash);
-                ok = q.exec();
-            }
-            ok = ok && db.commit();
-            if (!ok)
-                failure = describeSqlError(q.lastError().type() != QSqlError::NoError ? q.lastError() : db.lastError());
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (failure.isEmpty() && !QFile::rename(temp, path))
-        failure = QStringLiteral("无法写入%1").arg(QFileInfo(path).fileName());
-    if (!failure.isEmpty()) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-        return fail(failure);
-    }
-    return {};
+    return createGrade(GradeLocation::file(path), adminPassword);
+}
+
+Status ScoreStore::createGrade(const GradeLocation &where, const QString &adminPassword)
+{
+    const QString hash = hashPassword(adminPassword);
+    if (hash.isEmpty())
+        return fail(QStringLiteral("无法生成口令摘要."));
+    return where.onServer() ? createPostgresGrade(where, hash) : createSqliteGrade(where.path, hash);
+}
+
+Result<QStringList> ScoreStore::serverGrades(const QString &server, const QString &password)
+{
+    return listPostgresGrades(server, password);
 }
 
 Status ScoreStore::exec(const QString &statement, const QVariantList &values)
 {
     QSqlQuery q(database());
+    // Without values the statement runs as it stands: the server prepares only queries and
+    // plain writes, never a change of the table's columns or indexes.
+    if (values.isEmpty()) {
+        if (!q.exec(statement))
+            return sqlFailure(q.lastError());
+        return {};
+    }
     if (!q.prepare(statement))
         return sqlFailure(q.lastError());
     for (const QVariant &v : values)
@@ -352,19 +303,37 @@ Status ScoreStore::exec(const QString &statement, const QVariantList &values)
     return {};
 }
 
+Status ScoreStore::write(const QString &statement, const QVariantList &values)
+{
+    if (m_inTransaction)
+        return exec(statement, values);
+    Transaction tx(*this);
+    if (!tx.begun())
+        return tx.begun();
+    if (Status s = exec(statement, values); !s)
+        return s;
+    return tx.commit();
+}
+
 Status ScoreStore::beginTransaction()
 {
     QSqlDatabase db = database();
-    if (!db.isOpen())
+    if (!m_engine || !db.isOpen())
         return fail(QStringLiteral("数据库没有打开."));
     if (!db.transaction())
         return sqlFailure(db.lastError());
+    m_inTransaction = true;
+    if (Status locked = m_engine->afterBegin(db); !locked) {
+        rollback();
+        return locked;
+    }
     return {};
 }
 
 Status ScoreStore::commit()
 {
     QSqlDatabase db = database();
+    m_inTransaction = false;
     if (!db.commit()) {
         const Failure why = sqlFailure(db.lastError());
         db.rollback();
@@ -373,22 +342,86 @@ Status ScoreStore::commit()
     return {};
 }
 
-void ScoreStore::rollback() { database().rollback(); }
+void ScoreStore::rollback()
+{
+    m_inTransaction = false;
+    database().rollback();
+}
 
 Status ScoreStore::quickCheck()
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql::quickCheck))
-        return fail(describeSqlError(q.lastError()));
-    // One row "ok" when sound, else one row per problem found.
-    if (q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next())
-        return {};
-    return fail(QStringLiteral("数据库文件已经损坏."));
+    if (!m_engine)
+        return fail(QStringLiteral("数据库没有打开."));
+    return m_engine->quickCheck(database());
 }
 
-// ---- accounts --------------------------------------------------------------------------------
+Result<std::unique_ptr<RowAppender>> ScoreStore::rowAppender(const QStringList &columns, qsizetype rows,
+                                                             const BindRow &bind)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    return m_engine->rowAppender(database(), columns, rows, bind);
+}
 
+std::function<void()> ScoreStore::tuneForBulkWrite()
+{
+    if (!isOpen())
+        return [] {};
+    return m_engine->tuneForBulkWrite(database());
+}
+
+Status ScoreStore::afterExplicitIds()
+{
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    return m_engine->afterExplicitIds(database());
+}
+
+QString ScoreStore::returningId(const QString &insert) const
+{
+    return m_engine ? m_engine->returningId(insert) : insert;
+}
+
+Result<qint64> ScoreStore::insertedId(QSqlQuery &q)
+{
+    if (!m_engine)
+        return fail(QStringLiteral("数据库没有打开."));
+    const auto id = m_engine->insertedId(q);
+    if (id && hasRowVersions())
+        m_versions.insert(*id, q.value(1).toLongLong());
+    return id;
+}
+
+bool ScoreStore::hasRowVersions() const { return m_engine && !m_engine->versionColumn().isEmpty(); }
+
+std::optional<qint64> ScoreStore::rowVersion(qint64 id) const
+{
+    const auto it = m_versions.constFind(id);
+    return it == m_versions.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+}
+
+QString ScoreStore::versionedUpdate(const QStringList &columns) const
+{
+    return m_engine ? m_engine->versionedUpdate(columns) : QString();
+}
+
+Result<bool> ScoreStore::versionHolds(qint64 id)
+{
+    const auto known = rowVersion(id);
+    if (!m_engine || !known)
+        return false;
+    QSqlQuery q(database());
+    if (!q.prepare(m_engine->versionOf()))
+        return sqlFailure(q.lastError());
+    q.addBindValue(id);
+    if (!q.exec())
+        return sqlFailure(q.lastError());
+    return q.next() && q.value(0).toLongLong() == *known;
+}
+
+void ScoreStore::rememberRowVersion(qint64 id, qint64 version) { m_versions.insert(id, version); }
+
+// ---- accounts --------------------------------------------------------------------------------
 Result<QList<Account>> ScoreStore::accounts()
 {
     QSqlQuery q(database());
@@ -434,15 +467,9 @@ Status ScoreStore::deleteAccount(const QString &user) { return exec(sql::deleteA
 
 Result<QList<Field>> ScoreStore::fields()
 {
-    QSqlQuery q(database());
-    if (!q.exec(sql::columns))
-        return sqlFailure(q.lastError());
-    QList<Field> out;
-    while (q.next())
-        out.append({q.value(1).toString(), fieldTypeOf(q.value(2).toString())});
-    if (out.isEmpty())
-        return fail(QStringLiteral("数据库中没有成绩表gy_cj."));
-    return out;
+    if (!m_engine)
+        return fail(QStringLiteral("数据库没有打开."));
+    return m_engine->fields(database());
 }
 
 Status ScoreStore::addColumn(const QString &name, FieldType type)
@@ -453,7 +480,9 @@ Status ScoreStore::addColumn(const QString &name, FieldType type)
     if (std::any_of(existing->begin(), existing->end(),
                     [&](const Field &f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; }))
         return {};
-    return exec(sql::addColumn.arg(quoteIdentifier(name), typeName(type)));
+    if (Status usable = m_engine->checkColumnName(name); !usable)
+        return usable;
+    return exec(sql::addColumn.arg(quoteIdentifier(name), m_engine->columnType(type)));
 }
 
 Status ScoreStore::dropScoreIndexes()
@@ -527,9 +556,10 @@ Result<ScoreTable> ScoreStore::loadRows(const QString &statement, const QVariant
     const auto all = fields();
     if (!all)
         return all.failure();
+    const QString version = m_engine->versionColumn();
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(statement))
+    if (!q.prepare(statement.arg(version.isEmpty() ? QString() : QStringLiteral(", ") + version)))
         return sqlFailure(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
@@ -547,7 +577,10 @@ Result<ScoreTable> ScoreStore::loadRows(const QString &statement, const QVariant
         row.reserve(n);
         for (int i = 0; i < n; ++i)
             row.append(cellOf(q.value(i + 1), out.fields[i].type));
-        out.ids.append(q.value(0).toLongLong());
+        const qint64 id = q.value(0).toLongLong();
+        out.ids.append(id);
+        if (!version.isEmpty())
+            m_versions.insert(id, q.value(n + 1).toLongLong());
         out.table.rows.append(std::move(row));
     }
     if (q.lastError().type() != QSqlError::NoError)
@@ -580,14 +613,14 @@ Result<qint64> ScoreStore::rowCount()
 
 // ---- deletions -------------------------------------------------------------------------------
 
-Status ScoreStore::deleteExam(const QString &exam) { return exec(sql::deleteExam, {exam}); }
-Status ScoreStore::deleteExamClass(const QString &exam, const QString &c) { return exec(sql::deleteExamClass, {exam, c}); }
+Status ScoreStore::deleteExam(const QString &exam) { return write(sql::deleteExam, {exam}); }
+Status ScoreStore::deleteExamClass(const QString &exam, const QString &c) { return write(sql::deleteExamClass, {exam, c}); }
 Status ScoreStore::deleteExamStudent(const QString &exam, const QString &c, const QString &s)
 {
-    return exec(sql::deleteExamStudent, {exam, c, s});
+    return write(sql::deleteExamStudent, {exam, c, s});
 }
-Status ScoreStore::deleteClass(const QString &c) { return exec(sql::deleteClass, {c}); }
-Status ScoreStore::deleteStudent(const QString &c, const QString &s) { return exec(sql::deleteStudent, {c, s}); }
+Status ScoreStore::deleteClass(const QString &c) { return write(sql::deleteClass, {c}); }
+Status ScoreStore::deleteStudent(const QString &c, const QString &s) { return write(sql::deleteStudent, {c, s}); }
 
 Status ScoreStore::clearAllScores()
 {
@@ -639,60 +672,16 @@ Status ScoreStore::backupTo(const QString &targetPath)
 {
     if (QFileInfo::exists(targetPath))
         return fail(QStringLiteral("备份文件%1已经存在").arg(targetPath));
-    Status s = exec(sql::backup, {targetPath});
-    if (!s)
-        QFile::remove(targetPath);
-    return s;
-}
-
-sqlite3 *ScoreStore::sqliteHandle() const
-{
-    if (!isOpen())
-        return nullptr;
-    const QVariant v = database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
+    if (!m_engine)
+        return fail(QStringLiteral("数据库没有打开."));
+    return m_engine->backupTo(*this, targetPath);
 }
 
 Status ScoreStore::restoreFrom(const QString &sourcePath)
 {
-    sqlite3 *target = sqliteHandle();
-    if (!target)
+    if (!isOpen())
         return fail(QStringLiteral("数据库没有打开."));
-    sqlite3 *source = nullptr;
-    const QByteArray name = QFile::encodeName(sourcePath);
-    if (sqlite3_open_v2(name.constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString why = source ? QString::fromUtf8(sqlite3_errmsg(source)) : QString();
-        sqlite3_close(source);
-        return fail(QStringLiteral("无法打开备份文件:") + why);
-    }
-    sqlite3_busy_timeout(source, 3000);
-    // The backup interface copies every page into this connection's file in one write
-    // transaction: other connections see either the old grade or the restored one, and a failure
-    // half-way leaves the old one.
-    Status result;
-    sqlite3_backup *copy = sqlite3_backup_init(target, "main", source, "main");
-    if (!copy) {
-        result = fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errmsg(target)));
-    } else {
-        int rc = SQLITE_OK;
-        for (int tries = 0; tries < 60; ++tries) {
-            rc = sqlite3_backup_step(copy, -1);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            sqlite3_sleep(50);
-        }
-        const int finished = sqlite3_backup_finish(copy);
-        if (rc != SQLITE_DONE)
-            result = fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                              ? QStringLiteral("数据库正被其他程序使用,请稍后再试.")
-                              : QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(rc)));
-        else if (finished != SQLITE_OK)
-            result = fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(finished)));
-    }
-    sqlite3_close(source);
-    return result;
+    return m_engine->restoreFrom(*this, sourcePath);
 }
 
 } // namespace marqivo

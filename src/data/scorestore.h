@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ScoreStore: one connection to a grade database (SQLite; the files keep their .mdb names).
+// ScoreStore: one connection to a grade database: a SQLite file (the files keep their .mdb names)
+// or a grade on a PostgreSQL server (one schema per grade). The caller names the grade by its
+// GradeLocation and never learns which engine it talks to: statements both engines run alike
+// live here, the rest with the engine (storeengine.h).
 // Table gy_cj holds one row per student per exam, table manager the login accounts. Every
 // statement text of the program lives in data/; values always go in as bound parameters and
 // column names taken from workbooks are validated and quoted. Nothing here throws or shows a
@@ -7,15 +10,18 @@
 #pragma once
 
 #include "data/celltable.h"
+#include "data/gradelocation.h"
 #include "data/result.h"
 #include "data/selection.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
-
-struct sqlite3;
 
 namespace marqivo {
 
@@ -62,6 +68,35 @@ QString quoteIdentifier(const QString &name);
 // brackets, control characters or separators, and not one of the table's own columns.
 bool isValidColumnName(const QString &name, QString *why = nullptr);
 
+// Where a bulk append puts one row's values, in column order. A text must live until the
+// appender's finish(): an engine may bind it without a copy and write it with a later group.
+class RowBinder
+{
+public:
+    virtual void null() = 0;
+    virtual void text(const QString &value) = 0;
+    virtual void real(double value) = 0;
+    virtual void integer(qint64 value) = 0;
+
+protected:
+    ~RowBinder() = default;
+};
+using BindRow = std::function<void(qsizetype row, RowBinder &binder)>;
+
+// Appends rows to gy_cj inside the caller's transaction, each as BindRow gives its values; the
+// engine's fastest way (batched statements, COPY).
+class RowAppender
+{
+public:
+    virtual ~RowAppender() = default;
+    virtual Status add(qsizetype row) = 0;
+    // Writes what is still held back; every added row is in the table afterwards.
+    virtual Status finish() = 0;
+    virtual qsizetype written() const = 0;
+};
+
+class StoreEngine;
+
 class ScoreStore
 {
 public:
@@ -73,9 +108,13 @@ public:
     // Opens an existing grade database; refuses a missing file, a file that is not a database,
     // a database without the two tables and an engine other than the one the program links.
     Status open(const QString &path);
+    // The same for either kind of grade; a server grade also needs its server to answer.
+    Status open(const GradeLocation &where);
     void close();
     bool isOpen() const;
-    QString path() const { return m_path; }
+    // The grade file (empty for a server grade).
+    QString path() const { return m_location.path; }
+    const GradeLocation &location() const { return m_location; }
     QSqlDatabase database() const;
     QString connectionName() const { return m_connection; }
 
@@ -86,6 +125,11 @@ public:
     // Writes a new grade database: empty gy_cj with its six columns, manager with "admin".
     // Refuses to replace an existing file.
     static Status createGradeDatabase(const QString &path, const QString &adminPassword);
+    // The same for either kind of grade; on a server it makes the grade's schema, and refuses a
+    // name already there.
+    static Status createGrade(const GradeLocation &where, const QString &adminPassword);
+    // The grades of a server, sorted by name.
+    static Result<QStringList> serverGrades(const QString &server, const QString &password = {});
 
     // --- accounts (table manager) ---
     Result<QList<Account>> accounts();
@@ -132,23 +176,48 @@ public:
     // Replaces the whole content of the open database by that of the database at `sourcePath`,
     // in one transaction (the file stays where it is, so other connections keep working).
     Status restoreFrom(const QString &sourcePath);
-    // The connection's own SQLite handle (checked at open to be the library this program links);
-    // null when closed.
-    sqlite3 *sqliteHandle() const;
 
     // Runs `sql` with `values` bound in order. For the statement builders of data/ only.
     Status exec(const QString &sql, const QVariantList &values = {});
+    // A write transaction: writers of one grade (on a server: on every computer) wait for each
+    // other, so an import and a deletion never interleave.
     Status beginTransaction();
     Status commit();
     void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // For the statement builders of data/: fast appends of many rows, the engine's settings for a
+    // large write (the function puts them back), and an insert that gives the new record's ID.
+    Result<std::unique_ptr<RowAppender>> rowAppender(const QStringList &columns, qsizetype rows, const BindRow &bind);
+    std::function<void()> tuneForBulkWrite();
+    QString returningId(const QString &insert) const;
+
+    // Row versions, on an engine that keeps them (a server): every load remembers each record's
+    // version, and a save writes a record only while its version is the one remembered, so that
+    // nothing another teacher saved meanwhile is overwritten.
+    bool hasRowVersions() const;
+    std::optional<qint64> rowVersion(qint64 id) const;
+    // The checked write of a record's `columns` (see StoreEngine::versionedUpdate): bound are the
+    // values, the ID, the version and the values again; a row back holds the new version.
+    QString versionedUpdate(const QStringList &columns) const;
+    // Without a row back: whether the record still has the version it was loaded with (then it
+    // was left as it was, its values unchanged) or someone else changed or deleted it.
+    Result<bool> versionHolds(qint64 id);
+    void rememberRowVersion(qint64 id, qint64 version);
+    // After rows or accounts came in with their own IDs: later ones are numbered after them.
+    Status afterExplicitIds();
+    Result<qint64> insertedId(QSqlQuery &q);
 
 private:
-    Status verifySchema();
-    Status verifyEngine();
     Result<ScoreTable> loadRows(const QString &sql, const QVariantList &values);
+    // One statement as its own write transaction, or as part of the caller's.
+    Status write(const QString &sql, const QVariantList &values);
 
     QString m_connection;
-    QString m_path;
+    GradeLocation m_location;
+    std::unique_ptr<StoreEngine> m_engine;
+    bool m_inTransaction = false;
+    QHash<qint64, qint64> m_versions;
 };
 
 // Commits on commit(), rolls back when it goes out of scope otherwise.

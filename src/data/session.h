@@ -3,6 +3,8 @@
 // Both front ends hold one; nothing else about a run is shared between windows.
 #pragma once
 
+#include "data/gradelocation.h"
+
 #include <QString>
 
 namespace marqivo {
@@ -12,8 +14,9 @@ enum class UserRole { Guest, Administrator };
 struct Session
 {
     QString programDirectory; // always ends in '/'
-    QString databaseFileName; // as listed at login, e.g. 一年级.mdb
-    QString databasePath;     // programDirectory + databaseFileName
+    QString databaseFileName; // as listed at login, e.g. 一年级.mdb; a server grade's name
+    QString databasePath;     // programDirectory + databaseFileName; empty for a server grade
+    GradeLocation grade;      // where the grade lives, file or server
     UserRole role = UserRole::Guest;
     QString userName;
 
@@ -23,6 +26,14 @@ struct Session
     {
         databaseFileName = fileName;
         databasePath = programDirectory + fileName;
+        grade = GradeLocation::file(databasePath);
+    }
+    // A grade of the configured server, by its name there.
+    void chooseServerGrade(const QString &server, const QString &name)
+    {
+        databaseFileName = name;
+        databasePath.clear();
+        grade = GradeLocation::serverGrade(server, name);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace marqivo {
 
@@ -109,14 +110,21 @@ Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QStrin
                                                         const QString &exam)
 {
     const QString c = quoteIdentifier(subject);
+    // The order is made here, not by the engine: the engines disagree on where a class without
+    // any score (an empty average) goes; it goes last, as it always has.
     const QString statement = QStringLiteral("select 班级, avg(%1) as aa from gy_cj where 成绩名称=? group "
-                                             "by 班级 order by avg(%1) desc, min(ID)")
+                                             "by 班级 order by min(ID)")
                                   .arg(c);
     QSqlQuery q(store.database());
     if (Status s = run(q, statement, {exam}); !s) return s.failure();
     QList<ClassAverages> out;
     while (q.next())
         out.append({q.value(0).toString(), {realOf(q.value(1))}});
+    std::stable_sort(out.begin(), out.end(), [](const ClassAverages &a, const ClassAverages &b) {
+        const std::optional<double> &x = a.averages.first(), &y = b.averages.first();
+        if (!y) return bool(x);
+        return x && *x > *y;
+    });
     return out;
 }
 

@@ -66,7 +66,7 @@ public:
     ImportOutcome run()
     {
         if (!mayChangeGrade(m_options.role)) return stopped(guestRefusal());
-        if (Status opened = m_store.open(m_options.databasePath); !opened)
+        if (Status opened = m_store.open(m_options.grade.isEmpty() ? GradeLocation::file(m_options.databasePath) : m_options.grade); !opened)
             return stopped(Notice::info(opened.error(), importtexts::importTitle));
         std::optional<ImportTable> table = readWorkbook();
         if (!table) return m_outcome;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/fullmarks.h"
+#include "data/gradelocation.h"
 #include "data/notice.h"
 #include "data/session.h"
 
@@ -32,6 +33,7 @@ struct ImportOptions
     QString programDirectory; // ends with '/'
     QString databaseFileName; // as listed at login: the prefix of the grade's Lssj.ini sections
     QString databasePath;
+    GradeLocation grade; // the grade itself; when empty, the file at databasePath
     // The sheet chosen ahead ("1" … "n" or "全部"); empty: a workbook with one sheet is read,
     // one with several asks chooseSheet.
     QString sheetChoice;

@@ -13,6 +13,7 @@
 
 #include "data/celltable.h"
 #include "data/config.h"
+#include "data/gradecopy.h"
 #include "data/gridops.h"
 #include "data/installation.h"
 #include "data/maintenance.h"
@@ -201,6 +202,48 @@ void BrowseController::returnToShownSelection()
     // A click on the tree goes on selecting the clicked node after this handler: put it back
     // once the click is over.
     QTimer::singleShot(0, this, restore);
+}
+
+void BrowseController::uploadToServer()
+{
+    const Session &session = m_window.session();
+    const QString server = loadServerSetting(session.programDirectory);
+    if (server.isEmpty()) {
+        m_window.notify(Notice::info(QStringLiteral("没有设置数据库服务器:请在Lssj.ini的[数据库服务器]一节中用\"连接\"写上服务器."),
+                                     resultTitle));
+        return;
+    }
+    if (session.grade.onServer()) {
+        m_window.notify(Notice::info(QStringLiteral("当前年级已经在数据库服务器上."), resultTitle));
+        return;
+    }
+    QString name = session.databaseFileName;
+    if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
+        name.chop(4);
+    if (!askYesNo(&m_window, QStringLiteral("将年级%1连同账号复制到数据库服务器,在服务器上名为%2.确定吗?")
+                                 .arg(session.databaseFileName, name + serverGradeMark)))
+        return;
+    GradeLocation target = GradeLocation::serverGrade(server, name);
+    m_window.setInfo(QStringLiteral("正在上传到数据库服务器,请稍候......."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Status copied = copyGrade(m_window.store(), target);
+    if (!copied && copied.error().startsWith(serverPasswordNeeded)) {
+        target.password = askPassword(&m_window, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
+        if (!target.password.isEmpty())
+            copied = copyGrade(m_window.store(), target);
+    }
+    m_window.setInfo(QString());
+    m_window.notify(Notice::info(copied ? QStringLiteral("年级%1已复制到数据库服务器并核对无误.下次登录时可以选择“%2”.")
+                                              .arg(session.databaseFileName, name + serverGradeMark)
+                                        : QStringLiteral("上传失败:") + copied.error(),
+                                 resultTitle));
+}
+
+void BrowseController::reloadFromDatabase()
+{
+    if (!settleUnsavedEdits())
+        return;
+    fullLoad();
 }
 
 void BrowseController::reloadSelection()
@@ -589,8 +632,11 @@ void BrowseController::newDatabase()
     if (!accepted)
         return;
     const Session &session = m_window.session();
-    const NewDatabaseResult r = createNamedDatabase(session.programDirectory, name,
-                                                    loadSystemSettings(session.programDirectory).defaultAdminPassword);
+    // Logged in to a server grade, the new grade goes to that server.
+    const QString password = loadSystemSettings(session.programDirectory).defaultAdminPassword;
+    const NewDatabaseResult r = session.grade.onServer()
+                                    ? createServerGrade(session.grade.server, name, password, session.grade.password)
+                                    : createNamedDatabase(session.programDirectory, name, password);
     m_window.notify(r.notice);
 }
 

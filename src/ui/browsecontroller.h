@@ -57,6 +57,11 @@ public:
     void headerClicked(int page, int column);
 
     void save();
+    // "上传到服务器" (administrator): a verified copy of this file grade, with its accounts, as a
+    // new grade of the server named in Lssj.ini.
+    void uploadToServer();
+    // "刷新": the grade as saved now, with what others changed (unsaved edits asked about first).
+    void reloadFromDatabase();
     // Ctrl+V on the score grid: a block of tab-separated texts (as a spreadsheet copies cells)
     // goes in from the cursor cell on, checked as the save will check it; then it waits for the
     // save like typed edits. An administrator's command.

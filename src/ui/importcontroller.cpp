@@ -101,6 +101,7 @@ void ImportController::importFile(const QString &path)
     options.programDirectory = session.programDirectory;
     options.databaseFileName = session.databaseFileName;
     options.databasePath = session.databasePath;
+    options.grade = session.grade;
 
     m_cancel = false;
     m_outcome = {};

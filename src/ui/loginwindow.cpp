@@ -102,6 +102,7 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideMiddle, 341 - 2 * layout->contentsMargins().left()));
     layout->addWidget(m_folder);
     m_databases->addItems(listGradeDatabases(m_state.programDirectory));
+    listServerGrades();
     m_databases->setPlaceholderText(logintexts::placeholder);
     m_databases->setCurrentIndex(-1);
     m_databases->setFocus();
@@ -173,6 +174,39 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The grades of the configured server follow the files, marked as the server's; each item keeps
+// the grade's own name as its data.
+void LoginWindow::listServerGrades()
+{
+    m_server = loadServerSetting(m_state.programDirectory);
+    if (m_server.isEmpty())
+        return;
+    auto grades = ScoreStore::serverGrades(m_server);
+    // The password is asked for only when the server wants one, and kept for this run only.
+    if (!grades && grades.error().startsWith(serverPasswordNeeded)) {
+        m_serverPassword = askPassword(this, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
+        if (!m_serverPassword.isEmpty())
+            grades = ScoreStore::serverGrades(m_server, m_serverPassword);
+    }
+    if (!grades) {
+        showNotice(this, Notice::info(QStringLiteral("无法列出数据库服务器上的年级:") + grades.error(), promptTitle));
+        return;
+    }
+    for (const QString &name : *grades)
+        m_databases->addItem(name + serverGradeMark, name);
+}
+
+void LoginWindow::takeChoice()
+{
+    const QVariant serverGrade = m_databases->currentData();
+    if (serverGrade.isValid()) {
+        m_state.chooseServerGrade(m_server, serverGrade.toString());
+        m_state.grade.password = m_serverPassword;
+    }
+    else
+        m_state.chooseDatabase(m_databases->currentText());
+}
+
 void LoginWindow::chooseDatabase(const QString &fileName)
 {
     const int index = m_databases->findText(fileName);
@@ -184,14 +218,14 @@ void LoginWindow::chooseDatabase(const QString &fileName)
 
 void LoginWindow::onDatabaseChosen()
 {
-    m_state.chooseDatabase(m_databases->currentText());
-    if (!QFileInfo::exists(m_state.databasePath)) {
+    takeChoice();
+    if (!m_state.grade.onServer() && !QFileInfo::exists(m_state.databasePath)) {
         showNotice(this, Notice::info(logintexts::missingDatabase, promptTitle));
         m_login->setEnabled(false);
         m_guest->setEnabled(false);
         return;
     }
-    if (const Status opened = m_store.open(m_state.databasePath); !opened) {
+    if (const Status opened = m_store.open(m_state.grade); !opened) {
         showNotice(this, Notice::info(opened.error(), promptTitle));
         m_login->setEnabled(false);
         m_guest->setEnabled(false);
@@ -228,7 +262,7 @@ void LoginWindow::onUserChosen()
 bool LoginWindow::databaseMissing()
 {
     if (m_databases->currentIndex() >= 0) {
-        m_state.chooseDatabase(m_databases->currentText());
+        takeChoice();
         return false;
     }
     showNotice(this, Notice::info(logintexts::noDatabase, promptTitle));

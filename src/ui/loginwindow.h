@@ -53,6 +53,9 @@ protected:
 
 private:
     QVBoxLayout *buildForm();
+    void listServerGrades();
+    // Puts the list's current grade, file or server, into the session.
+    void takeChoice();
     void onDatabaseChosen();
     void onUserChosen();
     void onLogin();
@@ -65,6 +68,8 @@ private:
     Session &m_state;
     NoticeSink &m_notices;
     ScoreStore m_store;
+    QString m_server; // "数据库服务器" of Lssj.ini; empty: files only
+    QString m_serverPassword; // typed at the prompt; never written anywhere
     QComboBox *m_databases;
     QComboBox *m_users;
     QLineEdit *m_password;

@@ -100,7 +100,7 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
     scoreGrid()->hide();
 
     // 5. The window's own connection.
-    if (const Status opened = m_store.open(m_session.databasePath); !opened)
+    if (const Status opened = m_store.open(m_session.grade); !opened)
         QTimer::singleShot(0, this, [this, why = opened.error()] { notify(Notice::info(why, QStringLiteral("操作提示!"))); });
 
     // 6. Load the grid, tree and selectors.
@@ -253,6 +253,10 @@ void MainWindow::buildMenus()
     add(system, m_actions.settings, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
     system->addSeparator();
     add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    add(system, m_actions.upload, QStringLiteral("&U.上传到服务器"), [this] {
+        if (!refuseGuest())
+            m_browse->uploadToServer();
+    });
     add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"), [this] { m_browse->restoreBackup(); });
     system->addSeparator();
     add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
@@ -275,6 +279,7 @@ void MainWindow::buildMenus()
     m_gridMenu->addSeparator();
     add(m_gridMenu, m_actions.classRank, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
     add(m_gridMenu, m_actions.save, QStringLiteral("保存修改"), [this] { m_browse->save(); });
+    add(m_gridMenu, m_actions.reload, QStringLiteral("刷新"), [this] { m_browse->reloadFromDatabase(); });
     m_gridMenu->addSeparator();
     add(m_gridMenu, m_actions.exportTable, QStringLiteral("导出EXCEL"), [this] { m_output->exportTable(); });
     m_gridMenu->addSeparator();
@@ -332,8 +337,9 @@ void MainWindow::buildMenus()
     m_actions.importScores->setShortcut(QKeySequence::Open);
     m_actions.save->setShortcut(QKeySequence::Save);
     m_actions.exportTable->setShortcut(QStringLiteral("Ctrl+E"));
+    m_actions.reload->setShortcut(Qt::Key_F5);
     m_actions.manual->setShortcut(QKeySequence::HelpContents);
-    addActions({m_actions.save, m_actions.exportTable});
+    addActions({m_actions.save, m_actions.exportTable, m_actions.reload});
 
     // Copy and paste belong to the grids: a cell being edited keeps its own.
     m_actions.copyCells = new QAction(QStringLiteral("复制"), this);

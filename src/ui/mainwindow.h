@@ -48,6 +48,7 @@ struct MainActions
 {
     QAction *settings = nullptr; // &O.自主设置
     QAction *newDatabase = nullptr; // &X.新数据库
+    QAction *upload = nullptr; // &U.上传到服务器
     QAction *importScores = nullptr; // &R.导入成绩
     QAction *restoreBackup = nullptr; // &B.恢复备份
     QAction *clearScores = nullptr; // &K.清空成绩
@@ -62,6 +63,7 @@ struct MainActions
     QAction *hideColumn = nullptr; // 删除一列
     QAction *classRank = nullptr; // 班级排名
     QAction *save = nullptr; // 保存修改
+    QAction *reload = nullptr; // 刷新 (F5): what other teachers saved meanwhile
     QAction *exportTable = nullptr; // 导出EXCEL
     QAction *emptyTable = nullptr; // 清空数据
     QAction *scoresPage = nullptr; // &1.总分排名窗口

@@ -82,6 +82,13 @@ QString DialogNotices::askText(QWidget *parent, const QString &title, const QStr
     return ok ? text : QString();
 }
 
+QString DialogNotices::askPassword(QWidget *parent, const QString &title, const QString &prompt)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Password, QString(), &ok);
+    return ok ? text : QString();
+}
+
 QString DialogNotices::askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
                                    const QString &directory)
 {
@@ -134,6 +141,11 @@ SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &tit
 QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted)
 {
     return noticeSinkFor(parent).askText(parent, title, prompt, proposed, accepted);
+}
+
+QString askPassword(QWidget *parent, const QString &title, const QString &prompt)
+{
+    return noticeSinkFor(parent).askPassword(parent, title, prompt);
 }
 
 QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter, const QString &directory)

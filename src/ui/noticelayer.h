@@ -34,6 +34,8 @@ public:
     // A text prompt; *accepted is false when cancelled.
     virtual QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
                             bool *accepted) = 0;
+    // A password prompt that shows no text; empty when cancelled.
+    virtual QString askPassword(QWidget *parent, const QString &title, const QString &prompt) = 0;
     // File dialogs; an empty result means cancelled. `directory`: where the dialog opens.
     virtual QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
                                 const QString &directory) = 0;
@@ -52,6 +54,7 @@ public:
     SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title) override;
     QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
                     bool *accepted) override;
+    QString askPassword(QWidget *parent, const QString &title, const QString &prompt) override;
     QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
                         const QString &directory) override;
     QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
@@ -87,6 +90,7 @@ bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
 bool confirmDestructive(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted);
+QString askPassword(QWidget *parent, const QString &title, const QString &prompt);
 QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter, const QString &directory = {});
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 

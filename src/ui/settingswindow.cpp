@@ -83,7 +83,7 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
 
     // A guest sees the window without the accounts: no connection is opened.
     if (m_window.session().isAdministrator()) {
-        if (const Status opened = m_store.open(m_window.session().databasePath); opened)
+        if (const Status opened = m_store.open(m_window.session().grade); opened)
             fillList();
         else
             showNotice(this, Notice::info(opened.error(), QStringLiteral("操作提示!")));

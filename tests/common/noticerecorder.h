@@ -71,6 +71,11 @@ public:
             *accepted = !answer.isEmpty();
         return answer;
     }
+    QString askPassword(QWidget *, const QString &title, const QString &prompt) override
+    {
+        record(RecordedNotice::Kind::TextPrompt, Notice::info(prompt, title));
+        return nextText();
+    }
     QString askOpenFile(QWidget *, const QString &caption, const QString &filter, const QString &) override
     {
         openFilters.append(filter);

@@ -172,13 +172,13 @@ inline QList<Pupil> samplePupils()
     };
 }
 
-// Writes a grade database at `path` holding `pupils` (with 总分 and competition ranks per exam).
-inline bool buildGrade(const QString &path, const QList<Pupil> &pupils = samplePupils())
+// Writes a grade (a file or a server's) holding `pupils` (with 总分 and competition ranks per exam).
+inline bool buildGrade(const GradeLocation &where, const QList<Pupil> &pupils = samplePupils())
 {
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
+    if (!ScoreStore::createGrade(where, QStringLiteral("60917")))
         return false;
     ScoreStore store;
-    if (!store.open(path))
+    if (!store.open(where))
         return false;
     GradeWriter writer(store);
     const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
@@ -206,6 +206,12 @@ inline bool buildGrade(const QString &path, const QList<Pupil> &pupils = sampleP
             return false;
     }
     return true;
+}
+
+// The same at `path` in a program directory.
+inline bool buildGrade(const QString &path, const QList<Pupil> &pupils = samplePupils())
+{
+    return buildGrade(GradeLocation::file(path), pupils);
 }
 
 } // namespace marqivo::testing

@@ -1,0 +1,605 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The two kinds of grade, a file and a grade on a PostgreSQL server, run through the same cases:
+// the store itself, the import, the save, the statistics pages, copies between them, and two
+// writers at once on the server. The server is the tests' own throwaway cluster (pgcluster.sh).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <thread>
+
+#include "../common/clirun.h"
+#include "../common/testgrade.h"
+#include "data/gradecopy.h"
+#include "data/gridops.h"
+#include "data/importstore.h"
+#include "data/passwords.h"
+#include "data/scoreload.h"
+#include "data/storeengine.h"
+#include "import/importtable.h"
+#include "stats/pages.h"
+
+using namespace marqivo;
+using namespace marqivo::testing;
+
+namespace {
+
+enum class Engine { File, Server };
+
+std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::File ? "File" : "Server";
+}
+
+// The connection string of the tests' cluster, as the CTest fixture wrote it.
+QString testServer()
+{
+    QFile f(QStringLiteral(MARQIVO_TEST_SERVER_FILE));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+// A server grade's name with quotes and Chinese text, unique per test.
+QString uniqueGradeName(const QString &stem = QStringLiteral("一年级\"测'试"))
+{
+    return stem + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+// A location of the given kind in `dir` or on the test server; nothing is made there yet.
+GradeLocation locationFor(Engine engine, const QTemporaryDir &dir,
+                          const QString &stem = QStringLiteral("一年级"))
+{
+    if (engine == Engine::File) return GradeLocation::file(dir.filePath(stem + QStringLiteral(".mdb")));
+    return GradeLocation::serverGrade(testServer(), uniqueGradeName(stem + QStringLiteral("\"'")));
+}
+
+// Drops the server grades a test made, whatever happened.
+struct Cleanup
+{
+    QList<GradeLocation> grades;
+    ~Cleanup()
+    {
+        for (const GradeLocation &g : grades)
+            if (g.onServer()) (void)dropPostgresGrade(g);
+    }
+};
+
+class OnBoth : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Server)
+            ASSERT_FALSE(testServer().isEmpty())
+                << "no test server: run through ctest (fixture server_cluster)";
+        where = locationFor(GetParam(), dir);
+        cleanup.grades << where;
+        const Status made = ScoreStore::createGrade(where, QStringLiteral("60917"));
+        ASSERT_TRUE(made.ok()) << made.error().toStdString();
+        const Status opened = store.open(where);
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    }
+
+    QStringList names()
+    {
+        QStringList out;
+        for (const Field &f : store.fields().valueOr({}))
+            out << f.name;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    GradeLocation where;
+    Cleanup cleanup;
+    ScoreStore store;
+};
+
+RankedImport ranked(const QStringList &subjects, const QList<QStringList> &people,
+                    const QList<QList<double>> &scores)
+{
+    ImportTable t;
+    t.subjects = subjects;
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        for (const QString &id : people[i])
+            t.identifiers.push_back(id);
+        for (double v : scores[i])
+            t.scores.push_back(v);
+        ++t.rowCount;
+    }
+    return computeTotalsAndRanks(std::move(t), {});
+}
+
+// 甲 and 乙 of 1班 in 期中, with 语文 90 and 80.
+RankedImport twoStudents()
+{
+    return ranked({QStringLiteral("语文")},
+                  {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("K1"),
+                    QStringLiteral("甲")},
+                   {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("K2"),
+                    QStringLiteral("乙")}},
+                  {{90}, {80}});
+}
+
+// ---- the store ---------------------------------------------------------------------------------
+
+TEST_P(OnBoth, NewGradeHoldsTheSixColumnsAndTheAdministrator)
+{
+    const auto fields = store.fields();
+    ASSERT_TRUE(fields.ok()) << fields.error().toStdString();
+    EXPECT_EQ(names(), layout::baseColumns());
+    EXPECT_EQ(fields->at(0).type, FieldType::Long);
+    for (int i = 1; i < fields->size(); ++i)
+        EXPECT_EQ(fields->at(i).type, FieldType::Text) << i;
+    const auto stored = store.storedPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(stored.ok() && stored->has_value());
+    EXPECT_TRUE(verifyPassword(**stored, QStringLiteral("60917")));
+    EXPECT_TRUE(store.quickCheck().ok());
+    // A second grade of the same name is refused and the first one is left as it was.
+    const Status again = ScoreStore::createGrade(where, QStringLiteral("x"));
+    EXPECT_FALSE(again.ok());
+    EXPECT_TRUE(again.error().contains(QStringLiteral("已经存在"))) << again.error().toStdString();
+    EXPECT_TRUE(store.userExists(QStringLiteral("admin")).valueOr(false));
+}
+
+TEST_P(OnBoth, RowsKeepTheirOrderAndIdsThroughLoadsCountsAndDeletions)
+{
+    GradeWriter writer(store);
+    // A mixed-case name: the server keeps quoted names as they are.
+    ASSERT_TRUE(writer.addSubjects({QStringLiteral("语文"), QStringLiteral("Math")}));
+    const QList<QStringList> rows = {
+        {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("02"), QStringLiteral("乙")},
+        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲")},
+        {QStringLiteral("期末"), QStringLiteral("2班"), QStringLiteral("02"), QStringLiteral("乙")},
+        {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("03"), QStringLiteral("O'Neil \"x\"")},
+    };
+    for (const QStringList &r : rows)
+        ASSERT_TRUE(writer.addRow(r[0], r[1], r[2], r[3], {{QStringLiteral("Math"), 88.25}}))
+            << writer.lastError().toStdString();
+
+    const auto all = store.loadAll();
+    ASSERT_TRUE(all.ok()) << all.error().toStdString();
+    ASSERT_EQ(all->ids.size(), 4);
+    EXPECT_TRUE(std::is_sorted(all->ids.begin(), all->ids.end()));
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(all->table.text(i + 1, layout::NameAt), rows[i][3]);
+        EXPECT_EQ(all->table.text(i + 1, layout::scoreAt(1)), QStringLiteral("88.25"));
+        EXPECT_TRUE(all->table.cell(i + 1, layout::scoreAt(0)).isNull());
+    }
+    EXPECT_EQ(all->table.header(), names().mid(1));
+
+    const auto cls =
+        store.loadSelection({NodeLevel::Class, QStringLiteral("期末"), QStringLiteral("1班"), {}});
+    ASSERT_TRUE(cls.ok());
+    ASSERT_EQ(cls->ids, QList<qint64>{all->ids[3]});
+
+    const auto classes = store.classStudents();
+    ASSERT_TRUE(classes.ok());
+    ASSERT_EQ(classes->size(), 2);
+    EXPECT_EQ(classes->at(0).className, QStringLiteral("2班"));
+    EXPECT_EQ(classes->at(1).students, (QStringList{QStringLiteral("甲"), QStringLiteral("O'Neil \"x\"")}));
+
+    const Selection student{NodeLevel::Student, {}, QStringLiteral("2班"), QStringLiteral("乙")};
+    EXPECT_EQ(store.countDeletion(student, true).valueOr(-1), 2);
+    EXPECT_TRUE(store.deleteStudent(QStringLiteral("2班"), QStringLiteral("乙")).ok());
+    EXPECT_EQ(store.rowCount().valueOr(-1), 2);
+
+    EXPECT_TRUE(store.clearAllScores().ok());
+    EXPECT_EQ(store.rowCount().valueOr(-1), 0);
+    EXPECT_EQ(names(), layout::baseColumns());
+}
+
+// ---- import --------------------------------------------------------------------------------------
+
+TEST_P(OnBoth, ImportStoresEachKeyOnceAndTextsExactly)
+{
+    // Texts with the characters a bulk copy must escape.
+    const QString odd = QStringLiteral("王\\五\t二\n\"'");
+    const RankedImport rows = ranked(
+        {QStringLiteral("语文"), QStringLiteral("数学")},
+        {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("K1"),
+          QStringLiteral("甲")},
+         {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("K2"), odd},
+         {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("03"), QStringLiteral("K1"),
+          QStringLiteral("甲")},
+         {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral(""), QStringLiteral("K3"),
+          QStringLiteral("丙")}},
+        {{90.5, 80}, {70, 0.1 + 0.2}, {60, 60}, {100, 99.999999}});
+    const StoreResult first = storeImport(store, rows);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(first.stored, 3);
+    EXPECT_EQ(first.duplicates, QStringList{storetexts::duplicate.arg(QStringLiteral("甲"))});
+
+    const auto all = store.loadAll();
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->table.dataRowCount(), 3);
+    EXPECT_EQ(all->table.text(2, layout::NameAt), odd);
+    EXPECT_EQ(all->table.text(3, layout::NumberAt), QString());
+    EXPECT_FALSE(all->table.cell(3, layout::NumberAt).isNull());             // the empty text, never NULL
+    EXPECT_EQ(all->table.cell(2, layout::scoreAt(1)).toDouble(), 0.1 + 0.2); // every bit kept
+    EXPECT_EQ(all->table.text(1, layout::rankAt(0)), QStringLiteral("2"));
+
+    // The same exam again: every row is already there.
+    const StoreResult second = storeImport(store, rows);
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_EQ(second.stored, 0);
+    EXPECT_EQ(store.rowCount().valueOr(-1), 3);
+}
+
+TEST_P(OnBoth, ACancelledOrFailedImportLeavesNothing)
+{
+    const RankedImport rows = ranked({QStringLiteral("语文")},
+                                     {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                       QStringLiteral("K1"), QStringLiteral("甲")}},
+                                     {{90}});
+    StoreControl control;
+    control.cancelled = [] { return true; };
+    const StoreResult cancelled = storeImport(store, rows, control);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(store.rowCount().valueOr(-1), 0);
+    EXPECT_EQ(names(), layout::baseColumns()); // the new columns went with the rows
+
+    // A subject name the table cannot take stops the whole import.
+    const RankedImport bad = ranked({QStringLiteral("语文"), QStringLiteral("a;b")},
+                                    {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                      QStringLiteral("K1"), QStringLiteral("甲")}},
+                                    {{90, 1}});
+    const StoreResult failed = storeImport(store, bad);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(store.rowCount().valueOr(-1), 0);
+    EXPECT_EQ(names(), layout::baseColumns());
+
+    // And the grade takes the next import as a first one.
+    const StoreResult good = storeImport(store, rows);
+    ASSERT_TRUE(good.ok) << good.error.toStdString();
+    EXPECT_EQ(store.rowCount().valueOr(-1), 1);
+}
+
+// ---- save ----------------------------------------------------------------------------------------
+
+TEST_P(OnBoth, SaveWritesEditsByIdAndGivesNewRowsTheirIds)
+{
+    ASSERT_TRUE(storeImport(store, twoStudents()).ok);
+    const Selection cls{NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}};
+    const auto view = loadSelectionView(store, cls);
+    ASSERT_TRUE(view.ok()) << view.error().toStdString();
+    CellTable grid = view->scores.table;
+    QList<qint64> ids = view->scores.ids;
+    grid.setCell(2, layout::scoreAt(0), QStringLiteral("85.5"));
+    grid.setCell(1, layout::ClassRankAt, QStringLiteral("1"));
+    grid.appendRow({QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("03"), QStringLiteral("K3"),
+                    QStringLiteral("丙"), QString(), QStringLiteral("77")});
+    ids << 0;
+    const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, ids, view->scores.fields,
+                                       int(view->subjectList.size()));
+    ASSERT_TRUE(r.ok) << r.notice.text.toStdString();
+    EXPECT_EQ(r.written, 3);
+    EXPECT_GT(r.newIds[2], std::max(ids[0], ids[1]));
+
+    const auto after = loadSelectionView(store, cls);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->scores.ids, r.newIds);
+    EXPECT_EQ(after->scores.table.text(2, layout::scoreAt(0)), QStringLiteral("85.5"));
+    EXPECT_EQ(after->scores.table.text(1, layout::ClassRankAt), QStringLiteral("1"));
+    EXPECT_EQ(after->scores.table.text(3, layout::NameAt), QStringLiteral("丙"));
+    EXPECT_TRUE(after->scores.table.cell(3, layout::rankAt(0)).isNull());
+}
+
+TEST_P(OnBoth, TwoTeachersSavingOneRecordNeverOverwriteEachOtherOnTheServer)
+{
+    ASSERT_TRUE(storeImport(store, twoStudents()).ok);
+    const Selection cls{NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}};
+    ScoreStore other; // the second teacher's own connection
+    ASSERT_TRUE(other.open(where).ok());
+    const auto mine = loadSelectionView(store, cls);
+    const auto theirs = loadSelectionView(other, cls);
+    ASSERT_TRUE(mine.ok() && theirs.ok());
+    const int score = layout::scoreAt(0);
+    const int subjects = int(mine->subjectList.size());
+
+    CellTable their = theirs->scores.table;
+    their.setCell(1, score, QStringLiteral("99"));
+    const SaveOutcome first = saveGridRows(UserRole::Administrator, other, their, theirs->scores.ids,
+                                           theirs->scores.fields, subjects);
+    ASSERT_TRUE(first.ok) << first.notice.text.toStdString();
+
+    CellTable my = mine->scores.table;
+    my.setCell(1, score, QStringLiteral("10"));
+    my.setCell(2, score, QStringLiteral("20"));
+    const SaveOutcome second =
+        saveGridRows(UserRole::Administrator, store, my, mine->scores.ids, mine->scores.fields, subjects);
+    ASSERT_TRUE(second.ok) << second.notice.text.toStdString();
+    const auto after = loadSelectionView(store, cls);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->scores.table.text(2, score), QStringLiteral("20"));
+    if (GetParam() == Engine::Server) {
+        // 甲 was changed by the other teacher: refused by name, the rest saved.
+        EXPECT_EQ(second.written, 1);
+        EXPECT_EQ(second.conflicts, QStringList{QStringLiteral("甲(1班 期中)")});
+        EXPECT_TRUE(second.notice.text.contains(QStringLiteral("甲(1班 期中)")));
+        EXPECT_TRUE(second.notice.text.contains(QStringLiteral("F5")));
+        EXPECT_EQ(after->scores.table.text(1, score), QStringLiteral("99"));
+        // After reloading (done just above) the same save goes through.
+        const SaveOutcome third = saveGridRows(UserRole::Administrator, store, my, after->scores.ids,
+                                               after->scores.fields, subjects);
+        EXPECT_TRUE(third.conflicts.isEmpty());
+        EXPECT_EQ(loadSelectionView(other, cls)->scores.table.text(1, score), QStringLiteral("10"));
+    } else {
+        // One program writes a file at a time: the last save counts, as it always has.
+        EXPECT_TRUE(second.conflicts.isEmpty());
+        EXPECT_EQ(after->scores.table.text(1, score), QStringLiteral("10"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OnBoth, ::testing::Values(Engine::File, Engine::Server), engineName);
+
+// ---- statistics: the same grade on both engines gives the same tables ------------------------------
+
+TEST(BothEngines, EveryTablePageReadsTheSameFromBoth)
+{
+    ASSERT_FALSE(testServer().isEmpty()) << "no test server: run through ctest (fixture server_cluster)";
+    QTemporaryDir dir;
+    const GradeLocation file = locationFor(Engine::File, dir);
+    const GradeLocation server = locationFor(Engine::Server, dir);
+    Cleanup cleanup{{server}};
+    ASSERT_TRUE(buildGrade(file));
+    ASSERT_TRUE(buildGrade(server));
+    // Both read the full marks of one Lssj.ini.
+    const QString programDir = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(IniFile(configPath(programDir))
+                    .setValues(fullMarkSection(QStringLiteral("一年级.mdb")),
+                               {{QStringLiteral("1"), QStringLiteral("100")},
+                                {QStringLiteral("2"), QStringLiteral("100")},
+                                {QStringLiteral("3"), QStringLiteral("100")},
+                                {QStringLiteral("4"), QStringLiteral("300")}}));
+    ScoreStore a, b;
+    ASSERT_TRUE(a.open(file).ok());
+    ASSERT_TRUE(b.open(server).ok());
+    const GradeLoad fromFile = loadGrade(a, programDir, QStringLiteral("一年级.mdb"));
+    const GradeLoad fromServer = loadGrade(b, programDir, QStringLiteral("一年级.mdb"));
+    ASSERT_TRUE(fromFile.grade && fromServer.grade);
+    EXPECT_EQ(fromFile.grade->lists.examList, fromServer.grade->lists.examList);
+    EXPECT_EQ(fromFile.grade->lists.classList, fromServer.grade->lists.classList);
+    EXPECT_EQ(fromFile.grade->lists.subjectList, fromServer.grade->lists.subjectList);
+
+    struct Case
+    {
+        Page page;
+        std::optional<Selection> selection;
+    };
+    const Selection grade{NodeLevel::Grade, QStringLiteral("期中"), {}, {}};
+    const Selection allExams{NodeLevel::Grade, {}, {}, {}};
+    const Selection cls{NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}};
+    const Selection student{NodeLevel::Student, {}, QStringLiteral("2班"), QStringLiteral("O'Neil")};
+    const QList<Case> cases = {
+        {Page::Scores, std::nullopt}, {Page::Scores, cls},         {Page::Scores, student},
+        {Page::ThreeRate, grade},     {Page::ThreeRate, allExams}, {Page::Averages, grade},
+        {Page::Averages, allExams},   {Page::Bands, grade},        {Page::Bands, cls},
+        {Page::Extremes, grade},      {Page::Extremes, cls},       {Page::Extremes, student},
+    };
+    for (const Case &c : cases) {
+        const PageOutcome x = tablePage(a, *fromFile.grade, c.page, c.selection);
+        const PageOutcome y = tablePage(b, *fromServer.grade, c.page, c.selection);
+        const std::string what =
+            pageCaption(c.page).toStdString() + " " +
+            (c.selection ? (c.selection->exam + c.selection->className).toStdString() : "");
+        EXPECT_TRUE(x.done) << what;
+        EXPECT_EQ(x.done, y.done) << what;
+        ASSERT_EQ(x.table.has_value(), y.table.has_value()) << what;
+        if (x.table) EXPECT_EQ(toCsv(*x.table), toCsv(*y.table)) << what;
+        ASSERT_EQ(x.notices.size(), y.notices.size()) << what;
+        for (qsizetype i = 0; i < x.notices.size(); ++i)
+            EXPECT_EQ(x.notices[i].text, y.notices[i].text) << what;
+    }
+}
+
+// ---- copies between the two kinds ------------------------------------------------------------------
+
+TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
+{
+    ASSERT_FALSE(testServer().isEmpty());
+    QTemporaryDir dir;
+    const GradeLocation file = locationFor(Engine::File, dir);
+    const GradeLocation server = locationFor(Engine::Server, dir);
+    const GradeLocation back = GradeLocation::file(dir.filePath(QStringLiteral("回来.mdb")));
+    Cleanup cleanup{{server}};
+    ASSERT_TRUE(buildGrade(file));
+    ScoreStore source;
+    ASSERT_TRUE(source.open(file).ok());
+    // A gap in the IDs, an empty cell and a second account must all survive.
+    ASSERT_TRUE(
+        source.deleteExamStudent(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("李四")).ok());
+    ASSERT_TRUE(source.exec(QStringLiteral("update gy_cj set 语文=NULL where 姓名='赵六'")).ok());
+    ASSERT_TRUE(source.addAccount(QStringLiteral("老师"), hashPassword(QStringLiteral("abc"))).ok());
+    const auto before = gradeDigest(source);
+    ASSERT_TRUE(before.ok());
+
+    const Status up = copyGrade(source, server);
+    ASSERT_TRUE(up.ok()) << up.error().toStdString();
+    ScoreStore onServer;
+    ASSERT_TRUE(onServer.open(server).ok());
+    const auto there = gradeDigest(onServer);
+    ASSERT_TRUE(there.ok());
+    EXPECT_EQ(there->rows, 7);
+    EXPECT_EQ(there->accounts, 2);
+    EXPECT_EQ(*there, *before);
+    EXPECT_EQ(onServer.loadAll()->ids, source.loadAll()->ids);
+
+    // Never over an existing grade; the one there stays as it was.
+    const Status again = copyGrade(source, server);
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(gradeDigest(onServer).valueOr({}), *there);
+
+    // New records on the server are numbered after the copied ones.
+    GradeWriter writer(onServer);
+    ASSERT_TRUE(writer.addRow(QStringLiteral("期末"), QStringLiteral("3班"), QStringLiteral("09"),
+                              QStringLiteral("新")));
+    const auto ids = onServer.loadAll()->ids;
+    EXPECT_GT(ids.last(), ids[ids.size() - 2]);
+
+    const Status down = copyGrade(onServer, back);
+    ASSERT_TRUE(down.ok()) << down.error().toStdString();
+    ScoreStore returned;
+    ASSERT_TRUE(returned.open(back).ok());
+    EXPECT_EQ(gradeDigest(returned).valueOr({}), gradeDigest(onServer).valueOr({}));
+
+    // The backup of a server grade is such a file.
+    const QString snapshot = dir.filePath(QStringLiteral("备份.mdb"));
+    ASSERT_TRUE(onServer.backupTo(snapshot).ok());
+    ScoreStore copy;
+    ASSERT_TRUE(copy.open(snapshot).ok());
+    EXPECT_EQ(gradeDigest(copy).valueOr({}), gradeDigest(onServer).valueOr({}));
+    // And restoring it puts back exactly that, the record added since going away.
+    ASSERT_TRUE(writer.addRow(QStringLiteral("期末"), QStringLiteral("3班"), QStringLiteral("10"),
+                              QStringLiteral("后来")));
+    ASSERT_TRUE(onServer.restoreFrom(snapshot).ok());
+    EXPECT_EQ(gradeDigest(onServer).valueOr({}), gradeDigest(copy).valueOr({}));
+}
+
+TEST(Copies, TextInAScoreColumnIsNamedAndNothingIsLeftOnTheServer)
+{
+    ASSERT_FALSE(testServer().isEmpty());
+    QTemporaryDir dir;
+    const GradeLocation file = locationFor(Engine::File, dir);
+    const GradeLocation server = locationFor(Engine::Server, dir);
+    Cleanup cleanup{{server}};
+    ASSERT_TRUE(buildGrade(file));
+    ScoreStore source;
+    ASSERT_TRUE(source.open(file).ok());
+    // An old edit could leave text in a score column of a file.
+    ASSERT_TRUE(source.exec(QStringLiteral("update gy_cj set 数学='缺考' where 姓名='王五'")).ok());
+    const Status up = copyGrade(source, server);
+    ASSERT_FALSE(up.ok());
+    EXPECT_TRUE(up.error().contains(QStringLiteral("缺考"))) << up.error().toStdString();
+    EXPECT_FALSE(ScoreStore::serverGrades(server.server).valueOr({}).contains(server.grade));
+}
+
+// ---- server grades ----------------------------------------------------------------------------------
+
+TEST(ServerGrades, NamesAreListedQuotedAndCheckedBeforeUse)
+{
+    const QString server = testServer();
+    ASSERT_FALSE(server.isEmpty());
+    const GradeLocation grade = GradeLocation::serverGrade(
+        server, uniqueGradeName(QStringLiteral("二年级\"; drop schema public; --")));
+    Cleanup cleanup{{grade}};
+    ASSERT_TRUE(ScoreStore::createGrade(grade, QStringLiteral("60917")).ok());
+    EXPECT_TRUE(ScoreStore::serverGrades(server).valueOr({}).contains(grade.grade));
+
+    struct Refused
+    {
+        QString name;
+        QString words;
+    };
+    const QList<Refused> refused = {
+        {QString(), QStringLiteral("不能为空")},
+        {QStringLiteral("很长的年级名称很长的年级名称很长的年级名称很长的"), QStringLiteral("过长")},
+        {QStringLiteral("pg_catalog"), QStringLiteral("pg_")},
+        {QStringLiteral("a\nb"), QStringLiteral("控制字符")},
+    };
+    for (const Refused &r : refused) {
+        const Status s =
+            ScoreStore::createGrade(GradeLocation::serverGrade(server, r.name), QStringLiteral("x"));
+        EXPECT_FALSE(s.ok()) << r.name.toStdString();
+        EXPECT_TRUE(s.error().contains(r.words)) << s.error().toStdString();
+    }
+    ScoreStore store;
+    const Status missing = store.open(GradeLocation::serverGrade(server, QStringLiteral("没有这个年级")));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().contains(QStringLiteral("没有年级"))) << missing.error().toStdString();
+    const Status unreachable = store.open(GradeLocation::serverGrade(
+        QStringLiteral("host=127.0.0.1 port=1 connect_timeout=3"), QStringLiteral("一年级")));
+    EXPECT_FALSE(unreachable.ok());
+    EXPECT_TRUE(unreachable.error().startsWith(QStringLiteral("无法连接数据库服务器")))
+        << unreachable.error().toStdString();
+}
+
+TEST(ServerGrades, TwoImportsOfOneExamAtOnceStoreEachStudentOnce)
+{
+    ASSERT_FALSE(testServer().isEmpty());
+    QTemporaryDir dir;
+    const GradeLocation grade = locationFor(Engine::Server, dir);
+    Cleanup cleanup{{grade}};
+    ASSERT_TRUE(ScoreStore::createGrade(grade, QStringLiteral("60917")).ok());
+    QList<QStringList> people;
+    QList<QList<double>> scores;
+    for (int i = 0; i < 2000; ++i) {
+        people << QStringList{QStringLiteral("期中"), QStringLiteral("%1班").arg(i % 7), QString::number(i),
+                              QStringLiteral("K%1").arg(i), QStringLiteral("学生%1").arg(i)};
+        scores << QList<double>{double(i % 101)};
+    }
+    const RankedImport rows = ranked({QStringLiteral("语文")}, people, scores);
+    StoreResult results[2];
+    auto run = [&](int k) {
+        ScoreStore store; // one connection per thread
+        if (store.open(grade)) results[k] = storeImport(store, rows);
+    };
+    std::thread one(run, 0), two(run, 1);
+    one.join();
+    two.join();
+    ASSERT_TRUE(results[0].ok) << results[0].error.toStdString();
+    ASSERT_TRUE(results[1].ok) << results[1].error.toStdString();
+    EXPECT_EQ(results[0].stored + results[1].stored, 2000);
+    ScoreStore store;
+    ASSERT_TRUE(store.open(grade).ok());
+    EXPECT_EQ(store.rowCount().valueOr(-1), 2000);
+}
+
+// ---- the command-line tool ---------------------------------------------------------------------------
+
+TEST(ServerCli, NewGradeImportShowAndMigrateWorkOnTheServer)
+{
+    const QString server = testServer();
+    ASSERT_FALSE(server.isEmpty());
+    QTemporaryDir dir;
+    const QString name = uniqueGradeName(QStringLiteral("三年级"));
+    Cleanup cleanup{{GradeLocation::serverGrade(server, name),
+                     GradeLocation::serverGrade(server, QStringLiteral("四年级"))}};
+    const QStringList common = {QStringLiteral("--dir"), dir.path(), QStringLiteral("--server"), server};
+
+    const CliRun made = runCli(common + QStringList{QStringLiteral("new-database"), name});
+    EXPECT_EQ(made.exit, 0) << made.err.toStdString();
+    const CliRun twice = runCli(common + QStringList{QStringLiteral("new-database"), name});
+    EXPECT_EQ(twice.exit, 1);
+    EXPECT_TRUE(twice.err.contains(QStringLiteral("已经存在"))) << twice.err.toStdString();
+    const CliRun listed = runCli(common + QStringList{QStringLiteral("databases")});
+    EXPECT_TRUE(listed.out.split(QLatin1Char('\n')).contains(name)) << listed.out.toStdString();
+
+    // A file grade of the program directory goes up under its name, and comes back as a file.
+    ASSERT_TRUE(buildGrade(dir.filePath(QStringLiteral("四年级.mdb"))));
+    const QStringList account = {QStringLiteral("--user"), QStringLiteral("admin"),
+                                 QStringLiteral("--password-file"), QStringLiteral("-")};
+    const CliRun up = runCli(common +
+                                 QStringList{QStringLiteral("migrate"), QStringLiteral("--from"),
+                                             QStringLiteral("四年级.mdb"), QStringLiteral("--to-server")} +
+                                 account,
+                             "60917\n");
+    ASSERT_EQ(up.exit, 0) << up.err.toStdString();
+    const CliRun onServer = runCli(
+        common + QStringList{QStringLiteral("show"), QStringLiteral("--db"), QStringLiteral("四年级")});
+    const CliRun inFile = runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("show"),
+                                  QStringLiteral("--db"), QStringLiteral("四年级.mdb")});
+    ASSERT_EQ(onServer.exit, 0) << onServer.err.toStdString();
+    EXPECT_EQ(onServer.out, inFile.out);
+    EXPECT_EQ(onServer.out.count(QLatin1Char('\n')), 9);
+
+    const QString back = dir.filePath(QStringLiteral("回来.mdb"));
+    const CliRun down = runCli(common +
+                                   QStringList{QStringLiteral("migrate"), QStringLiteral("--from-server"),
+                                               QStringLiteral("四年级"), QStringLiteral("--to"), back} +
+                                   account,
+                               "60917\n");
+    ASSERT_EQ(down.exit, 0) << down.err.toStdString();
+    const CliRun again = runCli(common +
+                                    QStringList{QStringLiteral("migrate"), QStringLiteral("--from-server"),
+                                                QStringLiteral("四年级"), QStringLiteral("--to"), back} +
+                                    account,
+                                "60917\n");
+    EXPECT_EQ(again.exit, 1);
+    const CliRun returned = runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("show"),
+                                    QStringLiteral("--db"), QStringLiteral("回来.mdb")});
+    EXPECT_EQ(returned.out, inFile.out);
+}
+
+} // namespace

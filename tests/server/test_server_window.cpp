@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The login window with a server named in Lssj.ini: the server's grades are listed beside the
+// files, marked as the server's, and logging in to one opens the main window on it.
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include "../common/noticerecorder.h"
+#include "../common/testgrade.h"
+#include "data/config.h"
+#include "data/inifile.h"
+#include "data/storeengine.h"
+#include "ui/loginwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/scoregrid.h"
+
+using namespace marqivo;
+using namespace marqivo::ui;
+
+class ServerWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString server()
+    {
+        QFile f(QStringLiteral(MARQIVO_TEST_SERVER_FILE));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+private slots:
+    void serverGradesAreListedAndOpenLikeFiles()
+    {
+        const QString conninfo = server();
+        QVERIFY2(!conninfo.isEmpty(), "no test server: run through ctest (fixture server_cluster)");
+        QTemporaryDir dir;
+        const QString programDir = dir.path() + QLatin1Char('/');
+        QVERIFY(testing::buildGrade(programDir + QStringLiteral("一年级.mdb")));
+        const GradeLocation grade = GradeLocation::serverGrade(
+            conninfo, QStringLiteral("二年级") + QUuid::createUuid().toString(QUuid::Id128).left(6));
+        QVERIFY(testing::buildGrade(grade));
+        QVERIFY(IniFile(configPath(programDir)).setValues(serverSection, {{serverKey, conninfo}}));
+
+        Session state;
+        testing::NoticeRecorder notices;
+        QPointer<MainWindow> main;
+        QPointer<LoginWindow> login = new LoginWindow(state, dir.path(), notices);
+        connect(login, &LoginWindow::mainWindowOpened, this, [&main](MainWindow *w) { main = w; });
+        login->show();
+        const QString shown = grade.grade + serverGradeMark;
+        QVERIFY(login->databaseList()->findText(QStringLiteral("一年级.mdb")) >= 0);
+        QVERIFY(login->databaseList()->findText(shown) >
+                login->databaseList()->findText(QStringLiteral("一年级.mdb")));
+
+        login->chooseDatabase(shown);
+        QCOMPARE(login->userBox()->currentText(), QStringLiteral("admin"));
+        QCOMPARE(login->passwordBox()->text(), QStringLiteral("60917"));
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QVERIFY(main);
+        QVERIFY(state.grade.onServer());
+        QCOMPARE(state.grade.grade, grade.grade);
+        QCOMPARE(state.databaseFileName, grade.grade);
+        QCOMPARE(main->scoreGrid()->table().dataRowCount(), testing::samplePupils().size());
+        QVERIFY2(notices.seen.isEmpty(), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+
+        // Another teacher's change shows after 刷新 (F5).
+        {
+            ScoreStore other;
+            QVERIFY(other.open(grade));
+            QVERIFY(other.exec(QStringLiteral("update gy_cj set 姓名='张三丰' where 姓名='张三'")).ok());
+        }
+        QVERIFY(!main->scoreGrid()->table().header().isEmpty());
+        auto names = [&] {
+            QStringList out;
+            for (int r = 1; r <= main->scoreGrid()->table().dataRowCount(); ++r)
+                out << main->scoreGrid()->table().text(r, layout::NameAt);
+            return out;
+        };
+        QVERIFY(!names().contains(QStringLiteral("张三丰")));
+        QCOMPARE(main->actions().reload->shortcut(), QKeySequence(Qt::Key_F5));
+        main->actions().reload->trigger();
+        QVERIFY(names().contains(QStringLiteral("张三丰")));
+        delete main;
+        delete login;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dropPostgresGrade(grade).ok());
+    }
+
+    void anAdministratorUploadsAFileGradeAndAGuestMayNot()
+    {
+        const QString conninfo = server();
+        QVERIFY2(!conninfo.isEmpty(), "no test server: run through ctest (fixture server_cluster)");
+        QTemporaryDir dir;
+        const QString programDir = dir.path() + QLatin1Char('/');
+        const QString name = QStringLiteral("三年级") + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        QVERIFY(testing::buildGrade(programDir + name + QStringLiteral(".mdb")));
+        QVERIFY(IniFile(configPath(programDir)).setValues(serverSection, {{serverKey, conninfo}}));
+        const GradeLocation target = GradeLocation::serverGrade(conninfo, name);
+
+        testing::NoticeRecorder notices;
+        {
+            Session guest = testing::sessionState(programDir, UserRole::Guest, name + QStringLiteral(".mdb"));
+            MainWindow main(guest, notices);
+            main.actions().upload->trigger();
+            QCOMPARE(notices.lastText(), QStringLiteral("游客没有此权限,请以管理员身份重新登录."));
+            QVERIFY(!ScoreStore::serverGrades(conninfo).valueOr({}).contains(name));
+        }
+        notices.clear();
+        Session admin = testing::sessionState(programDir, UserRole::Administrator, name + QStringLiteral(".mdb"));
+        MainWindow main(admin, notices);
+        notices.answers = {true};
+        main.actions().upload->trigger();
+        QVERIFY2(notices.lastText().startsWith(QStringLiteral("年级%1.mdb已复制到数据库服务器并核对无误").arg(name)),
+                 qPrintable(notices.lastText()));
+        ScoreStore copy;
+        QVERIFY(copy.open(target));
+        QCOMPARE(copy.rowCount().valueOr(-1), qint64(testing::samplePupils().size()));
+        // Never over the grade now there.
+        notices.answers = {true};
+        main.actions().upload->trigger();
+        QVERIFY2(notices.lastText().contains(QStringLiteral("已经存在")), qPrintable(notices.lastText()));
+        copy.close();
+        QVERIFY(dropPostgresGrade(target).ok());
+    }
+};
+
+QTEST_MAIN(ServerWindowTest)
+#include "test_server_window.moc"
