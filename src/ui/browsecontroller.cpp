@@ -243,7 +243,32 @@ void BrowseController::reloadFromDatabase()
 {
     if (!settleUnsavedEdits())
         return;
+    // 刷新 keeps the teacher where they were: the same class or student and exam, as long as
+    // they are still in the grade after what others changed; else the grade with that exam.
+    const Selection before = m_window.currentSelection();
     fullLoad();
+    const int exam = before.exam.isEmpty() ? -1 : m_window.examSelector()->findText(before.exam);
+    if (before.level == NodeLevel::Grade && exam < 0)
+        return; // the whole grade, as the load shows it
+    QTreeWidgetItem *node = m_window.tree()->topLevelItem(0);
+    for (int c = 0; node && c < node->childCount(); ++c) {
+        QTreeWidgetItem *classItem = node->child(c);
+        if (before.level == NodeLevel::Grade || classItem->text(0) != before.className)
+            continue;
+        node = classItem; // also when the student is gone
+        for (int k = 0; before.level == NodeLevel::Student && k < classItem->childCount(); ++k)
+            if (classItem->child(k)->text(0) == before.student)
+                node = classItem->child(k);
+        break;
+    }
+    {
+        RebuildGuard guard(m_rebuilding);
+        if (node)
+            m_window.tree()->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+        if (exam >= 0)
+            m_window.examSelector()->setCurrentIndex(exam);
+    }
+    refresh();
 }
 
 void BrowseController::reloadSelection()

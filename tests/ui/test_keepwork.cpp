@@ -24,6 +24,7 @@
 #include "data/config.h"
 #include "data/login.h"
 #include "data/maintenance.h"
+#include "data/scorelayout.h"
 #include "ui/browsecontroller.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/importcontroller.h"
@@ -455,6 +456,39 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共3条记录."));
         QCOMPARE(storedChinese(), QStringLiteral("55"));
+    }
+
+    // 刷新 (F5) shows what others saved and stays on the class and exam being looked at; when
+    // that class is gone, on the grade.
+    void refreshKeepsTheSelection()
+    {
+        chooseExam(QStringLiteral("期中"));
+        m_main->tree()->setCurrentItem(classNode(0));
+        const QString className = classNode(0)->text(0);
+        {
+            ScoreStore other;
+            QVERIFY(other.open(m_state.databasePath));
+            QVERIFY(other.exec(QStringLiteral("update gy_cj set 姓名='张三丰' where 姓名='张三'")).ok());
+        }
+        QCOMPARE(m_main->actions().reload->shortcut(), QKeySequence(Qt::Key_F5));
+        m_main->actions().reload->trigger();
+        QCOMPARE(m_main->tree()->currentItem()->text(0), className);
+        QCOMPARE(m_main->examSelector()->currentText(), QStringLiteral("期中"));
+        QVERIFY(grid()->table().dataRowCount() > 0);
+        QStringList names;
+        for (int r = 1; r <= grid()->table().dataRowCount(); ++r) {
+            QCOMPARE(grid()->table().text(r, layout::ClassAt), className);
+            names << grid()->table().text(r, layout::NameAt);
+        }
+        QVERIFY(names.contains(QStringLiteral("张三丰")));
+
+        {
+            ScoreStore other;
+            QVERIFY(other.open(m_state.databasePath));
+            QVERIFY(other.exec(QStringLiteral("delete from gy_cj where 班级=?"), {className}).ok());
+        }
+        m_main->actions().reload->trigger();
+        QCOMPARE(m_main->tree()->currentItem(), m_main->tree()->topLevelItem(0));
     }
 
     void qtDialogsSpeakChinese()
