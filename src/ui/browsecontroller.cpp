@@ -122,6 +122,7 @@ void BrowseController::fullLoad()
     grid->setEmptyText(m_lists.haveClasses() ? QString() : emptyGradeText());
     m_lists.subjectList = view->subjectList;
     m_unsavedEdits = false;
+    m_showingWholeGrade = true;
 
     emit gradeLoaded(m_lists);
 
@@ -246,9 +247,10 @@ void BrowseController::reloadFromDatabase()
     // 刷新 keeps the teacher where they were: the same class or student and exam, as long as
     // they are still in the grade after what others changed; else the grade with that exam.
     const Selection before = m_window.currentSelection();
+    const bool wholeGrade = m_showingWholeGrade;
     fullLoad();
     const int exam = before.exam.isEmpty() ? -1 : m_window.examSelector()->findText(before.exam);
-    if (before.level == NodeLevel::Grade && exam < 0)
+    if (wholeGrade || (before.level == NodeLevel::Grade && exam < 0))
         return; // the whole grade, as the load shows it
     QTreeWidgetItem *node = m_window.tree()->topLevelItem(0);
     for (int c = 0; node && c < node->childCount(); ++c) {
@@ -274,6 +276,7 @@ void BrowseController::reloadFromDatabase()
 void BrowseController::reloadSelection()
 {
     ScoreGrid *grid = m_window.scoreGrid();
+    m_showingWholeGrade = false;
     const ScoresOutcome out = scoresPage(m_window.store(), m_window.currentSelection());
     if (out.done) {
         grid->setTable(out.view.scores.table, out.view.scores.ids);

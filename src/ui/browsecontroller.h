@@ -125,6 +125,7 @@ private:
     QList<Field> m_fields;
     GradeLists m_lists;
     bool m_unsavedEdits = false;
+    bool m_showingWholeGrade = false; // the grid holds the full load, whatever node is current
     std::array<GridSize, 5> m_gridSizes{};
     SortState m_sort;
     int m_headerColumn = 0;
