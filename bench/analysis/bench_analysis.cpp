@@ -286,7 +286,7 @@ int main(int argc, char **argv)
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
             const GradeLoad load =
-                timed(lists, [&] { return loadGrade(store, dir.path() + QLatin1Char('/'), database); });
+                timed(lists, [&] { return loadGrade(store); });
             if (!load.grade) {
                 std::fprintf(stderr, "cannot read the grade's lists\n");
                 return 1;

@@ -113,8 +113,6 @@ ImportOutcome importInProcess(const QString &workbook, const QString &database)
     ImportOptions options;
     options.role = UserRole::Administrator;
     options.workbookPath = workbook;
-    options.programDirectory = QFileInfo(database).path() + QLatin1Char('/');
-    options.databaseFileName = QFileInfo(database).fileName();
     options.databasePath = database;
     options.sheetChoice = QStringLiteral("1");
     ImportCallbacks callbacks;

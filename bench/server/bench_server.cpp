@@ -62,13 +62,11 @@ int run(const QString &program, const QStringList &arguments, QString *last = nu
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-ImportOutcome importInto(const QString &workbook, const QString &programDir, const GradeLocation &grade)
+ImportOutcome importInto(const QString &workbook, const GradeLocation &grade)
 {
     ImportOptions options;
     options.role = UserRole::Administrator;
     options.workbookPath = workbook;
-    options.programDirectory = programDir;
-    options.databaseFileName = grade.onServer() ? grade.grade : QFileInfo(grade.path).fileName();
     options.databasePath = grade.path;
     options.grade = grade;
     options.sheetChoice = QStringLiteral("1");
@@ -143,10 +141,10 @@ int main(int argc, char **argv)
         (void)ScoreStore::createGrade(fileGrade, QStringLiteral("60917"));
         (void)ScoreStore::createGrade(serverGrade, QStringLiteral("60917"));
         fileImport.push_back(seconds([&] {
-            if (!importInto(workbook, programDir, fileGrade).stored) std::printf("file import failed\n");
+            if (!importInto(workbook, fileGrade).stored) std::printf("file import failed\n");
         }));
         serverImport.push_back(seconds([&] {
-            const ImportOutcome o = importInto(workbook, programDir, serverGrade);
+            const ImportOutcome o = importInto(workbook, serverGrade);
             if (!o.stored) std::printf("server import failed: %s\n", qPrintable(o.stop.text));
         }));
     }
@@ -165,9 +163,9 @@ int main(int argc, char **argv)
     std::printf("full load:     file %.3f s, server %.3f s  (%.2fx; goal <= 2x), %lld rows\n", fl, sl,
                 sl / fl, (long long)file.rowCount().valueOr(0));
 
-    // The statistics pages of the grade root of the exam (the file's full marks serve both).
-    const GradeLoad a = loadGrade(file, programDir, QFileInfo(fileGrade.path).fileName());
-    const GradeLoad b = loadGrade(onServer, programDir, QFileInfo(fileGrade.path).fileName());
+    // The statistics pages of the grade root of the exam (each import stored the same full marks).
+    const GradeLoad a = loadGrade(file);
+    const GradeLoad b = loadGrade(onServer);
     if (!a.grade || !b.grade) return 1;
     const Selection root{NodeLevel::Grade, a.grade->lists.examList.value(0), {}, {}};
     const Selection cls{NodeLevel::Class, root.exam, a.grade->lists.classList.value(0), {}};

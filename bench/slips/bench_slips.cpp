@@ -143,7 +143,7 @@ int main(int argc, char **argv)
             SlipOptions o;
             o.exam = exam;
             o.levels = true;
-            const auto set = buildSlips(store, programDirectory, db, o);
+            const auto set = buildSlips(store, o);
             slipCount = set ? int(set->slips.size()) : 0;
             return set && writeSlipsPdf(*set, dir.filePath(QStringLiteral("slips.pdf")), std::nullopt).ok();
         });
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
             SlipOptions o;
             o.exam = exam;
             o.levels = true;
-            const auto set = buildSlips(store, programDirectory, db, o);
+            const auto set = buildSlips(store, o);
             return set && writeSlipsXlsx(*set, dir.filePath(QStringLiteral("slips.xlsx"))).ok();
         });
         for (bool levelsOnly : {false, true}) {
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
                     ReportCardOptions o;
                     o.className = QStringLiteral("%1班").arg(c);
                     o.levelsOnly = levelsOnly;
-                    const auto set = buildReportCards(store, programDirectory, db, o);
+                    const auto set = buildReportCards(store, o);
                     if (!set || !writeReportCardsPdf(*set, dir.filePath(QStringLiteral("cards%1.pdf").arg(c))))
                         return false;
                     pageCount += int(set->cards.size());

@@ -154,7 +154,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the full marks\n");
         return 1;
     }
-    const Grade grade{programDirectory, databaseFileName, lists};
+    const Grade grade{GradeLocation::file(programDirectory + databaseFileName), lists};
     const QString exam = lists.examList.value(4);
     const QString cls = lists.classList.value(7);
     const QString student = lists.tree.value(7).students.value(3);

@@ -66,7 +66,7 @@ std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, Analysis
 {
     const auto options = analysisOptions(ctx, view);
     if (!options) return std::nullopt;
-    const GradeLoad load = loadGrade(store, ctx.programDirectory, ctx.db());
+    const GradeLoad load = loadGrade(store);
     ctx.printNotices(load.notices);
     if (!load.grade) return std::nullopt;
     PageOutcome out = analysisPage(store, *load.grade, view, analysisSelection(ctx, view), *options);

@@ -4,7 +4,7 @@
 
 #include "data/config.h"
 #include "data/fullmarks.h"
-#include "data/inifile.h"
+#include "data/gradesettings.h"
 #include "data/importstore.h"
 #include "import/importpipeline.h"
 #include "import/importtable.h"
@@ -82,8 +82,6 @@ int importWorkbook(Context &ctx)
         options.grade = store.location();
     }
     options.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
-    options.programDirectory = ctx.programDirectory;
-    options.databaseFileName = ctx.db();
     options.sheetChoice = ctx.option(QStringLiteral("sheet"));
     ImportCallbacks callbacks;
     callbacks.chooseFullMarks = [&ctx](const FullMarkRequest &request) { return answerFullMarks(ctx, request); };
@@ -113,13 +111,16 @@ int fullMarks(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const QString section = fullMarkSection(ctx.db());
     if (!ctx.options.contains(QStringLiteral("set"))) {
         if (ctx.options.contains(QStringLiteral("main")))
             return ctx.usage();
-        const IniFile ini(configPath(ctx.programDirectory));
-        for (const QString &key : ini.keys(section))
-            ctx.printLine(key + QLatin1Char('=') + ini.value(section, key));
+        const auto stored = GradeSettings(store.location()).read(settingsection::fullMarks);
+        if (!stored) {
+            ctx.printError(stored.error());
+            return Refused;
+        }
+        for (const auto &[key, value] : *stored)
+            ctx.printLine(key + QLatin1Char('=') + value);
         return Done;
     }
     if (!ctx.administrator(store))
@@ -129,7 +130,12 @@ int fullMarks(Context &ctx)
         ctx.printError(keys.error());
         return Refused;
     }
-    const SettingsFullMarks group = loadSettingsFullMarks(ctx.programDirectory, ctx.db(), *keys);
+    const auto loaded = loadSettingsFullMarks(store.location(), *keys);
+    if (!loaded) {
+        ctx.printError(loaded.error());
+        return Refused;
+    }
+    const SettingsFullMarks &group = *loaded;
     const QStringList values = splitList(ctx.option(QStringLiteral("set")));
     const int n = int(group.subjects.size());
     if (n > 0 && values.size() != n) {
@@ -149,7 +155,7 @@ int fullMarks(Context &ctx)
         }
         ticks[p - 1] = true;
     }
-    const Notice refusal = saveSettingsFullMarks(UserRole::Administrator, ctx.programDirectory, ctx.db(), group, values, ticks);
+    const Notice refusal = saveSettingsFullMarks(UserRole::Administrator, store.location(), group, values, ticks);
     if (!refusal.text.isEmpty()) {
         ctx.printNotice(refusal);
         return Refused;

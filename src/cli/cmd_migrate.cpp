@@ -50,7 +50,7 @@ int migrate(Context &ctx)
     }
     // Copying a grade takes its accounts along: the grade's administrator only.
     if (!ctx.administrator(store, LoginUse::Reading)) return Refused;
-    if (Status copied = copyGrade(store, target); !copied) {
+    if (Status copied = copyGrade(store, target, CopySettings::Yes); !copied) {
         ctx.printError(copied.error());
         return Refused;
     }

@@ -21,7 +21,12 @@ int levelsCommand(Context &ctx)
     if (!ctx.openDatabase(store))
         return Refused;
     if (!ctx.options.contains(QStringLiteral("set"))) {
-        ctx.printLine(levelRuleText(loadLevelRule(ctx.programDirectory, ctx.db())));
+        const auto rule = loadLevelRule(store.location());
+        if (!rule) {
+            ctx.printError(rule.error());
+            return Refused;
+        }
+        ctx.printLine(levelRuleText(*rule));
         return Done;
     }
     // The rule is checked before the account, so a wrong rule never asks for a password.
@@ -32,7 +37,7 @@ int levelsCommand(Context &ctx)
     }
     if (!ctx.checkAccount(store))
         return Refused;
-    const Status saved = saveLevelRule(ctx.programDirectory, ctx.db(), *rule);
+    const Status saved = saveLevelRule(store.location(), *rule);
     if (!saved) {
         ctx.printError(saved.error());
         return Refused;
@@ -80,7 +85,7 @@ int slipsCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto set = buildSlips(store, ctx.programDirectory, ctx.db(), options);
+    const auto set = buildSlips(store, options);
     if (!set) {
         ctx.printError(set.error());
         return Refused;
@@ -116,7 +121,7 @@ int reportCardsCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto set = buildReportCards(store, ctx.programDirectory, ctx.db(), options);
+    const auto set = buildReportCards(store, options);
     if (!set) {
         ctx.printError(set.error());
         return Refused;

@@ -7,7 +7,7 @@ std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, Page page)
 {
     // Every page command loads the grade's lists as the window's full load does, and says so
     // when the tree would stop at an empty name.
-    const GradeLoad load = loadGrade(store, ctx.programDirectory, ctx.db());
+    const GradeLoad load = loadGrade(store);
     ctx.printNotices(load.notices);
     if (!load.grade) return std::nullopt;
     const bool selected = ctx.has(QStringLiteral("exam")) || ctx.has(QStringLiteral("class"));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/config.h"
 
+#include "data/gradesettings.h"
 #include "data/inifile.h"
 #include "data/rules.h"
+
+#include <QHash>
 
 namespace marqivo {
 
@@ -13,29 +16,32 @@ constexpr double maxStoredFullMark = 10000.0 * 16384;
 } // namespace
 
 QString configPath(const QString &programDirectory) { return programDirectory + QStringLiteral("Lssj.ini"); }
-QString fullMarkSection(const QString &d) { return d + QStringLiteral("满分值"); }
-QString mainSubjectSection(const QString &d) { return d + QStringLiteral("主总科目"); }
+QString fullMarkSection(const QString &d) { return d + settingsection::fullMarks; }
+QString mainSubjectSection(const QString &d) { return d + settingsection::mainSubjects; }
 
-QList<double> loadFullMarkTable(const QString &programDirectory, const QString &databaseFileName, int count)
+Result<QList<double>> loadFullMarkTable(const GradeLocation &grade, int count)
 {
-    const IniFile ini(configPath(programDirectory));
-    const QString section = fullMarkSection(databaseFileName);
+    const auto stored = GradeSettings(grade).read(settingsection::fullMarks);
+    if (!stored) return stored.failure();
+    QHash<QString, QString> byKey;
+    for (const auto &[key, value] : *stored) byKey.insert(key, value);
     QList<double> out;
     for (int k = 1; k <= count; ++k) {
         // A value the editors would refuse (put there by hand, or before they checked) counts as
         // not configured: the three rates and the score bands then agree, and the conversion to
         // a whole number below stays defined.
-        const double v = textToNumber(ini.value(section, QString::number(k)));
+        const double v = textToNumber(byKey.value(QString::number(k)));
         out.append(v >= 0 && v <= maxStoredFullMark ? v : 0);
     }
     return out;
 }
 
-QList<int> loadFullMarkTableTruncated(const QString &programDirectory, const QString &databaseFileName, int count)
+Result<QList<int>> loadFullMarkTableTruncated(const GradeLocation &grade, int count)
 {
+    const auto marks = loadFullMarkTable(grade, count);
+    if (!marks) return marks.failure();
     QList<int> out;
-    for (double v : loadFullMarkTable(programDirectory, databaseFileName, count))
-        out.append(static_cast<int>(v));
+    for (double v : *marks) out.append(static_cast<int>(v));
     return out;
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Lssj.ini: per grade database a full-mark section and a main-subject section, plus the
-// program's own settings.
+// Lssj.ini: the program's own settings, and the sections of the file grades' own settings
+// (gradesettings.h) named after each grade's file.
 #pragma once
+
+#include "data/gradelocation.h"
+#include "data/result.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +15,11 @@ QString configPath(const QString &programDirectory);      // programDirectory + 
 QString fullMarkSection(const QString &databaseFileName);  // D + "满分值"
 QString mainSubjectSection(const QString &databaseFileName); // D + "主总科目"
 
-// Entry k (0-based here, key k+1 in the file) is the numeric value of the stored full mark.
-QList<double> loadFullMarkTable(const QString &programDirectory, const QString &databaseFileName, int count);
+// The grade's full marks (gradesettings.h): entry k (0-based here, key k+1 in the settings) is the
+// numeric value of the stored full mark.
+Result<QList<double>> loadFullMarkTable(const GradeLocation &grade, int count);
 // The same, truncated toward zero, as the three-rate statistics use it.
-QList<int> loadFullMarkTableTruncated(const QString &programDirectory, const QString &databaseFileName, int count);
+Result<QList<int>> loadFullMarkTableTruncated(const GradeLocation &grade, int count);
 
 // Settings of the program itself, section "系统设置" of Lssj.ini. Missing keys give the defaults.
 struct SystemSettings

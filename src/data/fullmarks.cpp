@@ -2,6 +2,7 @@
 #include "data/fullmarks.h"
 
 #include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/rights.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
@@ -22,6 +23,12 @@ QString key(int k)
 QString floorText(double v)
 {
     return QString::number(qint64(std::floor(v)));
+}
+QString valueOf(const IniValues &values, const QString &wanted)
+{
+    for (const auto &[k, v] : values)
+        if (k == wanted) return v;
+    return {};
 }
 Notice plain(const QString &text)
 {
@@ -93,12 +100,16 @@ Result<FullMarkKeys> gradeFullMarkKeys(ScoreStore &store)
     return fullMarkKeysOf(*fields);
 }
 
-FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const QStringList &subjects, const FullMarkKeys &keys)
+Result<FullMarkForm> loadImportFullMarks(const GradeLocation &grade, const QStringList &subjects,
+                                         const FullMarkKeys &keys)
 {
-    const IniFile ini(configPath(programDirectory));
-    const QString marks = fullMarkSection(databaseFileName);
-    const QString mains = mainSubjectSection(databaseFileName);
+    const GradeSettings settings(grade);
+    const auto marks = settings.read(settingsection::fullMarks);
+    if (!marks) return marks.failure();
+    const auto mains = settings.read(settingsection::mainSubjects);
+    if (!mains) return mains.failure();
+    const auto mark = [&](int k) { return valueOf(*marks, key(k)); };
+    const auto main = [&](int k) { return valueOf(*mains, key(k)); };
     FullMarkForm form;
     form.subjects = subjects;
     form.totalKey = keys.totalKey();
@@ -106,13 +117,13 @@ FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString 
     for (const QString &subject : subjects) {
         const int k = keys.keyOf(subject);
         form.keys.append(k);
-        const QString mark = ini.value(marks, key(k));
-        form.boxes.append(mark.isEmpty() ? subject : mark);
-        form.mainTicks.append(!ini.value(mains, key(k)).isEmpty());
+        const QString stored = mark(k);
+        form.boxes.append(stored.isEmpty() ? subject : stored);
+        form.mainTicks.append(!main(k).isEmpty());
     }
     for (int i : byKey(form)) {
-        const QString main = ini.value(mains, key(form.keys[i]));
-        if (!main.isEmpty()) form.previousSelection += main + QLatin1Char('\'');
+        const QString ticked = main(form.keys[i]);
+        if (!ticked.isEmpty()) form.previousSelection += ticked + QLatin1Char('\'');
     }
     return form;
 }
@@ -129,7 +140,7 @@ Notice checkImportFullMarks(const FullMarkForm &form)
     return {};
 }
 
-FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMarkForm &form)
+FullMarkPlan planImportFullMarks(const FullMarkForm &form)
 {
     FullMarkPlan plan;
     plan.refusal = checkImportFullMarks(form);
@@ -153,26 +164,23 @@ FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMark
     marks.append({key(form.totalKey), floorText(total)});
     marks.append({key(form.mainTotalKey), floorText(main)});
     mains.append({fullmarktexts::mainSelectionKey, selectionOf(form)});
-    plan.changes = {{fullMarkSection(databaseFileName), marks},
-                    {mainSubjectSection(databaseFileName), mains}};
+    plan.changes = {{settingsection::fullMarks, marks}, {settingsection::mainSubjects, mains}};
     return plan;
 }
 
-SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                        const FullMarkKeys &keys)
+Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys)
 {
-    const IniFile ini(configPath(programDirectory));
-    const QString marks = fullMarkSection(databaseFileName);
+    const auto marks = GradeSettings(grade).read(settingsection::fullMarks);
+    if (!marks) return marks.failure();
     SettingsFullMarks out;
     out.keys = keys;
     out.subjects = keys.subjects.mid(0, fullMarkPositions);
     for (int k = 1; k <= out.subjects.size(); ++k)
-        out.boxes.append(ini.value(marks, key(k)));
+        out.boxes.append(valueOf(*marks, key(k)));
     return out;
 }
 
-Notice saveSettingsFullMarks(UserRole role, const QString &programDirectory, const QString &databaseFileName,
-                             const SettingsFullMarks &group, const QStringList &boxes,
+Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group, const QStringList &boxes,
                              const QList<bool> &ticks)
 {
     if (!mayChangeGrade(role)) return guestRefusal();
@@ -193,9 +201,7 @@ Notice saveSettingsFullMarks(UserRole role, const QString &programDirectory, con
     }
     marks.append({key(group.keys.totalKey()), floorText(total)});
     marks.append({key(group.keys.mainTotalKey()), floorText(main)});
-    auto prepared =
-        IniFile(configPath(programDirectory)).prepareValues({{fullMarkSection(databaseFileName), marks}});
-    const Status written = prepared.ok() ? prepared->commit() : Status(prepared.failure());
+    const Status written = GradeSettings(grade).write({{settingsection::fullMarks, marks}});
     if (!written) return plain(fullmarktexts::notWritten.arg(written.error()));
     return {};
 }

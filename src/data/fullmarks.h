@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two full-mark editors' rules: the window shown at every import (full marks and main
 // subjects of the workbook's subjects) and the settings window's group (full marks of the
-// grade's subjects). Both keep their values in the grade's sections of Lssj.ini under the keys
-// of the grade's own subject columns; a box that still shows its subject's name is not
+// grade's subjects). Both keep their values in the grade's settings (gradesettings.h) under the
+// keys of the grade's own subject columns; a box that still shows its subject's name is not
 // configured. A refused save writes nothing.
 #pragma once
 
+#include "data/gradelocation.h"
 #include "data/inifile.h"
 #include "data/notice.h"
 #include "data/result.h"
@@ -71,15 +72,15 @@ struct FullMarkForm
 };
 
 // `subjects` must all have a key in `keys`.
-FullMarkForm loadImportFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                 const QStringList &subjects, const FullMarkKeys &keys);
+Result<FullMarkForm> loadImportFullMarks(const GradeLocation &grade, const QStringList &subjects,
+                                         const FullMarkKeys &keys);
 
 // What an accepted save writes, or why it is refused.
 struct FullMarkPlan
 {
     Notice refusal;                  // empty text: accepted
     QList<int> mainSubjects;         // MainSubjectList: 1-based positions of the ticked subjects
-    QList<IniSectionValues> changes; // the keys of both sections
+    QList<IniSectionValues> changes; // the keys of both sections of the grade's settings
 
     bool accepted() const { return refusal.text.isEmpty(); }
 };
@@ -91,7 +92,7 @@ Notice checkFullMarkRange(const QStringList &subjects, const QStringList &boxes)
 // The refusal "保存配置" gives for `form`; an empty text when the save is accepted.
 Notice checkImportFullMarks(const FullMarkForm &form);
 // "保存配置": the full marks, the 总分 and 主总 full marks and the main subjects.
-FullMarkPlan planImportFullMarks(const QString &databaseFileName, const FullMarkForm &form);
+FullMarkPlan planImportFullMarks(const FullMarkForm &form);
 
 // The settings window's group: the grade's subjects (at most ten) and their marks.
 struct SettingsFullMarks
@@ -100,12 +101,10 @@ struct SettingsFullMarks
     QStringList subjects;
     QStringList boxes;
 };
-SettingsFullMarks loadSettingsFullMarks(const QString &programDirectory, const QString &databaseFileName,
-                                        const FullMarkKeys &keys);
+Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys);
 // "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
 // written) when nothing was saved. A guest is refused.
-Notice saveSettingsFullMarks(UserRole role, const QString &programDirectory, const QString &databaseFileName,
-                             const SettingsFullMarks &group, const QStringList &boxes,
+Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group, const QStringList &boxes,
                              const QList<bool> &ticks);
 
 } // namespace marqivo

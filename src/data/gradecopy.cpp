@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/gradecopy.h"
 
+#include "data/gradesettings.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
 #include "data/storeengine.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace marqivo {
 
@@ -159,10 +163,61 @@ Result<GradeDigest> gradeDigest(ScoreStore &store)
     return GradeDigest{qint64(rows->ids.size()), qint64(accounts->size()), hash.result()};
 }
 
-Status copyGrade(ScoreStore &from, const GradeLocation &to)
+namespace {
+
+// Only what someone set: an emptied key means the same as a missing one.
+QList<IniSectionValues> setValues(QList<IniSectionValues> sections)
+{
+    for (IniSectionValues &section : sections)
+        section.values.removeIf([](const auto &kv) { return kv.second.isEmpty(); });
+    sections.removeIf([](const IniSectionValues &section) { return section.values.isEmpty(); });
+    return sections;
+}
+
+bool sameSettings(const QList<IniSectionValues> &a, const QList<IniSectionValues> &b)
+{
+    auto flat = [](const QList<IniSectionValues> &sections) {
+        QList<std::tuple<QString, QString, QString>> out;
+        for (const IniSectionValues &section : setValues(sections))
+            for (const auto &[key, value] : section.values) out.append({section.section, key, value});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    return flat(a) == flat(b);
+}
+
+// The grade's settings at `to` made exactly those of the source (a file's Lssj.ini may still hold
+// keys of an earlier grade of the same name), then read back.
+Status copySettings(const QList<IniSectionValues> &source, const GradeLocation &to)
+{
+    QList<IniSectionValues> wanted;
+    for (const QString &section : settingsection::all) {
+        IniSectionValues values{section, {}};
+        for (const IniSectionValues &s : source)
+            if (s.section == section) values.values = s.values;
+        wanted.append(std::move(values));
+    }
+    const GradeSettings target(to);
+    if (Status s = target.replace(wanted); !s) return fail(QStringLiteral("满分值等设置没有复制:") + s.error());
+    const auto copied = target.readAll();
+    if (!copied) return copied.failure();
+    if (!sameSettings(source, *copied))
+        return fail(QStringLiteral("复制后核对不一致(满分值等设置与原来的不同),复制没有保留."));
+    return {};
+}
+
+} // namespace
+
+Status copyGrade(ScoreStore &from, const GradeLocation &to, CopySettings settings)
 {
     const auto before = gradeDigest(from);
     if (!before) return before.failure();
+    std::optional<QList<IniSectionValues>> sourceSettings;
+    if (settings == CopySettings::Yes) {
+        auto read = GradeSettings(from.location()).readAll();
+        if (!read) return read.failure();
+        sourceSettings = std::move(*read);
+    }
     // The accounts come over with the grade; the new grade's own first account is replaced.
     if (Status s = ScoreStore::createGrade(to, QUuid::createUuid().toString()); !s) return s;
     Status result;
@@ -188,6 +243,7 @@ Status copyGrade(ScoreStore &from, const GradeLocation &to)
                         .arg(after->rows)
                         .arg(after->accounts));
         }
+        if (result && sourceSettings) result = copySettings(*sourceSettings, to);
     }
     if (!result) (void)removeGrade(to);
     return result;
@@ -195,7 +251,7 @@ Status copyGrade(ScoreStore &from, const GradeLocation &to)
 
 Status copyGradeToFile(ScoreStore &store, const QString &path)
 {
-    return copyGrade(store, GradeLocation::file(path));
+    return copyGrade(store, GradeLocation::file(path), CopySettings::No);
 }
 
 Status replaceGradeFromFile(ScoreStore &store, const QString &path)

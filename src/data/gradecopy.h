@@ -24,8 +24,12 @@ struct GradeDigest
 
 Result<GradeDigest> gradeDigest(ScoreStore &store);
 
-// A new grade at `to` (refused when one is there) holding a verified copy of `from`; nothing is
-// left at `to` when the copy or its check fails.
-Status copyGrade(ScoreStore &from, const GradeLocation &to);
+// Whether a copy takes the grade's own settings (full marks, main subjects, level rule) along: a
+// grade moved to the server or back does; a backup file is only the scores and accounts.
+enum class CopySettings { No, Yes };
+
+// A new grade at `to` (refused when one is there) holding a verified copy of `from` (and of its
+// settings, read back and compared); nothing is left at `to` when the copy or its check fails.
+Status copyGrade(ScoreStore &from, const GradeLocation &to, CopySettings settings);
 
 } // namespace marqivo

@@ -32,6 +32,9 @@ struct GradeLocation
     }
     // The name a user knows the grade by in messages: the file's name, or the grade's.
     QString displayName() const;
+    // The grade's own name, as a title shows it: the file's name without its ending, or the
+    // grade's name on the server.
+    QString gradeName() const;
 };
 
 // The words after a server grade's name where it is listed beside the files.

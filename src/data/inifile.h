@@ -27,6 +27,8 @@ struct IniSectionValues
 {
     QString section;
     IniValues values;
+
+    bool operator==(const IniSectionValues &) const = default;
 };
 
 class ReplacementFile;

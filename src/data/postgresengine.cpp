@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server grades: one schema per grade on a PostgreSQL server, through Qt's QPSQL driver, and
 // libpq itself for COPY, which the driver does not offer.
+#include "data/gradesettings.h"
 #include "data/storeengine.h"
 
 #include "data/scorelayout.h"
@@ -26,6 +27,14 @@ const QString createManager = QStringLiteral("CREATE TABLE manager (编号 bigin
                                              "IDENTITY PRIMARY KEY, 用户名 varchar, 密码 varchar, "
                                              "权限 bigint DEFAULT 0)");
 const QString insertAccount = QStringLiteral("insert into manager (用户名,密码) values (?,?)");
+// The grade's own settings (full marks, main subjects, level rule, …), shared by every computer.
+const QString createSettings = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS gy_sz (节 varchar NOT NULL, 键 varchar NOT NULL, 值 varchar, PRIMARY KEY (节, 键))");
+const QString settingsTable = QStringLiteral("select count(*) from information_schema.tables where "
+                                             "table_schema=current_schema() and table_name='gy_sz'");
+const QString readSettings = QStringLiteral("select 节, 键, 值 from gy_sz");
+const QString writeSetting = QStringLiteral(
+    "INSERT INTO gy_sz (节,键,值) VALUES (?,?,?) ON CONFLICT (节,键) DO UPDATE SET 值=EXCLUDED.值");
 const QString schemaExists = QStringLiteral("select count(*) from pg_namespace where nspname=?");
 const QString createSchema = QStringLiteral("CREATE SCHEMA %1");
 const QString dropSchema = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE");
@@ -440,6 +449,18 @@ std::unique_ptr<StoreEngine> makePostgresEngine()
     return std::make_unique<PostgresEngine>();
 }
 
+namespace {
+
+Status commitOrRollBack(QSqlDatabase db)
+{
+    if (db.commit()) return {};
+    const QSqlError e = db.lastError();
+    db.rollback();
+    return sqlFailure(e);
+}
+
+} // namespace
+
 Status createPostgresGrade(const GradeLocation &where, const QString &adminHash)
 {
     if (Status s = checkGradeName(where.grade); !s) return s;
@@ -468,19 +489,76 @@ Status createPostgresGrade(const GradeLocation &where, const QString &adminHash)
     const QString schema = quoteIdentifier(where.grade);
     for (const QString &statement :
          {sql::createSchema.arg(schema), sql::useSchemaHere.arg(schema), sql::createScores,
-          sql::createScoreKey, sql::createScoreClass, sql::createManager})
+          sql::createScoreKey, sql::createScoreClass, sql::createManager, sql::createSettings})
         if (!q.exec(statement)) return failed(q.lastError());
     if (!q.prepare(sql::insertAccount)) return failed(q.lastError());
     q.addBindValue(QStringLiteral("admin"));
     q.addBindValue(adminHash);
     if (!q.exec()) return failed(q.lastError());
     q.finish();
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
+    return commitOrRollBack(db);
+}
+
+namespace {
+
+// Keys in the order a settings file lists them: numbered keys by number, then the others.
+bool keyBefore(const std::pair<QString, QString> &a, const std::pair<QString, QString> &b)
+{
+    bool aNumber = false;
+    bool bNumber = false;
+    const int x = a.first.toInt(&aNumber);
+    const int y = b.first.toInt(&bNumber);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && x != y) return x < y;
+    return a.first < b.first;
+}
+
+} // namespace
+
+Result<QList<IniSectionValues>> readServerSettings(const GradeLocation &where, const QStringList &sections)
+{
+    ScoreStore store;
+    if (Status s = store.open(where); !s) return s.failure();
+    QSqlQuery q(store.database());
+    // A grade made before the settings moved to the server has no table yet: nothing is set.
+    if (!q.exec(sql::settingsTable) || !q.next()) return sqlFailure(q.lastError());
+    if (q.value(0).toInt() == 0) return QList<IniSectionValues>{};
+    if (!q.exec(sql::readSettings)) return sqlFailure(q.lastError());
+    QList<IniSectionValues> out;
+    for (const QString &section : sections) out.append({section, {}});
+    while (q.next()) {
+        const qsizetype at = sections.indexOf(q.value(0).toString());
+        if (at >= 0) out[at].values.append({q.value(1).toString(), q.value(2).toString()});
+    }
+    for (IniSectionValues &section : out) std::sort(section.values.begin(), section.values.end(), keyBefore);
+    out.removeIf([](const IniSectionValues &section) { return section.values.isEmpty(); });
+    return out;
+}
+
+Status writeServerSettings(const GradeLocation &where, const QList<IniSectionValues> &changes)
+{
+    ScoreStore store;
+    if (Status s = store.open(where); !s) return s;
+    QSqlDatabase db = store.database();
+    QSqlQuery q(db);
+    if (!q.exec(sql::createSettings)) return sqlFailure(q.lastError());
+    if (!db.transaction()) return sqlFailure(db.lastError());
+    auto failed = [&](const QSqlError &e) {
+        q.finish();
         db.rollback();
         return sqlFailure(e);
+    };
+    if (!q.prepare(sql::writeSetting)) return failed(q.lastError());
+    for (const IniSectionValues &change : changes) {
+        for (const auto &[key, value] : change.values) {
+            q.addBindValue(change.section);
+            q.addBindValue(key);
+            q.addBindValue(value);
+            if (!q.exec()) return failed(q.lastError());
+        }
     }
-    return {};
+    q.finish();
+    return commitOrRollBack(db);
 }
 
 Status dropPostgresGrade(const GradeLocation &where)

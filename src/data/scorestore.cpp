@@ -185,6 +185,11 @@ QString GradeLocation::displayName() const
     return onServer() ? grade : QFileInfo(path).fileName();
 }
 
+QString GradeLocation::gradeName() const
+{
+    return onServer() ? grade : QFileInfo(path).completeBaseName();
+}
+
 QString serverConnectionString(const QString &server)
 {
     const QString s = server.trimmed();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/importpipeline.h"
 
-#include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/importstore.h"
 #include "data/rights.h"
 #include "data/scorelayout.h"
@@ -46,7 +46,7 @@ Result<GradeState> readGrade(ScoreStore &store)
 struct ChosenFullMarks
 {
     QList<int> mainSubjects;
-    std::optional<PreparedIniWrite> settings;
+    std::optional<PreparedSettingsWrite> settings;
 };
 
 FullMarkAnswer saveAsLoaded(const FullMarkRequest &request)
@@ -66,7 +66,7 @@ public:
     ImportOutcome run()
     {
         if (!mayChangeGrade(m_options.role)) return stopped(guestRefusal());
-        if (Status opened = m_store.open(m_options.grade.isEmpty() ? GradeLocation::file(m_options.databasePath) : m_options.grade); !opened)
+        if (Status opened = m_store.open(m_options.where()); !opened)
             return stopped(Notice::info(opened.error(), importtexts::importTitle));
         std::optional<ImportTable> table = readWorkbook();
         if (!table) return m_outcome;
@@ -175,8 +175,12 @@ private:
     {
         progress(ImportStage::FullMarks, 0, 0);
         const auto ask = m_callbacks.chooseFullMarks ? m_callbacks.chooseFullMarks : saveAsLoaded;
-        FullMarkRequest request{
-            loadImportFullMarks(m_options.programDirectory, m_options.databaseFileName, subjects, keys), {}};
+        auto form = loadImportFullMarks(m_options.where(), subjects, keys);
+        if (!form) {
+            stopped(Notice::info(form.error(), importtexts::importTitle));
+            return std::nullopt;
+        }
+        FullMarkRequest request{std::move(*form), {}};
         for (;;) {
             const FullMarkAnswer answer = ask(request);
             if (answer.action == FullMarkAnswer::Action::Cancel) m_outcome.cancelled = true;
@@ -186,14 +190,14 @@ private:
                 return std::nullopt;
             }
             if (answer.action == FullMarkAnswer::Action::Close) return ChosenFullMarks{};
-            FullMarkPlan plan = planImportFullMarks(m_options.databaseFileName, answer.form);
+            FullMarkPlan plan = planImportFullMarks(answer.form);
             if (!plan.accepted()) {
                 request = {answer.form, plan.refusal};
                 continue;
             }
             ChosenFullMarks chosen{plan.mainSubjects, std::nullopt};
             if (!plan.changes.isEmpty()) {
-                auto prepared = IniFile(configPath(m_options.programDirectory)).prepareValues(plan.changes);
+                auto prepared = GradeSettings(m_options.where()).prepare(plan.changes);
                 if (!prepared) {
                     stopped(Notice::info(fullmarktexts::notWritten.arg(prepared.error()),
                                          importtexts::importTitle));

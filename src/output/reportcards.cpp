@@ -83,8 +83,7 @@ std::optional<double> average(const QList<std::optional<double>> &values, const 
 
 } // namespace
 
-Result<ReportCardSet> buildReportCards(ScoreStore &store, const QString &programDirectory,
-                                       const QString &databaseFileName, const ReportCardOptions &options,
+Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOptions &options,
                                        const ReportProgress &progress)
 {
     if (options.className.isEmpty())
@@ -134,14 +133,19 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const QString &program
     });
 
     ReportCardSet set;
-    set.grade = QFileInfo(databaseFileName).completeBaseName();
+    set.grade = store.location().gradeName();
     set.exam = exam;
     set.levelsOnly = options.levelsOnly;
     set.examLabels = exams;
     const int n = int(e.subjects.size());
-    const LevelRule rule = loadLevelRule(programDirectory, databaseFileName);
-    const QList<double> fullMarks = loadFullMarkTable(programDirectory, databaseFileName, n);
-    auto fullMarkOf = [&](int s) { return s < fullMarks.size() ? fullMarks[s] : 0.0; };
+    const auto storedRule = loadLevelRule(store.location());
+    if (!storedRule)
+        return storedRule.failure();
+    const LevelRule &rule = *storedRule;
+    const auto fullMarks = loadFullMarkTable(store.location(), n);
+    if (!fullMarks)
+        return fullMarks.failure();
+    auto fullMarkOf = [&](int s) { return s < fullMarks->size() ? (*fullMarks)[s] : 0.0; };
     set.letters = rule.letters;
 
     // The exam's levels and the class's count per letter; averages only when scores are shown.

@@ -84,8 +84,7 @@ using ReportProgress = std::function<void(int, int)>;
 
 // The cards of a class (or of one student of it); the reason when the grade has no scores, the
 // exam or class has none, or the student is not in the class.
-Result<ReportCardSet> buildReportCards(ScoreStore &store, const QString &programDirectory,
-                                       const QString &databaseFileName, const ReportCardOptions &options,
+Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOptions &options,
                                        const ReportProgress &progress = {});
 
 // Writes one page per card (the file replaced only when complete).

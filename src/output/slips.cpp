@@ -39,8 +39,7 @@ bool studentNumberBefore(const QString &a, const QString &b)
     return a < b;
 }
 
-Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
-                           const SlipOptions &options)
+Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
 {
     if (options.exam.isEmpty())
         return fail(sliptexts::noExam);
@@ -70,13 +69,17 @@ Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, c
     SlipSet set;
     QList<QList<std::optional<QString>>> levels(n);
     if (options.levels) {
-        const LevelRule rule = loadLevelRule(programDirectory, databaseFileName);
-        const QList<double> fullMarks = loadFullMarkTable(programDirectory, databaseFileName, n);
+        const auto rule = loadLevelRule(store.location());
+        if (!rule)
+            return rule.failure();
+        const auto fullMarks = loadFullMarkTable(store.location(), n);
+        if (!fullMarks)
+            return fullMarks.failure();
         for (int s = 0; s < n; ++s) {
-            const double full = s < fullMarks.size() ? fullMarks[s] : 0;
-            if (rule.kind == LevelKind::ByShare && !(full > 0))
+            const double full = s < fullMarks->size() ? (*fullMarks)[s] : 0;
+            if (rule->kind == LevelKind::ByShare && !(full > 0))
                 set.notices << leveltexts::noFullMark.arg(subjects[s]);
-            levels[s] = columnLevels(rule, values[s], full);
+            levels[s] = columnLevels(*rule, values[s], full);
         }
     }
     auto ranksOf = [](const QList<std::optional<double>> &column, const QList<int> &rowsTaken) {

@@ -55,8 +55,7 @@ struct SlipSet
 };
 
 // The slips of an exam; the reason when the exam or class has no scores or nothing is chosen.
-Result<SlipSet> buildSlips(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
-                           const SlipOptions &options);
+Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options);
 
 // 学号 in numeric order when both are numbers ("9" before "10"), else as text: the order of a
 // class's slips and report cards.

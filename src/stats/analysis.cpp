@@ -114,11 +114,14 @@ QualityOutcome qualityPage(ScoreStore &store, const Grade &grade, const Selectio
         readFailed(out, rows.error());
         return out;
     }
-    const QList<double> stored =
-        loadFullMarkTable(grade.programDirectory, grade.databaseFileName, int(lists.subjectList.size()));
+    const auto stored = loadFullMarkTable(grade.where, int(lists.subjectList.size()));
+    if (!stored) {
+        readFailed(out, stored.error());
+        return out;
+    }
     QList<double> fullMarks;
     for (const QString &s : subjects)
-        fullMarks << stored.value(lists.subjectList.indexOf(s));
+        fullMarks << stored->value(lists.subjectList.indexOf(s));
     out.report = computeQuality(*rows, lists.classList, fullMarks);
     out.table = qualityTable(out.report);
     out.done = true;
@@ -334,8 +337,8 @@ int rateFullMark(const Grade &grade, const QString &subject)
     const QStringList &subjects = grade.lists.subjectList;
     const qsizetype at = subjects.indexOf(subject);
     if (at < 0) return 0;
-    return loadFullMarkTableTruncated(grade.programDirectory, grade.databaseFileName, int(subjects.size()))
-        .value(at);
+    const auto marks = loadFullMarkTableTruncated(grade.where, int(subjects.size()));
+    return marks ? marks->value(at) : 0;
 }
 
 } // namespace marqivo

@@ -92,7 +92,8 @@ struct RateLines
     double pass = 0;
 };
 RateLines rateLines(int fullMark);
-// The full mark of a subject of the grade as the three-rate page reads it (0 when unset).
+// The full mark of a subject of the grade as the three-rate page reads it, for the window's
+// presets (0 when unset, or when the settings cannot be read: then no preset is offered).
 int rateFullMark(const Grade &grade, const QString &subject);
 
 } // namespace marqivo

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/levels.h"
 
-#include "data/config.h"
-#include "data/inifile.h"
+#include "data/gradesettings.h"
 
 #include <QSet>
 #include <cmath>
@@ -101,20 +100,24 @@ QString levelRuleText(const LevelRule &rule)
     return (rule.kind == LevelKind::ByShare ? shareName : positionName) + QLatin1Char(':') + levelsText(rule);
 }
 
-QString levelSection(const QString &databaseFileName) { return databaseFileName + leveltexts::sectionSuffix; }
+QString levelSection(const QString &databaseFileName) { return databaseFileName + settingsection::levelRule; }
 
-LevelRule loadLevelRule(const QString &programDirectory, const QString &databaseFileName)
+Result<LevelRule> loadLevelRule(const GradeLocation &grade)
 {
-    const IniFile ini(configPath(programDirectory));
-    const QString section = levelSection(databaseFileName);
-    const QString kind = ini.value(section, leveltexts::kindKey);
+    const auto stored = GradeSettings(grade).read(settingsection::levelRule);
+    if (!stored) return stored.failure();
+    QString kind;
+    QString levels;
+    for (const auto &[key, value] : *stored) {
+        if (key == leveltexts::kindKey) kind = value;
+        if (key == leveltexts::levelsKey) levels = value;
+    }
     if (kind.isEmpty())
         return LevelRule::byShare();
     LevelRule rule;
     if (kind != leveltexts::byShareWord && kind != leveltexts::byPositionWord)
         return LevelRule::byShare();
     rule.kind = kind == leveltexts::byShareWord ? LevelKind::ByShare : LevelKind::ByPosition;
-    const QString levels = ini.value(section, leveltexts::levelsKey);
     if (levels.isEmpty())
         return rule.kind == LevelKind::ByShare ? LevelRule::byShare() : LevelRule::byPosition();
     // A rule edited by hand into something unusable must not give wrong levels.
@@ -123,17 +126,16 @@ LevelRule loadLevelRule(const QString &programDirectory, const QString &database
     return rule;
 }
 
-Status saveLevelRule(const QString &programDirectory, const QString &databaseFileName, const LevelRule &rule)
+Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule)
 {
     const QString problem = levelRuleProblem(rule);
     if (!problem.isEmpty())
         return fail(leveltexts::badRule.arg(problem));
-    IniFile ini(configPath(programDirectory));
     const IniValues values = {
         {leveltexts::kindKey, rule.kind == LevelKind::ByShare ? leveltexts::byShareWord : leveltexts::byPositionWord},
         {leveltexts::levelsKey, levelsText(rule)}};
-    if (!ini.setValues(levelSection(databaseFileName), values))
-        return fail(leveltexts::notWritten.arg(ini.path()));
+    if (Status written = GradeSettings(grade).write({{settingsection::levelRule, values}}); !written)
+        return fail(leveltexts::notWritten.arg(written.error()));
     return {};
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Levels (等级) in place of scores and ranks: a grade's level rule, kept in Lssj.ini beside its
-// full marks, and the level of every student in every subject, 总分 and 主总 of an exam.
+// Levels (等级) in place of scores and ranks: a grade's level rule, kept with its full marks in
+// the grade's settings (gradesettings.h), and the level of every student in every subject, 总分 and 主总 of an exam.
 // Either by share of the subject's full mark (A ≥ 85 %, B ≥ 70 %, C ≥ 60 %, D below) or by
 // position in the grade (A the top 20 %, B the next 30 %, C the next 30 %, D the rest).
 #pragma once
 
+#include "data/gradelocation.h"
 #include "data/result.h"
 #include "data/rules.h"
 
@@ -55,11 +56,11 @@ QString levelRuleText(const LevelRule &rule);
 // empty when it can.
 QString levelRuleProblem(const LevelRule &rule);
 
-QString levelSection(const QString &databaseFileName); // D + "等级规则"
+QString levelSection(const QString &databaseFileName); // a file grade's section in Lssj.ini: D + "等级规则"
 // The grade's rule; the default (by share) when none is stored or the stored one is unusable.
-LevelRule loadLevelRule(const QString &programDirectory, const QString &databaseFileName);
+Result<LevelRule> loadLevelRule(const GradeLocation &grade);
 // Refuses an unusable rule and writes nothing then.
-Status saveLevelRule(const QString &programDirectory, const QString &databaseFileName, const LevelRule &rule);
+Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule);
 
 // The levels of one column of an exam's scores (a subject, 总分 or 主总), one per value; no level
 // for a missing score. By share, a full mark of 0 or less gives no level at all. By position the

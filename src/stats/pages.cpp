@@ -57,7 +57,7 @@ QString pageCaption(Page page)
     return i >= 0 && i < pageCount ? captions[i] : QString();
 }
 
-GradeLoad loadGrade(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName)
+GradeLoad loadGrade(ScoreStore &store)
 {
     GradeLoad out;
     auto lists = loadGradeLists(store);
@@ -66,7 +66,7 @@ GradeLoad loadGrade(ScoreStore &store, const QString &programDirectory, const QS
         return out;
     }
     if (lists->stopped) out.notices << addFailedNotice();
-    out.grade = Grade{programDirectory, databaseFileName, std::move(*lists)};
+    out.grade = Grade{store.location(), std::move(*lists)};
     return out;
 }
 
@@ -120,8 +120,9 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
                             in.classList = lists.classList;
                             in.classSizes = lists.classSizes;
                             in.subjectList = lists.subjectList;
-                            in.fullMarks = loadFullMarkTableTruncated(
-                                grade.programDirectory, grade.databaseFileName, subjectCount(grade));
+                            auto fullMarks = loadFullMarkTableTruncated(grade.where, subjectCount(grade));
+                            if (!fullMarks) return fullMarks.failure();
+                            in.fullMarks = std::move(*fullMarks);
                             in.examCount = int(lists.examList.size());
                             in.exam = selection.exam;
                             const auto report = computeThreeRates(store, in);
@@ -165,6 +166,11 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
         return out;
     }
     const int n = subjectCount(grade);
+    const auto fullMarks = loadFullMarkTable(grade.where, n);
+    if (!fullMarks) {
+        out.notices << readFailure(fullMarks.error());
+        return out;
+    }
     out.report.itemText = nodeWords(selection).item;
     switch (selection.level) {
     case NodeLevel::Grade:
@@ -182,8 +188,7 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
     }
     out.report.recordCount = int(records->size());
     out.report.subjects = lists.subjectList;
-    out.report.counts =
-        countBands(*records, n, loadFullMarkTable(grade.programDirectory, grade.databaseFileName, n));
+    out.report.counts = countBands(*records, n, *fullMarks);
     out.table = scoreBandTable(out.report);
     out.done = true;
     return out;

@@ -22,12 +22,11 @@ inline constexpr int pageCount = 8;
 // "成绩汇总窗口", "三率统计窗口", …: the tabs' captions, which also title prints and exports.
 QString pageCaption(Page page);
 
-// The grade a page is computed for: where its full marks are kept (read when a page needs them)
-// and its lists as loaded from the database.
+// The grade a page is computed for: where it lives (its full marks are read when a page needs
+// them) and its lists as loaded from the database.
 struct Grade
 {
-    QString programDirectory; // ends in '/'
-    QString databaseFileName;
+    GradeLocation where;
     GradeLists lists;
 };
 
@@ -38,7 +37,7 @@ struct GradeLoad
     Notices notices;
     std::optional<Grade> grade;
 };
-GradeLoad loadGrade(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName);
+GradeLoad loadGrade(ScoreStore &store);
 
 struct PageOutcome
 {

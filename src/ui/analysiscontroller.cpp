@@ -20,7 +20,7 @@ AnalysisController::AnalysisController(MainWindow &window, AnalysisPanel &panel)
 Grade AnalysisController::grade() const
 {
     const Session &session = m_window.session();
-    return {session.programDirectory, session.databaseFileName, m_lists};
+    return {session.grade, m_lists};
 }
 
 void AnalysisController::run(bool quietWithoutExam)

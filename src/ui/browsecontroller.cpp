@@ -227,11 +227,11 @@ void BrowseController::uploadToServer()
     GradeLocation target = GradeLocation::serverGrade(server, name);
     m_window.setInfo(QStringLiteral("正在上传到数据库服务器,请稍候......."));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Status copied = copyGrade(m_window.store(), target);
+    Status copied = copyGrade(m_window.store(), target, CopySettings::Yes);
     if (!copied && copied.error().startsWith(serverPasswordNeeded)) {
         target.password = askPassword(&m_window, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
         if (!target.password.isEmpty())
-            copied = copyGrade(m_window.store(), target);
+            copied = copyGrade(m_window.store(), target, CopySettings::Yes);
     }
     m_window.setInfo(QString());
     m_window.notify(Notice::info(copied ? QStringLiteral("年级%1已复制到数据库服务器并核对无误.下次登录时可以选择“%2”.")
@@ -373,7 +373,9 @@ void BrowseController::save()
     showRowCount();
     if (outcome.ok) {
         grid->gridModel()->setIds(outcome.newIds);
-        m_unsavedEdits = false;
+        // Rows another teacher changed meanwhile were not written: what was typed into them stays
+        // on screen as unsaved, so that leaving or 刷新 asks before it is dropped.
+        m_unsavedEdits = !outcome.conflicts.isEmpty();
     }
     m_window.notify(outcome.notice);
 }

@@ -51,7 +51,12 @@ void FullMarkGroup::fill()
         showNotice(window(), Notice::info(keys.error(), QStringLiteral("操作提示!")));
         return;
     }
-    m_group = loadSettingsFullMarks(state.programDirectory, state.databaseFileName, *keys);
+    auto group = loadSettingsFullMarks(state.grade, *keys);
+    if (!group) {
+        showNotice(window(), Notice::warning(group.error(), QStringLiteral("失败")));
+        return;
+    }
+    m_group = std::move(*group);
     for (int k = 1; k <= m_group.subjects.size(); ++k) {
         subjectBox(k)->setText(m_group.subjects[k - 1]);
         subjectBox(k)->setChecked(false);
@@ -79,8 +84,7 @@ void FullMarkGroup::save()
         boxes.append(markBox(k)->text());
         ticks.append(subjectBox(k)->isChecked());
     }
-    const Notice refusal =
-        saveSettingsFullMarks(state.role, state.programDirectory, state.databaseFileName, m_group, boxes, ticks);
+    const Notice refusal = saveSettingsFullMarks(state.role, state.grade, m_group, boxes, ticks);
     if (!refusal.text.isEmpty()) {
         showNotice(window(), refusal);
         return;

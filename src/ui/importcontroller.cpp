@@ -98,8 +98,6 @@ void ImportController::importFile(const QString &path)
     ImportOptions options;
     options.role = session.role;
     options.workbookPath = path;
-    options.programDirectory = session.programDirectory;
-    options.databaseFileName = session.databaseFileName;
     options.databasePath = session.databasePath;
     options.grade = session.grade;
 

@@ -84,7 +84,10 @@ LevelRuleGroup::LevelRuleGroup(MainWindow &window, QWidget *parent) : QGroupBox(
 void LevelRuleGroup::fill()
 {
     const Session &session = m_window.session();
-    m_stored = loadLevelRule(session.programDirectory, session.databaseFileName);
+    const auto stored = loadLevelRule(session.grade);
+    if (!stored)
+        showNotice(window(), Notice::warning(stored.error(), QStringLiteral("失败")));
+    m_stored = stored ? *stored : LevelRule::byShare();
     showRule(m_stored);
     // A guest sees the rule as it is and cannot change it.
     const bool administrator = session.isAdministrator();
@@ -169,7 +172,7 @@ void LevelRuleGroup::save()
         showNotice(window(), Notice::info(problem + QLatin1Char('.'), QStringLiteral("操作提示")));
         return;
     }
-    const Status written = saveLevelRule(session.programDirectory, session.databaseFileName, rule);
+    const Status written = saveLevelRule(session.grade, rule);
     if (!written) {
         showNotice(window(), Notice::warning(written.error(), QStringLiteral("失败")));
         return;

@@ -197,7 +197,7 @@ void OutputController::printSlips()
         return;
 
     const Session &session = m_window.session();
-    const auto set = buildSlips(m_window.store(), session.programDirectory, session.databaseFileName, options);
+    const auto set = buildSlips(m_window.store(), options);
     if (!set) {
         m_window.notify(refusal(set.error()));
         return;
@@ -245,7 +245,7 @@ void OutputController::reportCards()
 
     const Session &session = m_window.session();
     const auto set = withProgress(reportcardtexts::busy, [&](auto step) {
-        return buildReportCards(m_window.store(), session.programDirectory, session.databaseFileName, options, step);
+        return buildReportCards(m_window.store(), options, step);
     });
     if (!set) {
         m_window.notify(refusal(set.error()));

@@ -22,7 +22,7 @@ StatsController::StatsController(MainWindow &window) : QObject(&window), m_windo
 Grade StatsController::grade() const
 {
     const Session &session = m_window.session();
-    return {session.programDirectory, session.databaseFileName, m_lists};
+    return {session.grade, m_lists};
 }
 
 BarChartBoard *StatsController::barBoard()

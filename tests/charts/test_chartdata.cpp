@@ -143,7 +143,7 @@ protected:
     }
     BarChartOutcome run(const QString &item, const QString &exam)
     {
-        return barChartPage(g.store, {g.programDir, g.databaseName, g.lists()}, Selection::grade(exam), item);
+        return barChartPage(g.store, {g.where(), g.lists()}, Selection::grade(exam), item);
     }
     TestGrade g;
 };
@@ -186,7 +186,7 @@ TEST_F(BarGrade, RefusalsAndEmptyExam)
     EXPECT_EQ(out.notices[0].title, QStringLiteral("操作提示!"));
     EXPECT_EQ(out.notices[0].timeoutMs, 2000);
 
-    out = barChartPage(g.store, {g.programDir, g.databaseName, GradeLists{}},
+    out = barChartPage(g.store, {g.where(), GradeLists{}},
                        Selection::grade(QStringLiteral("期'中")), QStringLiteral("语文"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
@@ -269,7 +269,7 @@ protected:
     }
     RankChartOutcome run(const Selection &selection, const QString &subject)
     {
-        return rankChartPage(g.store, {g.programDir, g.databaseName, g.lists()}, selection, subject);
+        return rankChartPage(g.store, {g.where(), g.lists()}, selection, subject);
     }
     TestGrade g;
 };
@@ -345,7 +345,7 @@ TEST(RankChart, TheAxisReachesTheDeepestRankAndMissingRanksAreLeftOut)
 TEST_F(RankGrade, NoClassesGivesTheNoDataNotice)
 {
     const RankChartOutcome out = rankChartPage(
-        g.store, {g.programDir, g.databaseName, GradeLists{}},
+        g.store, {g.where(), GradeLists{}},
         Selection::ofStudent(QStringLiteral("3'班"), QStringLiteral("张'三")), QStringLiteral("语文"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);

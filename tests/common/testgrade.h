@@ -132,6 +132,7 @@ public:
     QTemporaryDir dir;
     QString programDir;
     QString path;
+    GradeLocation where() const { return GradeLocation::file(path); }
     ScoreStore store;
     const QString databaseName;
     bool ok = false;

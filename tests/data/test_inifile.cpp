@@ -65,10 +65,10 @@ TEST(FullMarkTable, ConvertsByPositionWithZeroForMissing)
     ini.setValues(section, {{QStringLiteral("1"), QStringLiteral("120.5")},
                             {QStringLiteral("2"), QStringLiteral("１５０")},
                             {QStringLiteral("3"), QStringLiteral("语文")}});
-    const QList<double> real = loadFullMarkTable(programDir, QStringLiteral("一年级.mdb"), 4);
+    const QList<double> real = *loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4);
     EXPECT_EQ(real, (QList<double>{120.5, 150, 0, 0}));
-    EXPECT_EQ(loadFullMarkTableTruncated(programDir, QStringLiteral("一年级.mdb"), 2), (QList<int>{120, 150}));
-    EXPECT_EQ(loadFullMarkTable(programDir, QStringLiteral("二年级.mdb"), 2), (QList<double>{0, 0}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 2), (QList<int>{120, 150}));
+    EXPECT_EQ(*loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("二年级.mdb")), 2), (QList<double>{0, 0}));
 }
 
 // The prepared write leaves the file as it was until it is committed, and a dropped one leaves
@@ -259,11 +259,12 @@ TEST(FullMarkRange, RefusedBeforeAnythingIsWritten)
         const QString programDir = dir.path() + QLatin1Char('/');
         writeBytes(configPath(programDir), "[一年级.mdb满分值]\n1=100\n2=100\n");
         const QStringList boxes = {QStringLiteral("100"), QString::fromUtf8(c.mark)};
-        const SettingsFullMarks group = loadSettingsFullMarks(programDir, db, keys);
-        const Notice settings = saveSettingsFullMarks(UserRole::Administrator, programDir, db, group, boxes, {});
-        FullMarkForm form = loadImportFullMarks(programDir, db, keys.subjects, keys);
+        const GradeLocation grade = GradeLocation::file(programDir + db);
+        const SettingsFullMarks group = *loadSettingsFullMarks(grade, keys);
+        const Notice settings = saveSettingsFullMarks(UserRole::Administrator, grade, group, boxes, {});
+        FullMarkForm form = *loadImportFullMarks(grade, keys.subjects, keys);
         form.boxes = boxes;
-        const FullMarkPlan plan = planImportFullMarks(db, form);
+        const FullMarkPlan plan = planImportFullMarks(form);
         if (c.accepted) {
             EXPECT_EQ(settings.text, QString());
             EXPECT_TRUE(plan.accepted());
@@ -283,6 +284,6 @@ TEST(FullMarkTable, StoredValuesOutOfRangeCountAsZero)
     QTemporaryDir dir;
     const QString programDir = dir.path() + QLatin1Char('/');
     writeBytes(configPath(programDir), "[一年级.mdb满分值]\n1=15455600000000\n2=-5\n3=150\n4=650\n");
-    EXPECT_EQ(loadFullMarkTable(programDir, QStringLiteral("一年级.mdb"), 4), (QList<double>{0, 0, 150, 650}));
-    EXPECT_EQ(loadFullMarkTableTruncated(programDir, QStringLiteral("一年级.mdb"), 4), (QList<int>{0, 0, 150, 650}));
+    EXPECT_EQ(*loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4), (QList<double>{0, 0, 150, 650}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4), (QList<int>{0, 0, 150, 650}));
 }

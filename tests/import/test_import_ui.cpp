@@ -364,7 +364,7 @@ private slots:
         const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
         testing::RecordingHost host(*m_notices);
         FullMarkWindow w(
-            loadImportFullMarks(m_state.programDirectory, m_state.databaseFileName, subjects, FullMarkKeys{subjects}), &host);
+            *loadImportFullMarks(m_state.grade, subjects, FullMarkKeys{subjects}), &host);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("满分值设置及主要学科总分科目勾选"));
         QCOMPARE(w.markBox(1)->text(), QStringLiteral("语文"));

@@ -55,7 +55,7 @@ protected:
     }
     ImportOptions options(const QString &workbook) const
     {
-        return {UserRole::Administrator, workbook, programDir, databaseName, path, QString()};
+        return {UserRole::Administrator, workbook, path, GradeLocation{}, QString()};
     }
     // A first import, so that the grade has scores and full marks to keep.
     void importFirst()

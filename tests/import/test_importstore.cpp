@@ -9,6 +9,7 @@
 
 #include "data/config.h"
 #include "data/fullmarks.h"
+#include "data/gradesettings.h"
 #include "data/importstore.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
@@ -193,10 +194,11 @@ protected:
     {
         return IniFile(configPath(program())).value(db + section, QString::number(k));
     }
+    GradeLocation where() const { return GradeLocation::file(program() + db); }
     void write(const FullMarkPlan &plan)
     {
         ASSERT_TRUE(plan.accepted()) << plan.refusal.text.toStdString();
-        auto prepared = IniFile(configPath(program())).prepareValues(plan.changes);
+        auto prepared = GradeSettings(where()).prepare(plan.changes);
         ASSERT_TRUE(prepared.ok());
         ASSERT_TRUE(prepared->commit().ok());
     }
@@ -209,16 +211,16 @@ protected:
 
 TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
 {
-    FullMarkForm form = loadImportFullMarks(program(), db, five, FullMarkKeys{five});
+    FullMarkForm form = *loadImportFullMarks(where(), five, FullMarkKeys{five});
     EXPECT_EQ(form.boxes, five);
     EXPECT_EQ(form.mainTicks, QList<bool>(5, false));
-    const FullMarkPlan refused = planImportFullMarks(db, form);
+    const FullMarkPlan refused = planImportFullMarks(form);
     EXPECT_EQ(refused.refusal.text, QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(refused.changes.isEmpty());
 
     form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("100")};
     form.mainTicks = {true, true, true, false, false};
-    const FullMarkPlan plan = planImportFullMarks(db, form);
+    const FullMarkPlan plan = planImportFullMarks(form);
     EXPECT_EQ(plan.mainSubjects, (QList<int>{1, 2, 3}));
     write(plan);
     EXPECT_EQ(key(6), QStringLiteral("650"));
@@ -228,12 +230,12 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
               QStringLiteral("语文'数学'英语'"));
 
     // The next import: stored marks and ticks; a different choice is refused and writes nothing.
-    FullMarkForm next = loadImportFullMarks(program(), db, five, FullMarkKeys{five});
+    FullMarkForm next = *loadImportFullMarks(where(), five, FullMarkKeys{five});
     EXPECT_EQ(next.boxes[0], QStringLiteral("150"));
     EXPECT_EQ(next.previousSelection, QStringLiteral("语文'数学'英语'"));
-    EXPECT_TRUE(planImportFullMarks(db, next).accepted());
+    EXPECT_TRUE(planImportFullMarks(next).accepted());
     next.mainTicks[2] = false;
-    const FullMarkPlan different = planImportFullMarks(db, next);
+    const FullMarkPlan different = planImportFullMarks(next);
     EXPECT_EQ(different.refusal.text, fullmarktexts::differentMain);
     EXPECT_TRUE(different.changes.isEmpty());
 }
@@ -241,13 +243,13 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
 TEST_F(FullMarks, UnticksGiveZeroAndTypedTextIsKept)
 {
     const QStringList two = {QStringLiteral("语文"), QStringLiteral("数学")};
-    FullMarkForm form = loadImportFullMarks(program(), db, two, FullMarkKeys{two});
+    FullMarkForm form = *loadImportFullMarks(where(), two, FullMarkKeys{two});
     form.boxes = {QStringLiteral("100.5"), QStringLiteral("100.5")};
-    write(planImportFullMarks(db, form));
+    write(planImportFullMarks(form));
     EXPECT_EQ(key(1), QStringLiteral("100.5"));
     EXPECT_EQ(key(3), QStringLiteral("201"));
     EXPECT_EQ(key(4), QStringLiteral("0"));
-    EXPECT_EQ(loadFullMarkTableTruncated(program(), db, 2), (QList<int>{100, 100}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(where(), 2), (QList<int>{100, 100}));
 }
 
 // A grade keeps each full mark under its own subject column's key: whatever order a workbook
@@ -256,10 +258,10 @@ TEST_F(FullMarks, UnticksGiveZeroAndTypedTextIsKept)
 TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
 {
     const FullMarkKeys grade{{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}};
-    FullMarkForm first = loadImportFullMarks(program(), db, grade.subjects, grade);
+    FullMarkForm first = *loadImportFullMarks(where(), grade.subjects, grade);
     first.boxes = {QStringLiteral("150"), QStringLiteral("120"), QStringLiteral("100")};
     first.mainTicks = {true, true, false};
-    write(planImportFullMarks(db, first));
+    write(planImportFullMarks(first));
     const QByteArray stored = iniBytes();
 
     const struct
@@ -278,11 +280,11 @@ TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const FullMarkForm form = loadImportFullMarks(program(), db, c.workbook, grade);
+        const FullMarkForm form = *loadImportFullMarks(where(), c.workbook, grade);
         EXPECT_EQ(form.boxes, c.boxes);
         EXPECT_EQ(form.keys, c.keys);
         EXPECT_EQ(form.previousSelection, QStringLiteral("语文'数学'"));
-        const FullMarkPlan plan = planImportFullMarks(db, form);
+        const FullMarkPlan plan = planImportFullMarks(form);
         ASSERT_TRUE(plan.accepted()) << plan.refusal.text.toStdString();
         write(plan);
         EXPECT_EQ(key(1), QStringLiteral("150"));
@@ -294,7 +296,7 @@ TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
                   QStringLiteral("语文'数学'"));
     }
     // Saved as loaded with all three again: the file is as the first import left it.
-    write(planImportFullMarks(db, loadImportFullMarks(program(), db, grade.subjects, grade)));
+    write(planImportFullMarks(*loadImportFullMarks(where(), grade.subjects, grade)));
     EXPECT_EQ(iniBytes(), stored);
 }
 
@@ -316,17 +318,17 @@ TEST_F(StoreTest, FullMarkKeysAreTheTablesSubjectColumns)
 TEST_F(FullMarks, SettingsGroupRewritesMarksAndTotals)
 {
     const FullMarkKeys grade{{QStringLiteral("语文"), QStringLiteral("数学")}};
-    SettingsFullMarks group = loadSettingsFullMarks(program(), db, grade);
+    SettingsFullMarks group = *loadSettingsFullMarks(where(), grade);
     EXPECT_EQ(group.subjects, grade.subjects);
     EXPECT_EQ(group.boxes, (QStringList{QString(), QString()}));
-    EXPECT_EQ(saveSettingsFullMarks(UserRole::Administrator, program(), db, group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
+    EXPECT_EQ(saveSettingsFullMarks(UserRole::Administrator, where(), group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
               QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(iniBytes().isEmpty()); // a refused save writes nothing
-    EXPECT_TRUE(saveSettingsFullMarks(UserRole::Administrator, program(), db, group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
+    EXPECT_TRUE(saveSettingsFullMarks(UserRole::Administrator, where(), group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
     EXPECT_EQ(key(1), QStringLiteral("120"));
     EXPECT_EQ(key(3), QStringLiteral("220"));
     EXPECT_EQ(key(4), QStringLiteral("120"));
-    EXPECT_EQ(loadSettingsFullMarks(program(), db, grade).boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
+    EXPECT_EQ(loadSettingsFullMarks(where(), grade)->boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
 }
 
 // A full disk while storing is named in the program's words on every path: the statements

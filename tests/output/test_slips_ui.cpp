@@ -293,7 +293,7 @@ private slots:
         type(g, {"优秀", "良好", "合格", "待合格"}, {"25", "35", "30"});
         QTest::mouseClick(g->saveButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("等级规则已保存."));
-        const LevelRule saved = loadLevelRule(m_dir.path() + QLatin1Char('/'), QStringLiteral("一年级.mdb"));
+        const LevelRule saved = *loadLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")));
         QCOMPARE(saved.kind, LevelKind::ByPosition);
         QCOMPARE(saved.letters, (QStringList{"优秀", "良好", "合格", "待合格"}));
         QCOMPARE(saved.limits, (QList<double>{25, 35, 30}));
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(g->byPositionButton()->isChecked());
         QCOMPARE(g->letterBox(4)->text(), QStringLiteral("待合格"));
         QCOMPARE(g->limitBox(2)->text(), QStringLiteral("35"));
-        QVERIFY(saveLevelRule(m_dir.path() + QLatin1Char('/'), QStringLiteral("一年级.mdb"), LevelRule::byShare()));
+        QVERIFY(saveLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")), LevelRule::byShare()));
     }
 
     void guestSeesTheLevelRuleAndCannotChangeIt()

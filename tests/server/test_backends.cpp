@@ -12,13 +12,17 @@
 
 #include "../common/clirun.h"
 #include "../common/testgrade.h"
+#include "data/config.h"
 #include "data/gradecopy.h"
+#include "data/gradesettings.h"
+#include "data/inifile.h"
 #include "data/gridops.h"
 #include "data/importstore.h"
 #include "data/passwords.h"
 #include "data/scoreload.h"
 #include "data/storeengine.h"
 #include "import/importtable.h"
+#include "stats/levels.h"
 #include "stats/pages.h"
 
 using namespace marqivo;
@@ -286,6 +290,39 @@ TEST_P(OnBoth, SaveWritesEditsByIdAndGivesNewRowsTheirIds)
     EXPECT_TRUE(after->scores.table.cell(3, layout::rankAt(0)).isNull());
 }
 
+// Full marks, main subjects and the level rule belong to the grade: another grade (of either kind)
+// never sees them, a prepared write shows only once committed, and they read back in key order.
+TEST_P(OnBoth, SettingsBelongToTheGradeAndAPreparedWriteShowsOnlyOnceCommitted)
+{
+    const GradeLocation other = locationFor(GetParam(), dir, QStringLiteral("二年级"));
+    cleanup.grades << other;
+    ASSERT_TRUE(ScoreStore::createGrade(other, QStringLiteral("60917")).ok());
+    const GradeSettings settings(where);
+    const IniValues sentinel = {{QStringLiteral("x"), QStringLiteral("y")}}; // what a failed read shows
+    EXPECT_EQ(settings.read(settingsection::fullMarks).valueOr(sentinel), IniValues{});
+
+    auto prepared = settings.prepare({{settingsection::fullMarks,
+                                       {{QStringLiteral("10"), QStringLiteral("300")},
+                                        {QStringLiteral("2"), QStringLiteral("120")},
+                                        {QStringLiteral("1"), QStringLiteral("150")}}},
+                                      {settingsection::levelRule, {{QStringLiteral("方式"), QStringLiteral("满分比例")}}}});
+    ASSERT_TRUE(prepared.ok()) << prepared.error().toStdString();
+    EXPECT_EQ(settings.read(settingsection::fullMarks).valueOr(sentinel), IniValues{});
+    ASSERT_TRUE(prepared->commit().ok());
+    const auto marks = settings.read(settingsection::fullMarks);
+    ASSERT_TRUE(marks.ok()) << marks.error().toStdString();
+    if (GetParam() == Engine::Server) // a file keeps the order the keys were written in
+        EXPECT_EQ(*marks, (IniValues{{QStringLiteral("1"), QStringLiteral("150")},
+                                     {QStringLiteral("2"), QStringLiteral("120")},
+                                     {QStringLiteral("10"), QStringLiteral("300")}}));
+    EXPECT_EQ(loadFullMarkTable(where, 2).valueOr({}), (QList<double>{150, 120}));
+
+    ASSERT_TRUE(settings.write({{settingsection::fullMarks, {{QStringLiteral("2"), QStringLiteral("100")}}}}).ok());
+    EXPECT_EQ(loadFullMarkTable(where, 2).valueOr({}), (QList<double>{150, 100}));
+    EXPECT_EQ(GradeSettings(other).readAll().valueOr({{QStringLiteral("x"), {}}}), QList<IniSectionValues>{});
+    EXPECT_EQ(loadLevelRule(other).valueOr({}), LevelRule::byShare());
+}
+
 TEST_P(OnBoth, TwoTeachersSavingOneRecordNeverOverwriteEachOtherOnTheServer)
 {
     ASSERT_TRUE(storeImport(store, twoStudents()).ok);
@@ -345,19 +382,20 @@ TEST(BothEngines, EveryTablePageReadsTheSameFromBoth)
     Cleanup cleanup{{server}};
     ASSERT_TRUE(buildGrade(file));
     ASSERT_TRUE(buildGrade(server));
-    // Both read the full marks of one Lssj.ini.
-    const QString programDir = dir.path() + QLatin1Char('/');
-    ASSERT_TRUE(IniFile(configPath(programDir))
-                    .setValues(fullMarkSection(QStringLiteral("一年级.mdb")),
-                               {{QStringLiteral("1"), QStringLiteral("100")},
-                                {QStringLiteral("2"), QStringLiteral("100")},
-                                {QStringLiteral("3"), QStringLiteral("100")},
-                                {QStringLiteral("4"), QStringLiteral("300")}}));
+    // Each keeps the same full marks in its own settings.
+    for (const GradeLocation &where : {file, server})
+        ASSERT_TRUE(GradeSettings(where)
+                        .write({{settingsection::fullMarks,
+                                 {{QStringLiteral("1"), QStringLiteral("100")},
+                                  {QStringLiteral("2"), QStringLiteral("100")},
+                                  {QStringLiteral("3"), QStringLiteral("100")},
+                                  {QStringLiteral("4"), QStringLiteral("300")}}}})
+                        .ok());
     ScoreStore a, b;
     ASSERT_TRUE(a.open(file).ok());
     ASSERT_TRUE(b.open(server).ok());
-    const GradeLoad fromFile = loadGrade(a, programDir, QStringLiteral("一年级.mdb"));
-    const GradeLoad fromServer = loadGrade(b, programDir, QStringLiteral("一年级.mdb"));
+    const GradeLoad fromFile = loadGrade(a);
+    const GradeLoad fromServer = loadGrade(b);
     ASSERT_TRUE(fromFile.grade && fromServer.grade);
     EXPECT_EQ(fromFile.grade->lists.examList, fromServer.grade->lists.examList);
     EXPECT_EQ(fromFile.grade->lists.classList, fromServer.grade->lists.classList);
@@ -414,8 +452,18 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     ASSERT_TRUE(source.addAccount(QStringLiteral("老师"), hashPassword(QStringLiteral("abc"))).ok());
     const auto before = gradeDigest(source);
     ASSERT_TRUE(before.ok());
+    // Every setting of the grade goes along.
+    const QList<IniSectionValues> settings = {
+        {settingsection::fullMarks, {{QStringLiteral("1"), QStringLiteral("150")}, {QStringLiteral("2"), QStringLiteral("120.5")}}},
+        {settingsection::mainSubjects, {{QStringLiteral("1"), QStringLiteral("语文")}, {QStringLiteral("主总科目"), QStringLiteral("语文'")}}},
+        {settingsection::levelRule, {{QStringLiteral("方式"), QStringLiteral("年级名次")}, {QStringLiteral("等级"), QStringLiteral("A=20,B=30,C=30,D")}}},
+    };
+    ASSERT_TRUE(GradeSettings(file).write(settings).ok());
+    // A key an earlier grade of the returning file's name left in Lssj.ini must not tick 数学.
+    ASSERT_TRUE(IniFile(configPath(dir.path() + QLatin1Char('/')))
+                    .setValue(QStringLiteral("回来.mdb主总科目"), QStringLiteral("2"), QStringLiteral("数学")));
 
-    const Status up = copyGrade(source, server);
+    const Status up = copyGrade(source, server, CopySettings::Yes);
     ASSERT_TRUE(up.ok()) << up.error().toStdString();
     ScoreStore onServer;
     ASSERT_TRUE(onServer.open(server).ok());
@@ -425,9 +473,12 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     EXPECT_EQ(there->accounts, 2);
     EXPECT_EQ(*there, *before);
     EXPECT_EQ(onServer.loadAll()->ids, source.loadAll()->ids);
+    EXPECT_EQ(GradeSettings(server).readAll().valueOr({}), settings);
+    EXPECT_EQ(loadLevelRule(server).valueOr({}), LevelRule::byPosition());
+    EXPECT_EQ(loadFullMarkTable(server, 2).valueOr({}), (QList<double>{150, 120.5}));
 
     // Never over an existing grade; the one there stays as it was.
-    const Status again = copyGrade(source, server);
+    const Status again = copyGrade(source, server, CopySettings::Yes);
     EXPECT_FALSE(again.ok());
     EXPECT_EQ(gradeDigest(onServer).valueOr({}), *there);
 
@@ -438,11 +489,15 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     const auto ids = onServer.loadAll()->ids;
     EXPECT_GT(ids.last(), ids[ids.size() - 2]);
 
-    const Status down = copyGrade(onServer, back);
+    const Status down = copyGrade(onServer, back, CopySettings::Yes);
     ASSERT_TRUE(down.ok()) << down.error().toStdString();
     ScoreStore returned;
     ASSERT_TRUE(returned.open(back).ok());
     EXPECT_EQ(gradeDigest(returned).valueOr({}), gradeDigest(onServer).valueOr({}));
+    const GradeSettings returnedSettings(back);
+    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("1")).valueOr({}), QStringLiteral("语文"));
+    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("2")).valueOr({}), QString());
+    EXPECT_EQ(loadLevelRule(back).valueOr({}), LevelRule::byPosition());
 
     // The backup of a server grade is such a file.
     const QString snapshot = dir.filePath(QStringLiteral("备份.mdb"));
@@ -469,7 +524,7 @@ TEST(Copies, TextInAScoreColumnIsNamedAndNothingIsLeftOnTheServer)
     ASSERT_TRUE(source.open(file).ok());
     // An old edit could leave text in a score column of a file.
     ASSERT_TRUE(source.exec(QStringLiteral("update gy_cj set 数学='缺考' where 姓名='王五'")).ok());
-    const Status up = copyGrade(source, server);
+    const Status up = copyGrade(source, server, CopySettings::Yes);
     ASSERT_FALSE(up.ok());
     EXPECT_TRUE(up.error().contains(QStringLiteral("缺考"))) << up.error().toStdString();
     EXPECT_FALSE(ScoreStore::serverGrades(server.server).valueOr({}).contains(server.grade));
@@ -600,6 +655,70 @@ TEST(ServerCli, NewGradeImportShowAndMigrateWorkOnTheServer)
     const CliRun returned = runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("show"),
                                     QStringLiteral("--db"), QStringLiteral("回来.mdb")});
     EXPECT_EQ(returned.out, inFile.out);
+}
+
+// Every command reads a server grade as it reads a file: the settings set through the command
+// line on each are that grade's own, and the tables that use them come out the same.
+TEST(ServerCli, SettingsAndEveryTableCommandAgreeBetweenAFileAndTheServer)
+{
+    const QString server = testServer();
+    ASSERT_FALSE(server.isEmpty());
+    QTemporaryDir dir;
+    const QString name = uniqueGradeName(QStringLiteral("五年级"));
+    Cleanup cleanup{{GradeLocation::serverGrade(server, name)}};
+    ASSERT_TRUE(buildGrade(dir.filePath(QStringLiteral("五年级.mdb"))));
+    ASSERT_TRUE(buildGrade(GradeLocation::serverGrade(server, name)));
+    const QStringList onFile = {QStringLiteral("--dir"), dir.path()};
+    const QStringList onServer = onFile + QStringList{QStringLiteral("--server"), server};
+    const QString fileDb = QStringLiteral("五年级.mdb");
+    const QStringList account = {QStringLiteral("--user"), QStringLiteral("admin"),
+                                 QStringLiteral("--password-file"), QStringLiteral("-")};
+    for (const auto &[global, db] : {std::pair{onFile, fileDb}, std::pair{onServer, name}}) {
+        const QStringList grade = {QStringLiteral("--db"), db};
+        const CliRun marks = runCli(global + QStringList{QStringLiteral("full-marks")} + grade +
+                                        QStringList{QStringLiteral("--set"), QStringLiteral("100,120,150"),
+                                                    QStringLiteral("--main"), QStringLiteral("1,2")} +
+                                        account,
+                                    "60917\n");
+        ASSERT_EQ(marks.exit, 0) << marks.err.toStdString();
+        const CliRun rule = runCli(global + QStringList{QStringLiteral("levels")} + grade +
+                                       QStringList{QStringLiteral("--set"), QStringLiteral("position:A=25,B=25,C=25,D")} +
+                                       account,
+                                   "60917\n");
+        ASSERT_EQ(rule.exit, 0) << rule.err.toStdString();
+    }
+    // Nothing of the server grade went into this computer's Lssj.ini.
+    EXPECT_FALSE(IniFile(configPath(dir.path() + QLatin1Char('/'))).hasSection(name + settingsection::fullMarks));
+
+    const QList<QStringList> commands = {
+        {QStringLiteral("full-marks")},
+        {QStringLiteral("levels")},
+        {QStringLiteral("show")},
+        {QStringLiteral("three-rate")},
+        {QStringLiteral("three-rate"), QStringLiteral("--exam"), QStringLiteral("期中")},
+        {QStringLiteral("averages")},
+        {QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期中")},
+        {QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--class"), QStringLiteral("1班")},
+        {QStringLiteral("extremes")},
+        {QStringLiteral("extremes"), QStringLiteral("--class"), QStringLiteral("1班"), QStringLiteral("--student"), QStringLiteral("张三")},
+        {QStringLiteral("quality"), QStringLiteral("--exam"), QStringLiteral("期中")},
+        {QStringLiteral("zscores"), QStringLiteral("--exam"), QStringLiteral("期中")},
+        {QStringLiteral("progress"), QStringLiteral("--from"), QStringLiteral("期中"), QStringLiteral("--to"), QStringLiteral("期末")},
+        {QStringLiteral("borderline"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--top"), QStringLiteral("2"),
+         QStringLiteral("--margin"), QStringLiteral("1")},
+        {QStringLiteral("rank-bands"), QStringLiteral("--exam"), QStringLiteral("期中")},
+    };
+    for (const QStringList &command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        const CliRun a = runCli(onFile + command + QStringList{QStringLiteral("--db"), fileDb});
+        const CliRun b = runCli(onServer + command + QStringList{QStringLiteral("--db"), name});
+        EXPECT_EQ(a.exit, 0) << a.err.toStdString();
+        EXPECT_EQ(b.exit, a.exit) << b.err.toStdString();
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, a.err);
+    }
+    const CliRun marks = runCli(onServer + QStringList{QStringLiteral("full-marks"), QStringLiteral("--db"), name});
+    EXPECT_TRUE(marks.out.startsWith(QStringLiteral("1=100\n2=120\n3=150\n4=370\n5=220\n"))) << marks.out.toStdString();
 }
 
 } // namespace

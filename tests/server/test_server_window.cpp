@@ -9,14 +9,20 @@
 #include <QUuid>
 #include <QtTest>
 
+#include "../common/gridtyping.h"
 #include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "data/config.h"
+#include "data/fullmarks.h"
+#include "data/gradesettings.h"
 #include "data/inifile.h"
 #include "data/storeengine.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/browsecontroller.h"
 #include "ui/scoregrid.h"
+#include "stats/levels.h"
+#include "stats/pages.h"
 
 using namespace marqivo;
 using namespace marqivo::ui;
@@ -90,6 +96,75 @@ private slots:
         QVERIFY(dropPostgresGrade(grade).ok());
     }
 
+    // Two computers (two program folders) on one server grade: full marks set on one are what the
+    // other computes with; a save that meets another teacher's change keeps the typed value as
+    // unsaved, and 刷新 asks before dropping it.
+    void teachersShareTheGradesSettingsAndKeepRefusedEdits()
+    {
+        const QString conninfo = server();
+        QVERIFY2(!conninfo.isEmpty(), "no test server: run through ctest (fixture server_cluster)");
+        const GradeLocation grade = GradeLocation::serverGrade(
+            conninfo, QStringLiteral("四年级") + QUuid::createUuid().toString(QUuid::Id128).left(6));
+        QVERIFY(testing::buildGrade(grade));
+        QTemporaryDir office, classroom;
+        for (const QTemporaryDir *d : {&office, &classroom})
+            QVERIFY(IniFile(configPath(d->path() + QLatin1Char('/'))).setValues(serverSection, {{serverKey, conninfo}}));
+
+        // The office sets the full marks; nothing is written to its own Lssj.ini.
+        QVERIFY(saveSettingsFullMarks(UserRole::Administrator, grade,
+                                      *loadSettingsFullMarks(grade, FullMarkKeys{{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}}),
+                                      {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}, {})
+                    .text.isEmpty());
+        QVERIFY(saveLevelRule(grade, LevelRule::byPosition()));
+        QVERIFY(!IniFile(configPath(office.path() + QLatin1Char('/'))).hasSection(grade.grade + settingsection::fullMarks));
+
+        testing::NoticeRecorder notices;
+        Session state = testing::sessionState(classroom.path(), UserRole::Administrator, QString());
+        state.chooseServerGrade(conninfo, grade.grade);
+        MainWindow main(state, notices);
+        QVERIFY2(notices.seen.isEmpty(), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+        ScoreStore mine;
+        QVERIFY(mine.open(grade));
+        const GradeLoad load = loadGrade(mine);
+        QVERIFY(load.grade);
+        const PageOutcome rates = threeRatePage(mine, *load.grade, Selection::grade(load.grade->lists.examList.value(0)));
+        QVERIFY(rates.done);
+        for (const Notice &n : rates.notices)
+            QVERIFY2(!n.text.contains(QStringLiteral("满分")), qPrintable(n.text)); // the server's full marks serve
+        QCOMPARE(loadLevelRule(state.grade).valueOr({}), LevelRule::byPosition());
+
+        // 张三's row of 期中 is edited here while another teacher changes it too.
+        ui::ScoreGrid *grid = main.scoreGrid();
+        const int column = layout::FirstSubjectAt;
+        main.examSelector()->setCurrentIndex(main.examSelector()->findText(QStringLiteral("期中")));
+        notices.clear();
+        int row = 0;
+        for (int r = 1; r <= grid->table().dataRowCount() && !row; ++r)
+            if (grid->getCell(r, layout::NameAt) == QStringLiteral("张三")) row = r;
+        QVERIFY(row > 0);
+        testing::typeInto(grid, row, column, QStringLiteral("77"));
+        {
+            ScoreStore other;
+            QVERIFY(other.open(grade));
+            QVERIFY(other.exec(QStringLiteral("update gy_cj set 语文=2 where 姓名='张三'")).ok());
+        }
+        main.actions().save->trigger();
+        QVERIFY2(notices.lastText().contains(QStringLiteral("没有保存:张三")), qPrintable(notices.lastText()));
+        QCOMPARE(grid->getCell(row, column), QStringLiteral("77"));
+        QVERIFY(main.browse().hasUnsavedEdits());
+        notices.clear();
+        notices.saveChoices = {ui::SaveChoice::Discard};
+        main.actions().reload->trigger();
+        QCOMPARE(notices.texts().value(0), QStringLiteral("刚才的修改尚未保存,是否需要保存?"));
+        QVERIFY(!main.browse().hasUnsavedEdits());
+        QStringList shown;
+        for (int r = 1; r <= grid->table().dataRowCount(); ++r)
+            if (grid->getCell(r, layout::NameAt) == QStringLiteral("张三")) shown << grid->getCell(r, column);
+        QVERIFY2(shown.contains(QStringLiteral("2")), qPrintable(shown.join(QLatin1Char(','))));
+        mine.close();
+        QVERIFY(dropPostgresGrade(grade).ok());
+    }
+
     void anAdministratorUploadsAFileGradeAndAGuestMayNot()
     {
         const QString conninfo = server();
@@ -100,6 +175,9 @@ private slots:
         QVERIFY(testing::buildGrade(programDir + name + QStringLiteral(".mdb")));
         QVERIFY(IniFile(configPath(programDir)).setValues(serverSection, {{serverKey, conninfo}}));
         const GradeLocation target = GradeLocation::serverGrade(conninfo, name);
+        // The grade's full marks go along.
+        QVERIFY(IniFile(configPath(programDir))
+                    .setValues(name + QStringLiteral(".mdb满分值"), {{QStringLiteral("1"), QStringLiteral("150")}}));
 
         testing::NoticeRecorder notices;
         {
@@ -119,6 +197,7 @@ private slots:
         ScoreStore copy;
         QVERIFY(copy.open(target));
         QCOMPARE(copy.rowCount().valueOr(-1), qint64(testing::samplePupils().size()));
+        QCOMPARE(GradeSettings(target).value(settingsection::fullMarks, QStringLiteral("1")).valueOr({}), QStringLiteral("150"));
         // Never over the grade now there.
         notices.answers = {true};
         main.actions().upload->trigger();

@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(marqivo::testing::buildAnalysisGrade(g)) << g.lastError().toStdString();
     }
 
-    Grade grade() { return {g.programDir, g.databaseName, g.lists()}; }
+    Grade grade() { return {g.where(), g.lists()}; }
     PageOutcome run(AnalysisView v, const Selection &s, const AnalysisOptions &o = {})
     {
         return analysisPage(g.store, grade(), v, s, o);
@@ -347,7 +347,7 @@ TEST(Analysis, AnEmptyGradeSaysSo)
 {
     TestGrade g;
     ASSERT_TRUE(g.ok);
-    const Grade grade{g.programDir, g.databaseName, g.lists()};
+    const Grade grade{g.where(), g.lists()};
     for (int v = 0; v < analysisViewCount; ++v) {
         const PageOutcome out =
             analysisPage(g.store, grade, AnalysisView(v), Selection::grade(QStringLiteral("期中")), {});

@@ -55,7 +55,7 @@ class AnalysisWindowTest : public QObject
     QString coreCsv(AnalysisView view, const Selection &s, const AnalysisOptions &o = {}) const
     {
         const PageOutcome out = analysisPage(
-            m_grade->store, {m_grade->programDir, m_grade->databaseName, m_grade->lists()}, view, s, o);
+            m_grade->store, {m_grade->where(), m_grade->lists()}, view, s, o);
         return out.table ? QString::fromUtf8(toCsv(*out.table)) : QString();
     }
     static Selection midterm() { return Selection::grade(QStringLiteral("期中")); }

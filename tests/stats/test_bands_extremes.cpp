@@ -71,7 +71,7 @@ protected:
     }
     BandsOutcome run(const Selection &s)
     {
-        return bandsPage(g.store, {g.programDir, g.databaseName, g.lists()}, s);
+        return bandsPage(g.store, {g.where(), g.lists()}, s);
     }
     TestGrade g;
 };
@@ -186,7 +186,7 @@ protected:
     }
     CellTable run(const Selection &selection)
     {
-        const PageOutcome out = extremesPage(g.store, {g.programDir, g.databaseName, g.lists()}, selection);
+        const PageOutcome out = extremesPage(g.store, {g.where(), g.lists()}, selection);
         EXPECT_TRUE(out.done);
         EXPECT_TRUE(out.notices.isEmpty());
         return out.table.value_or(CellTable());
@@ -240,7 +240,7 @@ TEST_F(ExtremeGrade, GradeWithExamAndEmptySelections)
 TEST_F(ExtremeGrade, NoClassesGivesTheNoDataNotice)
 {
     const PageOutcome out =
-        extremesPage(g.store, {g.programDir, g.databaseName, GradeLists{}}, Selection::grade());
+        extremesPage(g.store, {g.where(), GradeLists{}}, Selection::grade());
     EXPECT_FALSE(out.done);
     EXPECT_FALSE(out.table); // the grid is untouched
     ASSERT_EQ(out.notices.size(), 1);

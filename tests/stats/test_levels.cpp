@@ -100,17 +100,18 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
     marqivo::testing::TestGrade grade;
     ASSERT_TRUE(grade.ok);
     const QString dir = grade.programDir;
-    EXPECT_EQ(loadLevelRule(dir, grade.databaseName), LevelRule::byShare());
+    const GradeLocation where = GradeLocation::file(dir + grade.databaseName);
+    EXPECT_EQ(*loadLevelRule(where), LevelRule::byShare());
 
     // A refused rule writes nothing at all.
     const LevelRule rising{LevelKind::ByShare, {"A", "B", "C"}, {60, 80}};
-    EXPECT_FALSE(saveLevelRule(dir, grade.databaseName, rising));
+    EXPECT_FALSE(saveLevelRule(where, rising));
     EXPECT_FALSE(QFile::exists(configPath(dir)));
 
     ASSERT_TRUE(grade.setFullMarks({"100", "150"}));
-    ASSERT_TRUE(saveLevelRule(dir, grade.databaseName, LevelRule::byPosition()));
-    EXPECT_EQ(loadLevelRule(dir, grade.databaseName), LevelRule::byPosition());
-    EXPECT_EQ(loadLevelRule(dir, QStringLiteral("二年级.mdb")), LevelRule::byShare());
+    ASSERT_TRUE(saveLevelRule(where, LevelRule::byPosition()));
+    EXPECT_EQ(*loadLevelRule(where), LevelRule::byPosition());
+    EXPECT_EQ(*loadLevelRule(GradeLocation::file(dir + QStringLiteral("二年级.mdb"))), LevelRule::byShare());
     const IniFile ini(configPath(dir));
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("方式")), QStringLiteral("年级名次"));
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("等级")), QStringLiteral("A=20,B=30,C=30,D"));
@@ -119,5 +120,5 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
     // A rule edited by hand into overlapping parts is not used.
     ASSERT_TRUE(IniFile(configPath(dir)).setValue(levelSection(grade.databaseName), QStringLiteral("等级"),
                                                   QStringLiteral("A=80,B=30,D")));
-    EXPECT_EQ(loadLevelRule(dir, grade.databaseName), LevelRule::byShare());
+    EXPECT_EQ(*loadLevelRule(where), LevelRule::byShare());
 }

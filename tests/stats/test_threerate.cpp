@@ -73,7 +73,7 @@ protected:
     PageOutcome run(const QString &exam)
     {
         PageOutcome out =
-            threeRatePage(g.store, {g.programDir, g.databaseName, g.lists()}, Selection::grade(exam));
+            threeRatePage(g.store, {g.where(), g.lists()}, Selection::grade(exam));
         EXPECT_TRUE(out.table.has_value());
         if (!out.table) out.table = CellTable();
         return out;
