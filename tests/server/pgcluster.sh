@@ -8,6 +8,27 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 action=$1
 state=$2
+# A second role that must give its password (scram-sha-256) even from this computer, as every
+# computer of a school network does: the tests of the login's password prompt use it. The
+# password is the tests' own and guards nothing.
+password_role() {
+  local cluster=$1 port=$2 owner run_as=() pgbin=
+  owner=$(id -un)
+  if [ "$(id -u)" = 0 ]; then
+    owner=${MARQIVO_PG_USER:-marqivo-pg}
+    run_as=(runuser -u "$owner" --)
+  fi
+  for candidate in /usr/lib/postgresql/*/bin; do
+    [ -x "$candidate/psql" ] && pgbin=$candidate
+  done
+  local psql=("${run_as[@]}" "${pgbin:+$pgbin/}psql" -h "$cluster" -p "$port" -U "$owner" -d postgres
+    -v ON_ERROR_STOP=1 -qAt)
+  "${psql[@]}" -c "create role marqivo_pw login password 'test-only'" \
+    -c "grant create on database marqivo to marqivo_pw"
+  sed -i '1i host all marqivo_pw 127.0.0.1/32 scram-sha-256' "$cluster/data/pg_hba.conf"
+  "${psql[@]}" -c "select pg_reload_conf()" >/dev/null
+}
+
 case $action in
   start)
     mkdir -p "$state"
@@ -19,6 +40,7 @@ case $action in
     for attempt in 1 2 3 4 5; do
       port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
       if out=$(bash "$root/scripts/start-server.sh" "$dir/cluster" "$port" 2>"$state/start.log"); then
+        password_role "$dir/cluster" "$port" >>"$state/start.log" 2>&1 || { cat "$state/start.log" >&2; exit 1; }
         printf '%s\n' "$out" | tail -n 1 >"$state/conninfo"
         cat "$state/conninfo"
         exit 0

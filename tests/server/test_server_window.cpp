@@ -165,6 +165,55 @@ private slots:
         QVERIFY(dropPostgresGrade(grade).ok());
     }
 
+    // A server that wants a password (as it does from every other computer of a school network):
+    // the login window asks once, lists the grades and opens one with it; the password is kept in
+    // memory only, never in Lssj.ini; a wrong one is named and lists nothing.
+    void theLoginAsksForTheServersPasswordAndKeepsItInMemoryOnly()
+    {
+        QString conninfo = server();
+        QVERIFY2(!conninfo.isEmpty(), "no test server: run through ctest (fixture server_cluster)");
+        conninfo.replace(QStringLiteral("user=marqivo"), QStringLiteral("user=marqivo_pw"));
+        GradeLocation grade = GradeLocation::serverGrade(
+            conninfo, QStringLiteral("六年级") + QUuid::createUuid().toString(QUuid::Id128).left(6));
+        QVERIFY(!ScoreStore::serverGrades(conninfo).ok()); // no password: refused
+        grade.password = QStringLiteral("test-only");
+        QVERIFY(testing::buildGrade(grade));
+        QTemporaryDir dir;
+        const QString ini = configPath(dir.path() + QLatin1Char('/'));
+        QVERIFY(IniFile(ini).setValues(serverSection, {{serverKey, conninfo}}));
+
+        const QString shown = grade.grade + serverGradeMark;
+        {
+            Session state;
+            testing::NoticeRecorder notices;
+            notices.textAnswers = {QStringLiteral("wrong")};
+            LoginWindow login(state, dir.path(), notices);
+            QCOMPARE(notices.texts().value(0), QStringLiteral("请输入数据库服务器的口令:"));
+            QVERIFY2(notices.lastText().startsWith(QStringLiteral("无法列出数据库服务器上的年级:") + serverPasswordNeeded),
+                     qPrintable(notices.lastText()));
+            QVERIFY(login.databaseList()->findText(shown) < 0);
+        }
+        Session state;
+        testing::NoticeRecorder notices;
+        notices.textAnswers = {QStringLiteral("test-only")};
+        QPointer<MainWindow> main;
+        QPointer<LoginWindow> login = new LoginWindow(state, dir.path(), notices);
+        connect(login, &LoginWindow::mainWindowOpened, this, [&main](MainWindow *w) { main = w; });
+        QCOMPARE(notices.texts(), QStringList{QStringLiteral("请输入数据库服务器的口令:")});
+        login->chooseDatabase(shown);
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QVERIFY2(main, qPrintable(notices.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(state.grade.password, QStringLiteral("test-only"));
+        QCOMPARE(main->scoreGrid()->table().dataRowCount(), testing::samplePupils().size());
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("test-only"));
+        delete main;
+        delete login;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dropPostgresGrade(grade).ok());
+    }
+
     void anAdministratorUploadsAFileGradeAndAGuestMayNot()
     {
         const QString conninfo = server();
