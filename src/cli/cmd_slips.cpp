@@ -3,6 +3,7 @@
 // workbook, and a class's 报告单 as a PDF, from the same core calls the windows make.
 #include "cli/cli.h"
 
+#include "data/gradesettings.h"
 #include "output/reportcards.h"
 #include "output/slips.h"
 #include "stats/levels.h"
@@ -21,7 +22,7 @@ int levelsCommand(Context &ctx)
     if (!ctx.openDatabase(store))
         return Refused;
     if (!ctx.options.contains(QStringLiteral("set"))) {
-        const auto rule = loadLevelRule(store.location());
+        const auto rule = loadLevelRule(GradeSettings(store));
         if (!rule) {
             ctx.printError(rule.error());
             return Refused;

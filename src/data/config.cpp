@@ -19,9 +19,9 @@ QString configPath(const QString &programDirectory) { return programDirectory + 
 QString fullMarkSection(const QString &d) { return d + settingsection::fullMarks; }
 QString mainSubjectSection(const QString &d) { return d + settingsection::mainSubjects; }
 
-Result<QList<double>> loadFullMarkTable(const GradeLocation &grade, int count)
+Result<QList<double>> loadFullMarkTable(const GradeSettings &grade, int count)
 {
-    const auto stored = GradeSettings(grade).read(settingsection::fullMarks);
+    const auto stored = grade.read(settingsection::fullMarks);
     if (!stored) return stored.failure();
     QHash<QString, QString> byKey;
     for (const auto &[key, value] : *stored) byKey.insert(key, value);
@@ -36,7 +36,7 @@ Result<QList<double>> loadFullMarkTable(const GradeLocation &grade, int count)
     return out;
 }
 
-Result<QList<int>> loadFullMarkTableTruncated(const GradeLocation &grade, int count)
+Result<QList<int>> loadFullMarkTableTruncated(const GradeSettings &grade, int count)
 {
     const auto marks = loadFullMarkTable(grade, count);
     if (!marks) return marks.failure();

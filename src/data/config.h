@@ -11,15 +11,17 @@
 
 namespace marqivo {
 
+class GradeSettings;
+
 QString configPath(const QString &programDirectory);      // programDirectory + "Lssj.ini"
 QString fullMarkSection(const QString &databaseFileName);  // D + "满分值"
 QString mainSubjectSection(const QString &databaseFileName); // D + "主总科目"
 
 // The grade's full marks (gradesettings.h): entry k (0-based here, key k+1 in the settings) is the
 // numeric value of the stored full mark.
-Result<QList<double>> loadFullMarkTable(const GradeLocation &grade, int count);
+Result<QList<double>> loadFullMarkTable(const GradeSettings &grade, int count);
 // The same, truncated toward zero, as the three-rate statistics use it.
-Result<QList<int>> loadFullMarkTableTruncated(const GradeLocation &grade, int count);
+Result<QList<int>> loadFullMarkTableTruncated(const GradeSettings &grade, int count);
 
 // Settings of the program itself, section "系统设置" of Lssj.ini. Missing keys give the defaults.
 struct SystemSettings

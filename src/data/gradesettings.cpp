@@ -2,6 +2,7 @@
 #include "data/gradesettings.h"
 
 #include "data/config.h"
+#include "data/scorestore.h"
 
 #include <QFileInfo>
 
@@ -30,10 +31,12 @@ QList<IniSectionValues> withPrefix(const QString &prefix, QList<IniSectionValues
 
 } // namespace
 
+GradeSettings::GradeSettings(ScoreStore &open) : m_where(open.location()), m_open(&open) {}
+
 Result<IniValues> GradeSettings::read(const QString &section) const
 {
     if (m_where.onServer()) {
-        auto sections = readServerSettings(m_where, {section});
+        auto sections = readServerSettings(m_where, {section}, m_open);
         if (!sections) return sections.failure();
         return sections->isEmpty() ? IniValues{} : sections->first().values;
     }
@@ -76,7 +79,7 @@ Status GradeSettings::write(const QList<IniSectionValues> &changes) const
 
 Result<QList<IniSectionValues>> GradeSettings::readAll() const
 {
-    if (m_where.onServer()) return readServerSettings(m_where, settingsection::all);
+    if (m_where.onServer()) return readServerSettings(m_where, settingsection::all, m_open);
     QList<IniSectionValues> out;
     for (const QString &section : settingsection::all) {
         auto values = read(section);

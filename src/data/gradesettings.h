@@ -34,10 +34,14 @@ private:
     std::function<Status()> m_commit;
 };
 
+class ScoreStore;
+
 class GradeSettings
 {
 public:
     explicit GradeSettings(GradeLocation where) : m_where(std::move(where)) {}
+    // Reads through the grade's connection that is already open, where the grade has one.
+    explicit GradeSettings(ScoreStore &open);
 
     // The keys of one section with their texts; none when nothing is stored. The reason when the
     // server cannot be read (a file grade's missing Lssj.ini just holds nothing).
@@ -57,10 +61,13 @@ public:
 
 private:
     GradeLocation m_where;
+    ScoreStore *m_open = nullptr;
 };
 
 // A server grade's settings (postgresengine.cpp).
-Result<QList<IniSectionValues>> readServerSettings(const GradeLocation &where, const QStringList &sections);
+// Through `open` when given (a store of that grade), else through a connection of its own.
+Result<QList<IniSectionValues>> readServerSettings(const GradeLocation &where, const QStringList &sections,
+                                                   ScoreStore *open = nullptr);
 Status writeServerSettings(const GradeLocation &where, const QList<IniSectionValues> &changes);
 
 } // namespace marqivo

@@ -515,11 +515,15 @@ bool keyBefore(const std::pair<QString, QString> &a, const std::pair<QString, QS
 
 } // namespace
 
-Result<QList<IniSectionValues>> readServerSettings(const GradeLocation &where, const QStringList &sections)
+Result<QList<IniSectionValues>> readServerSettings(const GradeLocation &where, const QStringList &sections,
+                                                   ScoreStore *open)
 {
-    ScoreStore store;
-    if (Status s = store.open(where); !s) return s.failure();
-    QSqlQuery q(store.database());
+    ScoreStore own;
+    if (!open) {
+        if (Status s = own.open(where); !s) return s.failure();
+        open = &own;
+    }
+    QSqlQuery q(open->database());
     // A grade made before the settings moved to the server has no table yet: nothing is set.
     if (!q.exec(sql::settingsTable) || !q.next()) return sqlFailure(q.lastError());
     if (q.value(0).toInt() == 0) return QList<IniSectionValues>{};

@@ -2,6 +2,7 @@
 #include "output/reportcards.h"
 
 #include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/navigation.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
@@ -138,11 +139,11 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
     set.levelsOnly = options.levelsOnly;
     set.examLabels = exams;
     const int n = int(e.subjects.size());
-    const auto storedRule = loadLevelRule(store.location());
+    const auto storedRule = loadLevelRule(GradeSettings(store));
     if (!storedRule)
         return storedRule.failure();
     const LevelRule &rule = *storedRule;
-    const auto fullMarks = loadFullMarkTable(store.location(), n);
+    const auto fullMarks = loadFullMarkTable(GradeSettings(store), n);
     if (!fullMarks)
         return fullMarks.failure();
     auto fullMarkOf = [&](int s) { return s < fullMarks->size() ? (*fullMarks)[s] : 0.0; };

@@ -2,6 +2,7 @@
 #include "output/slips.h"
 
 #include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "output/exporter.h"
@@ -69,10 +70,10 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
     SlipSet set;
     QList<QList<std::optional<QString>>> levels(n);
     if (options.levels) {
-        const auto rule = loadLevelRule(store.location());
+        const auto rule = loadLevelRule(GradeSettings(store));
         if (!rule)
             return rule.failure();
-        const auto fullMarks = loadFullMarkTable(store.location(), n);
+        const auto fullMarks = loadFullMarkTable(GradeSettings(store), n);
         if (!fullMarks)
             return fullMarks.failure();
         for (int s = 0; s < n; ++s) {

@@ -2,6 +2,7 @@
 #include "stats/analysis.h"
 
 #include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/scorelayout.h"
 #include "stats/analysiscommon.h"
 #include "stats/statsoutcome.h"
@@ -114,7 +115,7 @@ QualityOutcome qualityPage(ScoreStore &store, const Grade &grade, const Selectio
         readFailed(out, rows.error());
         return out;
     }
-    const auto stored = loadFullMarkTable(grade.where, int(lists.subjectList.size()));
+    const auto stored = loadFullMarkTable(GradeSettings(store), int(lists.subjectList.size()));
     if (!stored) {
         readFailed(out, stored.error());
         return out;
@@ -337,7 +338,7 @@ int rateFullMark(const Grade &grade, const QString &subject)
     const QStringList &subjects = grade.lists.subjectList;
     const qsizetype at = subjects.indexOf(subject);
     if (at < 0) return 0;
-    const auto marks = loadFullMarkTableTruncated(grade.where, int(subjects.size()));
+    const auto marks = loadFullMarkTableTruncated(GradeSettings(grade.where), int(subjects.size()));
     return marks ? marks->value(at) : 0;
 }
 

@@ -102,9 +102,9 @@ QString levelRuleText(const LevelRule &rule)
 
 QString levelSection(const QString &databaseFileName) { return databaseFileName + settingsection::levelRule; }
 
-Result<LevelRule> loadLevelRule(const GradeLocation &grade)
+Result<LevelRule> loadLevelRule(const GradeSettings &grade)
 {
-    const auto stored = GradeSettings(grade).read(settingsection::levelRule);
+    const auto stored = grade.read(settingsection::levelRule);
     if (!stored) return stored.failure();
     QString kind;
     QString levels;

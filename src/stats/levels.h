@@ -15,6 +15,8 @@
 
 namespace marqivo {
 
+class GradeSettings;
+
 namespace leveltexts {
 inline const QString sectionSuffix = QStringLiteral("等级规则");
 inline const QString kindKey = QStringLiteral("方式");
@@ -58,7 +60,7 @@ QString levelRuleProblem(const LevelRule &rule);
 
 QString levelSection(const QString &databaseFileName); // a file grade's section in Lssj.ini: D + "等级规则"
 // The grade's rule; the default (by share) when none is stored or the stored one is unusable.
-Result<LevelRule> loadLevelRule(const GradeLocation &grade);
+Result<LevelRule> loadLevelRule(const GradeSettings &grade);
 // Refuses an unusable rule and writes nothing then.
 Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule);
 

@@ -2,6 +2,7 @@
 #include "stats/pages.h"
 
 #include "data/config.h"
+#include "data/gradesettings.h"
 #include "data/statsqueries.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
@@ -120,7 +121,7 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
                             in.classList = lists.classList;
                             in.classSizes = lists.classSizes;
                             in.subjectList = lists.subjectList;
-                            auto fullMarks = loadFullMarkTableTruncated(grade.where, subjectCount(grade));
+                            auto fullMarks = loadFullMarkTableTruncated(GradeSettings(store), subjectCount(grade));
                             if (!fullMarks) return fullMarks.failure();
                             in.fullMarks = std::move(*fullMarks);
                             in.examCount = int(lists.examList.size());
@@ -166,7 +167,7 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
         return out;
     }
     const int n = subjectCount(grade);
-    const auto fullMarks = loadFullMarkTable(grade.where, n);
+    const auto fullMarks = loadFullMarkTable(GradeSettings(store), n);
     if (!fullMarks) {
         out.notices << readFailure(fullMarks.error());
         return out;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/levelrulegroup.h"
 
+#include "data/gradesettings.h"
 #include "data/rules.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -84,7 +85,7 @@ LevelRuleGroup::LevelRuleGroup(MainWindow &window, QWidget *parent) : QGroupBox(
 void LevelRuleGroup::fill()
 {
     const Session &session = m_window.session();
-    const auto stored = loadLevelRule(session.grade);
+    const auto stored = loadLevelRule(GradeSettings(session.grade));
     if (!stored)
         showNotice(window(), Notice::warning(stored.error(), QStringLiteral("失败")));
     m_stored = stored ? *stored : LevelRule::byShare();

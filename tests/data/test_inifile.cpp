@@ -12,6 +12,7 @@
 #include "../common/fulldisk.h"
 #include "data/config.h"
 #include "data/fullmarks.h"
+#include "data/gradesettings.h"
 #include "data/inifile.h"
 #include "data/safefile.h"
 
@@ -65,10 +66,10 @@ TEST(FullMarkTable, ConvertsByPositionWithZeroForMissing)
     ini.setValues(section, {{QStringLiteral("1"), QStringLiteral("120.5")},
                             {QStringLiteral("2"), QStringLiteral("１５０")},
                             {QStringLiteral("3"), QStringLiteral("语文")}});
-    const QList<double> real = *loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4);
+    const QList<double> real = *loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4);
     EXPECT_EQ(real, (QList<double>{120.5, 150, 0, 0}));
-    EXPECT_EQ(*loadFullMarkTableTruncated(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 2), (QList<int>{120, 150}));
-    EXPECT_EQ(*loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("二年级.mdb")), 2), (QList<double>{0, 0}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 2), (QList<int>{120, 150}));
+    EXPECT_EQ(*loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("二年级.mdb"))), 2), (QList<double>{0, 0}));
 }
 
 // The prepared write leaves the file as it was until it is committed, and a dropped one leaves
@@ -284,6 +285,6 @@ TEST(FullMarkTable, StoredValuesOutOfRangeCountAsZero)
     QTemporaryDir dir;
     const QString programDir = dir.path() + QLatin1Char('/');
     writeBytes(configPath(programDir), "[一年级.mdb满分值]\n1=15455600000000\n2=-5\n3=150\n4=650\n");
-    EXPECT_EQ(*loadFullMarkTable(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4), (QList<double>{0, 0, 150, 650}));
-    EXPECT_EQ(*loadFullMarkTableTruncated(GradeLocation::file(programDir + QStringLiteral("一年级.mdb")), 4), (QList<int>{0, 0, 150, 650}));
+    EXPECT_EQ(*loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4), (QList<double>{0, 0, 150, 650}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4), (QList<int>{0, 0, 150, 650}));
 }

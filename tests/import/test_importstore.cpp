@@ -249,7 +249,7 @@ TEST_F(FullMarks, UnticksGiveZeroAndTypedTextIsKept)
     EXPECT_EQ(key(1), QStringLiteral("100.5"));
     EXPECT_EQ(key(3), QStringLiteral("201"));
     EXPECT_EQ(key(4), QStringLiteral("0"));
-    EXPECT_EQ(*loadFullMarkTableTruncated(where(), 2), (QList<int>{100, 100}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(GradeSettings(where()), 2), (QList<int>{100, 100}));
 }
 
 // A grade keeps each full mark under its own subject column's key: whatever order a workbook

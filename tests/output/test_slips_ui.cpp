@@ -21,6 +21,7 @@
 #include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "../common/whenmodal.h"
+#include "data/gradesettings.h"
 #include "stats/levels.h"
 #include "ui/levelrulegroup.h"
 #include "ui/mainwindow.h"
@@ -293,7 +294,7 @@ private slots:
         type(g, {"优秀", "良好", "合格", "待合格"}, {"25", "35", "30"});
         QTest::mouseClick(g->saveButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("等级规则已保存."));
-        const LevelRule saved = *loadLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")));
+        const LevelRule saved = *loadLevelRule(GradeSettings(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb"))));
         QCOMPARE(saved.kind, LevelKind::ByPosition);
         QCOMPARE(saved.letters, (QStringList{"优秀", "良好", "合格", "待合格"}));
         QCOMPARE(saved.limits, (QList<double>{25, 35, 30}));

@@ -315,12 +315,12 @@ TEST_P(OnBoth, SettingsBelongToTheGradeAndAPreparedWriteShowsOnlyOnceCommitted)
         EXPECT_EQ(*marks, (IniValues{{QStringLiteral("1"), QStringLiteral("150")},
                                      {QStringLiteral("2"), QStringLiteral("120")},
                                      {QStringLiteral("10"), QStringLiteral("300")}}));
-    EXPECT_EQ(loadFullMarkTable(where, 2).valueOr({}), (QList<double>{150, 120}));
+    EXPECT_EQ(loadFullMarkTable(GradeSettings(where), 2).valueOr({}), (QList<double>{150, 120}));
 
     ASSERT_TRUE(settings.write({{settingsection::fullMarks, {{QStringLiteral("2"), QStringLiteral("100")}}}}).ok());
-    EXPECT_EQ(loadFullMarkTable(where, 2).valueOr({}), (QList<double>{150, 100}));
+    EXPECT_EQ(loadFullMarkTable(GradeSettings(where), 2).valueOr({}), (QList<double>{150, 100}));
     EXPECT_EQ(GradeSettings(other).readAll().valueOr({{QStringLiteral("x"), {}}}), QList<IniSectionValues>{});
-    EXPECT_EQ(loadLevelRule(other).valueOr({}), LevelRule::byShare());
+    EXPECT_EQ(loadLevelRule(GradeSettings(other)).valueOr({}), LevelRule::byShare());
 }
 
 TEST_P(OnBoth, TwoTeachersSavingOneRecordNeverOverwriteEachOtherOnTheServer)
@@ -474,8 +474,8 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     EXPECT_EQ(*there, *before);
     EXPECT_EQ(onServer.loadAll()->ids, source.loadAll()->ids);
     EXPECT_EQ(GradeSettings(server).readAll().valueOr({}), settings);
-    EXPECT_EQ(loadLevelRule(server).valueOr({}), LevelRule::byPosition());
-    EXPECT_EQ(loadFullMarkTable(server, 2).valueOr({}), (QList<double>{150, 120.5}));
+    EXPECT_EQ(loadLevelRule(GradeSettings(server)).valueOr({}), LevelRule::byPosition());
+    EXPECT_EQ(loadFullMarkTable(GradeSettings(server), 2).valueOr({}), (QList<double>{150, 120.5}));
 
     // Never over an existing grade; the one there stays as it was.
     const Status again = copyGrade(source, server, CopySettings::Yes);
@@ -497,7 +497,7 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     const GradeSettings returnedSettings(back);
     EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("1")).valueOr({}), QStringLiteral("语文"));
     EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("2")).valueOr({}), QString());
-    EXPECT_EQ(loadLevelRule(back).valueOr({}), LevelRule::byPosition());
+    EXPECT_EQ(loadLevelRule(GradeSettings(back)).valueOr({}), LevelRule::byPosition());
 
     // The backup of a server grade is such a file.
     const QString snapshot = dir.filePath(QStringLiteral("备份.mdb"));

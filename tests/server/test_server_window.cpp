@@ -131,7 +131,7 @@ private slots:
         QVERIFY(rates.done);
         for (const Notice &n : rates.notices)
             QVERIFY2(!n.text.contains(QStringLiteral("满分")), qPrintable(n.text)); // the server's full marks serve
-        QCOMPARE(loadLevelRule(state.grade).valueOr({}), LevelRule::byPosition());
+        QCOMPARE(loadLevelRule(GradeSettings(state.grade)).valueOr({}), LevelRule::byPosition());
 
         // 张三's row of 期中 is edited here while another teacher changes it too.
         ui::ScoreGrid *grid = main.scoreGrid();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/testgrade.h"
+#include "data/gradesettings.h"
 #include "stats/levels.h"
 
 #include <QFile>
@@ -101,7 +102,7 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
     ASSERT_TRUE(grade.ok);
     const QString dir = grade.programDir;
     const GradeLocation where = GradeLocation::file(dir + grade.databaseName);
-    EXPECT_EQ(*loadLevelRule(where), LevelRule::byShare());
+    EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byShare());
 
     // A refused rule writes nothing at all.
     const LevelRule rising{LevelKind::ByShare, {"A", "B", "C"}, {60, 80}};
@@ -110,8 +111,8 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
 
     ASSERT_TRUE(grade.setFullMarks({"100", "150"}));
     ASSERT_TRUE(saveLevelRule(where, LevelRule::byPosition()));
-    EXPECT_EQ(*loadLevelRule(where), LevelRule::byPosition());
-    EXPECT_EQ(*loadLevelRule(GradeLocation::file(dir + QStringLiteral("二年级.mdb"))), LevelRule::byShare());
+    EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byPosition());
+    EXPECT_EQ(*loadLevelRule(GradeSettings(GradeLocation::file(dir + QStringLiteral("二年级.mdb")))), LevelRule::byShare());
     const IniFile ini(configPath(dir));
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("方式")), QStringLiteral("年级名次"));
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("等级")), QStringLiteral("A=20,B=30,C=30,D"));
@@ -120,5 +121,5 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
     // A rule edited by hand into overlapping parts is not used.
     ASSERT_TRUE(IniFile(configPath(dir)).setValue(levelSection(grade.databaseName), QStringLiteral("等级"),
                                                   QStringLiteral("A=80,B=30,D")));
-    EXPECT_EQ(*loadLevelRule(where), LevelRule::byShare());
+    EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byShare());
 }
