@@ -1,109 +1,109 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Statistics on a large grade: 20 classes of 500 students, 12 subjects (10 plus 总分 and 主总),
-// 10 exams = 100,000 rows written straight into gy_cj. Prints the median of several runs of each
-// statistic and the peak memory. An argument keeps a copy of the grade database under that name.
+// Statistics on growing grades (20 classes of 500 students, 12 subjects: 10 plus 总分 and 主总;
+// as many exams as the rows need). For each size, every statistic as marqivo-cli prints it,
+// process start included, with its peak memory; then, side by side in this process at 100,000
+// rows, the three rates over all exams against the original method of one counting query per
+// class, subject and rate. Medians of the runs.
+//   bench_stats [RUNS=5 [ROWS,ROWS,…=10000,100000,400000]]
+//   bench_stats --keep DIR ROWS   (only writes a grade of ROWS records and its Lssj.ini into DIR)
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
+#include "common/benchgrade.h"
 #include "data/config.h"
-#include "data/inifile.h"
-#include "data/platform.h"
-#include "data/scorelayout.h"
-#include "data/statsqueries.h"
+#include "data/scorestore.h"
 #include "stats/pages.h"
 
 using namespace marqivo;
+using namespace marqivo::bench;
 
 namespace {
 
-constexpr int classes = 20;
-constexpr int studentsPerClass = 500;
-constexpr int exams = 10;
-const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "政治",
-                              "历史", "地理", "生物", "体育", "总分", "主总"};
+const QString database = QStringLiteral("一年级.mdb");
 
-// Median wall-clock time of the runs; the median processor time goes to *cpu (on a shared
-// machine the wall clock includes waiting for a core).
-double medianMs(int runs, const std::function<bool()> &work, double *cpu = nullptr)
+struct Case
 {
-    std::vector<double> times, cpus;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const double c0 = platform::processorTimeMs();
-        if (!work()) {
-            std::fprintf(stderr, "run failed\n");
-            return -1;
-        }
-        cpus.push_back(platform::processorTimeMs() - c0);
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(cpus.begin(), cpus.end());
-    if (cpu) *cpu = cpus[cpus.size() / 2];
-    return times[times.size() / 2];
+    const char *what;
+    QStringList arguments; // of marqivo-cli after --dir and --db
+};
+
+QList<Case> cases(const GradeShape &shape)
+{
+    const QString exam = examName(shape.exams - 1), earlier = examName(shape.exams - 2);
+    const QString cls = className(7), student = studentName(7, 3);
+    return {
+        {"three-rate, all exams", {"three-rate"}},
+        {"three-rate, one exam", {"three-rate", "--exam", exam}},
+        {"averages, all exams", {"averages"}},
+        {"averages, one exam", {"averages", "--exam", exam}},
+        {"bands, grade one exam", {"bands", "--exam", exam}},
+        {"bands, class one exam", {"bands", "--exam", exam, "--class", cls}},
+        {"bands, student", {"bands", "--class", cls, "--student", student}},
+        {"extremes, grade all exams", {"extremes"}},
+        {"extremes, class one exam", {"extremes", "--exam", exam, "--class", cls}},
+        {"extremes, student", {"extremes", "--class", cls, "--student", student}},
+        {"quality (学科质量)", {"quality", "--exam", exam}},
+        {"zscores (标准分)", {"zscores", "--exam", exam}},
+        {"progress (进退步)", {"progress", "--from", earlier, "--to", exam}},
+        {"progress, one student", {"progress", "--class", cls, "--student", student}},
+        {"borderline (临界生)", {"borderline", "--exam", exam, "--top", "1000", "--margin", "10"}},
+        {"rank-bands (名次段)", {"rank-bands", "--exam", exam}},
+    };
 }
 
-void report(const char *what, int runs, const std::function<bool()> &work)
+// The three rates over all exams as they were first computed: one counting query per class,
+// subject and rate, each prepared anew; the counts averaged over the exams afterwards. The
+// number of queries goes to *queries.
+bool countingQueries(ScoreStore &store, const GradeLists &lists, const QList<double> &fullMarks, int *queries)
 {
-    double cpu = 0;
-    const double wall = medianMs(runs, work, &cpu);
-    std::printf("%-28s %8.1f ms wall, %8.1f ms cpu\n", what, wall, cpu);
-}
-
-bool fill(ScoreStore &store)
-{
-    if (!store.addColumn(QStringLiteral("班名"), FieldType::Text)) return false;
-    for (const QString &s : subjects)
-        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
-            return false;
-    QStringList names = {"成绩名称", "班级", "学号", "考号", "姓名", "班名"};
-    for (const QString &s : subjects)
-        names << quoteIdentifier(s) << quoteIdentifier(layout::rankColumnName(s));
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    Transaction tx(store);
-    if (!tx.begun()) return false;
-    QSqlQuery q(store.database());
-    if (!q.prepare(
-            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(','), marks.join(','))))
-        return false;
-    QRandomGenerator random(42);
-    for (int e = 0; e < exams; ++e) {
-        for (int c = 0; c < classes; ++c) {
-            for (int s = 0; s < studentsPerClass; ++s) {
-                const QString number =
-                    QStringLiteral("%1%2").arg(c, 2, 10, QLatin1Char('0')).arg(s, 3, 10, QLatin1Char('0'));
-                q.addBindValue(QStringLiteral("第%1次考试").arg(e + 1));
-                q.addBindValue(QStringLiteral("初一.%1班").arg(c + 1));
-                q.addBindValue(number);
-                q.addBindValue(QStringLiteral("K") + number);
-                q.addBindValue(QStringLiteral("学生%1").arg(number));
-                q.addBindValue(QString::number(s + 1));
-                double total = 0;
-                for (int k = 0; k < 10; ++k) {
-                    const double score = random.bounded(0, 1500) / 10.0;
-                    total += score;
-                    q.addBindValue(score);
-                    q.addBindValue(random.bounded(1, 1001));
-                }
-                q.addBindValue(total);
-                q.addBindValue(random.bounded(1, 1001));
-                q.addBindValue(total * 0.3);
-                q.addBindValue(random.bounded(1, 1001));
-                if (!q.exec()) return false;
+    static const double factors[3] = {0.8, 0.6, 0.4};
+    static const char *const comparisons[3] = {">=", ">=", "<"};
+    qint64 sum = 0;
+    int n = 0;
+    for (const QString &cls : lists.classList) {
+        for (qsizetype k = 0; k < lists.subjectList.size(); ++k) {
+            for (int rate = 0; rate < 3; ++rate) {
+                QSqlQuery q(store.database());
+                q.setForwardOnly(true);
+                if (!q.prepare(QStringLiteral("select count(*) from gy_cj where %1%2? and 班级 = ?")
+                                   .arg(quoteIdentifier(lists.subjectList[k]), QLatin1String(comparisons[rate]))))
+                    return false;
+                q.addBindValue(fullMarks[k] * factors[rate]);
+                q.addBindValue(cls);
+                if (!q.exec() || !q.next()) return false;
+                sum += q.value(0).toLongLong() / std::max<qsizetype>(1, lists.examList.size());
+                ++n;
             }
         }
     }
-    return tx.commit().ok();
+    *queries = n;
+    return sum >= 0;
+}
+
+void sideBySide(const QString &dir, int runs)
+{
+    ScoreStore store;
+    if (!store.open(dir + database)) return;
+    const GradeLoad load = loadGrade(store);
+    if (!load.grade) return;
+    const GradeLists &lists = load.grade->lists;
+    QList<double> fullMarks;
+    for (const QString &s : lists.subjectList)
+        fullMarks << fullMarkOf(s);
+    Figure now, original;
+    int queries = 0;
+    for (int i = 0; i < runs; ++i) {
+        timeInProcess(now, [&] { return threeRatePage(store, *load.grade, Selection::grade()).done; });
+        timeInProcess(original, [&] { return countingQueries(store, lists, fullMarks, &queries); });
+    }
+    std::printf("\nthree rates over all exams at %lld rows, in this process (wall / processor ms):\n",
+                static_cast<long long>(lists.rowCount));
+    std::printf("  one grouped query (the page):  %8.1f / %8.1f\n", now.wallMs(), now.cpuMs());
+    std::printf("  %d counting queries:          %8.1f / %8.1f\n", queries, original.wallMs(), original.cpuMs());
+    std::printf("  ratio: %.1fx faster (wall), %.1fx (processor)\n", original.wallMs() / now.wallMs(),
+                original.cpuMs() / now.cpuMs());
 }
 
 } // namespace
@@ -111,83 +111,55 @@ bool fill(ScoreStore &store)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/一年级.mdb");
-    ScoreStore store;
-    Status made = ScoreStore::createGradeDatabase(path, QStringLiteral("60917"));
-    if (made)
-        made = store.open(path);
-    if (!made) {
-        std::fprintf(stderr, "cannot create the grade: %s\n", qPrintable(made.error()));
-        return 1;
+    const QStringList args = app.arguments();
+    if (args.size() > 3 && args[1] == QLatin1String("--keep")) {
+        const Status built = buildGrade(args[2], database, shapeOfRows(args[3].toLongLong()));
+        if (!built) std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
+        return built ? 0 : 1;
     }
-    QElapsedTimer t;
-    t.start();
-    if (!fill(store)) {
-        std::fprintf(stderr, "cannot fill the grade\n");
-        return 1;
+    const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
+    QList<qint64> sizes = {10000, 100000, 400000};
+    if (args.size() > 2) {
+        sizes.clear();
+        for (const QString &s : args[2].split(QLatin1Char(',')))
+            sizes << s.toLongLong();
     }
-    std::printf("grade: %lld rows, %d classes, %d subjects, %d exams, written in %.0f ms\n",
-                static_cast<long long>(store.rowCount().valueOr(0)), classes, int(subjects.size()), exams,
-                double(t.elapsed()));
-
-    if (argc > 1) {
-        if (const Status kept = store.backupTo(QString::fromLocal8Bit(argv[1])); !kept)
-            std::fprintf(stderr, "cannot keep a copy: %s\n", qPrintable(kept.error()));
+    const QString cli = QStringLiteral(MARQIVO_CLI);
+    std::printf("marqivo-cli, process start included: median wall ms / peak MB of %d runs\n", runs);
+    QList<QList<Figure>> table;
+    QList<Case> names;
+    for (qint64 rows : sizes) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QLatin1Char('/');
+        const GradeShape shape = shapeOfRows(rows);
+        if (const Status built = buildGrade(path, database, shape); !built) {
+            std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
+            return 1;
+        }
+        names = cases(shape);
+        QList<Figure> figures(names.size() + 1);
+        for (int i = 0; i < runs; ++i) {
+            timeProgram(figures[0], cli, {"--version"});
+            for (qsizetype c = 0; c < names.size(); ++c)
+                if (!timeProgram(figures[c + 1], cli,
+                                 QStringList{"--dir", path, "--db", database} + names[c].arguments))
+                    std::fprintf(stderr, "marqivo-cli %s failed\n", qPrintable(names[c].arguments.join(' ')));
+        }
+        table << figures;
+        if (rows == 100000) sideBySide(path, runs);
     }
-
-    // The full marks the pages read from Lssj.ini.
-    const GradeLists lists = loadGradeLists(store).value();
-    const QStringList subjectList = lists.subjectList;
-    QList<std::pair<QString, QString>> marks;
-    QList<double> fullMarks;
-    for (qsizetype k = 0; k < subjectList.size(); ++k) {
-        const int f = subjectList[k] == QStringLiteral("总分")   ? 1500
-                      : subjectList[k] == QStringLiteral("主总") ? 450
-                                                                 : 150;
-        marks.append({QString::number(k + 1), QString::number(f)});
-        fullMarks << f;
+    std::printf("\n%-28s", "records:");
+    for (qint64 rows : sizes)
+        std::printf(" %18lld", static_cast<long long>(rows));
+    std::printf("\n%-28s", "  (wall ms / peak MB)");
+    std::printf("\n%-28s", "start alone (--version)");
+    for (const QList<Figure> &f : table)
+        std::printf(" %9.1f / %6.1f", f[0].wallMs(), f[0].peak());
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        std::printf("\n%-28s", names[c].what);
+        for (const QList<Figure> &f : table)
+            std::printf(" %9.1f / %6.1f", f[c + 1].wallMs(), f[c + 1].peak());
     }
-    const QString programDirectory = dir.path() + QLatin1Char('/');
-    const QString databaseFileName = QStringLiteral("一年级.mdb");
-    if (!IniFile(configPath(programDirectory)).setValues(fullMarkSection(databaseFileName), marks)) {
-        std::fprintf(stderr, "cannot write the full marks\n");
-        return 1;
-    }
-    const Grade grade{GradeLocation::file(programDirectory + databaseFileName), lists};
-    const QString exam = lists.examList.value(4);
-    const QString cls = lists.classList.value(7);
-    const QString student = lists.tree.value(7).students.value(3);
-    const int runs = 7;
-
-    report("three rates, one exam:", runs,
-           [&] { return threeRatePage(store, grade, Selection::grade(exam)).done; });
-    report("three rates, all exams:", runs,
-           [&] { return threeRatePage(store, grade, Selection::grade()).done; });
-    report("averages, one exam:", runs,
-           [&] { return averagesPage(store, grade, Selection::grade(exam)).done; });
-    report("averages, all exams:", runs, [&] { return averagesPage(store, grade, Selection::grade()).done; });
-    report("extremes, grade all exams:", runs,
-           [&] { return extremesPage(store, grade, Selection::grade()).done; });
-    report("extremes, class one exam:", runs,
-           [&] { return extremesPage(store, grade, Selection::ofClass(cls, exam)).done; });
-    report("extremes, student:", runs,
-           [&] { return extremesPage(store, grade, Selection::ofStudent(cls, student, exam)).done; });
-
-    // The score bands: the counting alone over the selection's rows, then the whole page, which
-    // reads the rows from the database.
-    const auto records = selectionScores(store, subjectList, Selection::grade(exam));
-    report("bands, grade one exam:", runs, [&] {
-        return records &&
-               countBands(*records, int(subjectList.size()), fullMarks).size() == subjectList.size();
-    });
-    report("  with the selection's load:", runs,
-           [&] { return bandsPage(store, grade, Selection::grade(exam)).done; });
-    report("bar chart, combined:", runs,
-           [&] { return barChartPage(store, grade, Selection::grade(exam), QStringLiteral("综合")).done; });
-    report("rank chart, combined:", runs, [&] {
-        return rankChartPage(store, grade, Selection::ofStudent(cls, student), QStringLiteral("综合")).done;
-    });
-    std::printf("peak memory: %ld kB\n", platform::peakMemoryKiB());
+    std::printf("\n");
     return 0;
 }

@@ -136,7 +136,51 @@ InsertPlan planInsert(const QList<Field> &fields, const RankedImport &rows, bool
     return plan;
 }
 
-// Duplicates: per exam of the import, the (考号, 姓名) keys already stored.
+// The rows of an import whose (成绩名称, 考号, 姓名) came earlier in the same import: a table of
+// row numbers keyed by the row's own texts, four bytes a slot, where a set of key texts took a
+// new text per row (more memory than all the scores of a large import).
+class RepeatedRows
+{
+public:
+    explicit RepeatedRows(const RankedImport &rows) : m_rows(rows)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(rows.rowCount) * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, -1);
+    }
+
+    // True when an earlier row has the same key; otherwise the row is remembered.
+    bool seenBefore(qsizetype r)
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hashOf(r) & mask;; i = (i + 1) & mask) {
+            const qint32 other = m_slots[i];
+            if (other < 0) {
+                m_slots[i] = qint32(r);
+                return false;
+            }
+            if (sameKey(other, r)) return true;
+        }
+    }
+
+private:
+    size_t hashOf(qsizetype r) const
+    {
+        return qHashMulti(0, m_rows.identifier(r, 0), m_rows.identifier(r, 3), m_rows.identifier(r, 4));
+    }
+    bool sameKey(qsizetype a, qsizetype b) const
+    {
+        return m_rows.identifier(a, 3) == m_rows.identifier(b, 3) &&
+               m_rows.identifier(a, 4) == m_rows.identifier(b, 4) &&
+               m_rows.identifier(a, 0) == m_rows.identifier(b, 0);
+    }
+
+    const RankedImport &m_rows;
+    std::vector<qint32> m_slots;
+};
+
+// Duplicates: per exam of the import that the grade holds already, the (考号, 姓名) keys stored.
 using StoredKeys = QHash<QString, QSet<QString>>;
 
 Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
@@ -145,15 +189,17 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     if (!q.prepare(sql::storedKeys)) return fail(describeSqlError(q.lastError()));
+    QSet<QString> asked;
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
         const QString &exam = rows.identifier(r, 0);
-        if (keys.contains(exam)) continue;
-        QSet<QString> &set = keys[exam];
-        if (keys.size() == 1) set.reserve(rows.rowCount); // most imports hold one exam
+        if (asked.contains(exam)) continue;
+        asked.insert(exam);
+        QSet<QString> set;
         q.bindValue(0, textValue(exam));
         if (!q.exec()) return fail(describeSqlError(q.lastError()));
         while (q.next())
             set.insert(keyOf(q.value(0).toString(), q.value(1).toString()));
+        if (!set.isEmpty()) keys.insert(exam, std::move(set));
     }
     return keys;
 }
@@ -230,13 +276,14 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
                                           [&rows, &plan](qsizetype r, RowBinder &to) { bindRow(rows, plan, r, to); });
         if (!appender) return failed(appender.error());
         RowAppender &writer = **appender;
+        RepeatedRows repeated(rows);
         for (qsizetype r = 0; r < rows.rowCount; ++r) {
-            QSet<QString> &set = (*keys)[rows.identifier(r, 0)];
-            const QString key = keyOf(rows.identifier(r, 3), rows.identifier(r, 4));
-            if (set.contains(key)) {
+            const auto stored = keys->constFind(rows.identifier(r, 0));
+            const bool isStored = stored != keys->constEnd() &&
+                                  stored->contains(keyOf(rows.identifier(r, 3), rows.identifier(r, 4)));
+            if (repeated.seenBefore(r) || isStored) {
                 result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
             } else {
-                set.insert(key);
                 if (Status s = writer.add(r); !s) return failed(s.error());
             }
             if ((r & 511) == 0 || r + 1 == rows.rowCount) {

@@ -199,7 +199,7 @@ double childrenProcessorTimeMs()
     return 0;
 }
 
-ChildRun runMeasured(const QString &program, const QStringList &arguments)
+ChildRun runMeasured(const QString &program, const QStringList &arguments, bool discardOutput)
 {
     ChildRun r;
     // The command line as the C runtime of the child splits it again.
@@ -230,7 +230,7 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdOutput = discardOutput ? nul : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = nul;
     PROCESS_INFORMATION process{};
     const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
@@ -287,7 +287,7 @@ double childrenProcessorTimeMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-ChildRun runMeasured(const QString &program, const QStringList &arguments)
+ChildRun runMeasured(const QString &program, const QStringList &arguments, bool discardOutput)
 {
     ChildRun r;
     std::vector<QByteArray> args{QFile::encodeName(program)};
@@ -302,8 +302,10 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments)
         return r;
     if (pid == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
+        if (devnull >= 0) {
             dup2(devnull, 2);
+            if (discardOutput) dup2(devnull, 1);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -35,14 +35,15 @@ double processorTimeMs();
 // milliseconds (0 where the system does not tell).
 double childrenProcessorTimeMs();
 
-// Runs a program with its standard error discarded and waits for it: its exit code (-1 when it
-// did not end by itself or could not start) and its own peak memory in KiB.
+// Runs a program with its standard error (and, with `discardOutput`, its standard output)
+// discarded and waits for it: its exit code (-1 when it did not end by itself or could not start)
+// and its own peak memory in KiB.
 struct ChildRun
 {
     int exitCode = -1;
     long peakKiB = 0;
 };
-ChildRun runMeasured(const QString &program, const QStringList &arguments);
+ChildRun runMeasured(const QString &program, const QStringList &arguments, bool discardOutput = false);
 // The folder of the running executable, also before (or without) an application object; empty
 // where the system does not tell.
 QString executableDirectory();

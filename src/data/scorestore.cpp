@@ -22,7 +22,7 @@ namespace marqivo {
 // ---- statement texts both engines run alike -----------------------------------------------------
 namespace sql {
 const QString createScoreKey = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_key ON gy_cj (成绩名称, 考号, 姓名)");
-const QString createScoreClass = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名)");
+const QString createScoreClass = QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名, 学号)");
 const QString dropScoreKey = QStringLiteral("DROP INDEX IF EXISTS gy_cj_key");
 const QString dropScoreClass = QStringLiteral("DROP INDEX IF EXISTS gy_cj_class");
 const QString insertAccount = QStringLiteral("insert into manager (用户名,密码) values (?,?)");

@@ -24,7 +24,9 @@ const QString createScores = QStringLiteral(
 const QString createScoreKey =
     QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_key ON gy_cj (成绩名称, 考号, 姓名)");
 const QString createScoreClass =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名)");
+    QStringLiteral("CREATE INDEX IF NOT EXISTS gy_cj_class ON gy_cj (班级, 姓名, 学号)");
+const QString classIndexColumns = QStringLiteral("PRAGMA index_info(gy_cj_class)");
+const QString dropScoreClass = QStringLiteral("DROP INDEX gy_cj_class");
 const QString createManager = QStringLiteral(
     "CREATE TABLE manager (编号 INTEGER PRIMARY KEY AUTOINCREMENT, 用户名 VARCHAR(50), 密码 VARCHAR(50), "
     "权限 LONG DEFAULT 0)");
@@ -186,6 +188,7 @@ public:
                 QStringLiteral("无法打开数据库%1:%2").arg(info.fileName(), describeSqlError(db.lastError())));
         Status checked = verifyEngine(db);
         if (checked) checked = verifySchema(db);
+        if (checked) widenClassIndex(db);
         return checked;
     }
 
@@ -342,6 +345,29 @@ private:
         if (found != 2)
             return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(m_fileName));
         return {};
+    }
+
+    // Grades made before the class index carried 学号 get the wider one once: the tree's list of
+    // classes and students then reads the index alone instead of one table row per score (seconds
+    // on a grade of several hundred thousand rows). Where the file cannot be written now (read
+    // only, another program writing) it stays as it is and works as before.
+    void widenClassIndex(QSqlDatabase db)
+    {
+        int columns = 0;
+        {
+            QSqlQuery q(db);
+            if (!q.exec(sql::classIndexColumns)) return;
+            while (q.next())
+                ++columns;
+        }
+        if (columns != 2 || !db.transaction()) return;
+        QSqlQuery q(db);
+        if (q.exec(sql::dropScoreClass) && q.exec(sql::createScoreClass)) {
+            q.finish();
+            if (db.commit()) return;
+        }
+        q.finish();
+        db.rollback();
     }
 
     QString m_fileName;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/statsqueries.h"
 
+#include "data/rowscan.h"
+
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <vector>
 
 namespace marqivo {
 
@@ -42,10 +46,13 @@ double scoreOf(const QVariant &v)
 
 } // namespace
 
-Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
-                                          const QList<RateThresholds> &thresholds, const QString &exam)
+namespace {
+
+// The engine's own grouped counts: for cells that are not numbers, whose comparisons only the
+// engine decides.
+Result<RateCounts> groupedRateCounts(ScoreStore &store, const QStringList &subjects,
+                                     const QList<RateThresholds> &thresholds, const QString &exam)
 {
-    // One pass over the rows: three conditional counts per subject, grouped by class.
     QStringList sums;
     QVariantList values;
     for (qsizetype k = 0; k < subjects.size(); ++k) {
@@ -80,8 +87,91 @@ Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subject
     return out;
 }
 
-Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
-                                                  const QString &exam)
+} // namespace
+
+// Rows of one class after another share their group: a class is looked up only where it changes.
+// NULL and the empty text are separate groups, as the engine groups them.
+class ClassGroups
+{
+public:
+    // The group of a row's class, made on first sight; `first` is the row's ID where known.
+    int groupOf(QStringView cls)
+    {
+        if (m_current >= 0 && cls.isNull() == m_currentNull && cls == m_currentName) return m_current;
+        const QString name = cls.toString();
+        auto &index = cls.isNull() ? m_nullIndex : m_index;
+        auto it = index.constFind(name);
+        if (it == index.constEnd()) {
+            it = index.insert(name, int(m_names.size()));
+            m_names.append(name);
+            m_isNull.append(cls.isNull());
+        }
+        m_current = *it;
+        m_currentName = name;
+        m_currentNull = cls.isNull();
+        return m_current;
+    }
+    int size() const { return int(m_names.size()); }
+    const QString &name(int g) const { return m_names[g]; }
+    bool isNull(int g) const { return m_isNull[g]; }
+
+private:
+    QHash<QString, int> m_index, m_nullIndex;
+    QStringList m_names;
+    QList<bool> m_isNull;
+    int m_current = -1;
+    QString m_currentName;
+    bool m_currentNull = false;
+};
+
+Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
+                                          const QList<RateThresholds> &thresholds, const QString &exam)
+{
+    // One pass over the rows of the exam (or of every exam), three counts per subject and class.
+    const int n = int(subjects.size());
+    QStringList columns;
+    for (const QString &s : subjects)
+        columns << quoteIdentifier(s);
+    QString statement = QStringLiteral("select 班级");
+    for (const QString &c : columns)
+        statement += QStringLiteral(", ") + c;
+    statement += QStringLiteral(" from gy_cj");
+    QVariantList values;
+    if (!exam.isEmpty()) {
+        statement += QStringLiteral(" where 成绩名称=?");
+        values << exam;
+    }
+    std::vector<RateThresholds> t(static_cast<size_t>(n));
+    for (int k = 0; k < n && k < thresholds.size(); ++k)
+        t[size_t(k)] = thresholds[k];
+    ClassGroups groups;
+    std::vector<std::vector<int>> counts;
+    const auto scanned = scanRows(store, statement, values, 1, n, [&](const QStringView *texts, const double *v) {
+        const int g = groups.groupOf(texts[0]);
+        if (g == int(counts.size())) counts.emplace_back(size_t(3 * n), 0);
+        int *c = counts[size_t(g)].data();
+        // A NULL (NaN) is none of the three, as the comparisons in SQL give.
+        for (int k = 0; k < n; ++k, c += 3) {
+            c[0] += v[k] >= t[size_t(k)].excellent;
+            c[1] += v[k] >= t[size_t(k)].pass;
+            c[2] += v[k] < t[size_t(k)].low;
+        }
+    });
+    if (!scanned.ok()) return scanned.failure();
+    if (!*scanned) return groupedRateCounts(store, subjects, thresholds, exam);
+    RateCounts out;
+    // A class stored both as NULL and as the empty text reads as one name: the empty text's
+    // counts, as the grouped statement's later group always gave.
+    for (int g = 0; g < groups.size(); ++g) {
+        if (groups.isNull(g) && out.contains(groups.name(g))) continue;
+        out.insert(groups.name(g), QList<int>(counts[size_t(g)].begin(), counts[size_t(g)].end()));
+    }
+    return out;
+}
+
+namespace {
+
+Result<QList<ClassAverages>> groupedAverages(ScoreStore &store, const QStringList &subjects, const QString &exam)
 {
     QString statement = QStringLiteral("select 班级");
     for (const QString &s : subjects)
@@ -101,6 +191,62 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
         ClassAverages c{q.value(0).toString(), {}};
         for (qsizetype k = 0; k < subjects.size(); ++k)
             c.averages.append(realOf(q.value(int(k) + 1)));
+        out.append(std::move(c));
+    }
+    return out;
+}
+
+} // namespace
+
+Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
+                                                  const QString &exam)
+{
+    // One pass: per class and subject the sum and the number of scores; classes in order of
+    // their first row.
+    const int n = int(subjects.size());
+    QString statement = QStringLiteral("select 班级, ID");
+    for (const QString &s : subjects)
+        statement += QStringLiteral(", ") + quoteIdentifier(s);
+    statement += QStringLiteral(" from gy_cj");
+    QVariantList values;
+    if (!exam.isEmpty()) {
+        statement += QStringLiteral(" where 成绩名称=?");
+        values << exam;
+    }
+    struct Sums
+    {
+        double firstId;
+        std::vector<double> sum;
+        std::vector<qint64> count;
+    };
+    ClassGroups groups;
+    std::vector<Sums> sums;
+    const auto scanned = scanRows(store, statement, values, 1, n + 1, [&](const QStringView *texts, const double *v) {
+        const int g = groups.groupOf(texts[0]);
+        if (g == int(sums.size())) sums.push_back({v[0], std::vector<double>(size_t(n)), std::vector<qint64>(size_t(n))});
+        Sums &c = sums[size_t(g)];
+        c.firstId = std::min(c.firstId, v[0]);
+        for (int k = 0; k < n; ++k) {
+            if (v[k + 1] != v[k + 1]) continue;
+            c.sum[size_t(k)] += v[k + 1];
+            ++c.count[size_t(k)];
+        }
+    });
+    if (!scanned.ok()) return scanned.failure();
+    if (!*scanned) return groupedAverages(store, subjects, exam);
+    std::vector<int> order(size_t(groups.size()));
+    for (int g = 0; g < groups.size(); ++g)
+        order[size_t(g)] = g;
+    std::sort(order.begin(), order.end(),
+              [&sums](int a, int b) { return sums[size_t(a)].firstId < sums[size_t(b)].firstId; });
+    QList<ClassAverages> out;
+    for (int g : order) {
+        ClassAverages c{groups.name(g), {}};
+        for (int k = 0; k < n; ++k) {
+            const Sums &s = sums[size_t(g)];
+            c.averages.append(s.count[size_t(k)] > 0 ? std::optional<double>(s.sum[size_t(k)] / double(s.count[size_t(k)]))
+                                                    : std::nullopt);
+        }
         out.append(std::move(c));
     }
     return out;
@@ -128,8 +274,10 @@ Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QStrin
     return out;
 }
 
+namespace {
+
 Result<QList<QList<std::optional<double>>>>
-extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
+engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
 {
     static const char *const functions[aggregateCount] = {"COUNT", "SUM", "avg", "MAX", "MIN"};
     QStringList columns;
@@ -165,6 +313,64 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
     for (int a = 0; a < aggregateCount; ++a)
         for (int k = 0; k < n; ++k)
             out[a].append(any ? realOf(q.value(a * n + k)) : std::nullopt);
+    return out;
+}
+
+} // namespace
+
+Result<QList<QList<std::optional<double>>>>
+extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
+{
+    QList<QList<std::optional<double>>> out(aggregateCount);
+    if (subjects.isEmpty()) return out;
+    QStringList conditions;
+    QVariantList values;
+    if (!filter.exam.isEmpty()) {
+        conditions << QStringLiteral("成绩名称=?");
+        values << filter.exam;
+    }
+    if (!filter.className.isEmpty()) {
+        conditions << QStringLiteral("班级=?");
+        values << filter.className;
+    }
+    if (!filter.student.isEmpty()) {
+        conditions << QStringLiteral("姓名=?");
+        values << filter.student;
+    }
+    QStringList columns;
+    for (const QString &s : subjects)
+        columns << quoteIdentifier(s);
+    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+
+    // One pass: count, sum, largest and smallest of each subject; the average is the sum over
+    // the count, as the engines compute it.
+    const int n = int(subjects.size());
+    std::vector<qint64> count(size_t(n), 0);
+    std::vector<double> sum(size_t(n), 0), most(size_t(n), 0), least(size_t(n), 0);
+    const auto scanned = scanRows(store, statement, values, 0, n, [&](const QStringView *, const double *v) {
+        for (size_t k = 0; k < size_t(n); ++k) {
+            if (v[k] != v[k]) continue;
+            if (count[k]++ == 0) {
+                sum[k] = most[k] = least[k] = v[k];
+                continue;
+            }
+            sum[k] += v[k];
+            most[k] = std::max(most[k], v[k]);
+            least[k] = std::min(least[k], v[k]);
+        }
+    });
+    if (!scanned.ok()) return scanned.failure();
+    if (!*scanned) return engineAggregates(store, subjects, filter);
+    for (size_t k = 0; k < size_t(n); ++k) {
+        const bool any = count[k] > 0;
+        out[int(Aggregate::Count)].append(double(count[k]));
+        out[int(Aggregate::Sum)].append(any ? std::optional<double>(sum[k]) : std::nullopt);
+        out[int(Aggregate::Average)].append(any ? std::optional<double>(sum[k] / double(count[k])) : std::nullopt);
+        out[int(Aggregate::Max)].append(any ? std::optional<double>(most[k]) : std::nullopt);
+        out[int(Aggregate::Min)].append(any ? std::optional<double>(least[k]) : std::nullopt);
+    }
     return out;
 }
 

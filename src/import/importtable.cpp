@@ -255,7 +255,15 @@ private:
     void flushRow()
     {
         if (m_hasContent) {
-            // Moving leaves each text empty for the next row.
+            // Exam and class names repeat on every row: each distinct one is kept once and
+            // shared. Moving leaves each text empty for the next row.
+            for (int c = 0; c < 2; ++c) {
+                const auto known = m_repeating.constFind(m_ids[c]);
+                if (known != m_repeating.constEnd())
+                    m_ids[c] = *known;
+                else
+                    m_repeating.insert(m_ids[c]);
+            }
             for (QString &id : m_ids)
                 m_table.identifiers.push_back(std::move(id));
             m_table.scores.insert(m_table.scores.end(), m_scores.begin(), m_scores.end());
@@ -279,6 +287,7 @@ private:
     bool m_headerDone = false;
     int m_currentRow = -1;
     QString m_ids[5];
+    QSet<QString> m_repeating; // the exam and class names met so far
     std::vector<double> m_scores;
     bool m_hasContent = false;
 };
