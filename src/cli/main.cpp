@@ -92,12 +92,14 @@ bool parseArguments(const QStringList &args, Context &ctx)
 
 int main(int argc, char **argv)
 {
-    platform::useLargePagesForHeap(argv);
+    const QByteArray word = commandWord(argc, argv);
+    // Only the large writes gain from the allocator's huge pages; a reading command would spend
+    // more on the restart (a tenth of a second) than it could gain.
+    if (word == "import" || word == "migrate") platform::useLargePagesForHeap(argv);
     qInstallMessageHandler(quietMessages);
     // Painting a report to PDF (print, slips, report cards) needs fonts and so a GUI application;
     // it never opens a display. Every other command keeps the plain core application.
     std::unique_ptr<QCoreApplication> app;
-    const QByteArray word = commandWord(argc, argv);
     if (word == "print" || word == "slips" || word == "report-cards") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
