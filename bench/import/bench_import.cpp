@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Import benchmark: a generated workbook of ROWS rows x 9 subjects (.xlsx) and XLS_ROWS rows
-// (.xls). Prints medians of: unzipping the sheet and shared strings (the floor), reading alone,
-// totals and ranks, the whole import in process, and the whole import by marqivo-cli (with its
-// peak memory).
-//   bench_import [ROWS=100000] [XLS_ROWS=50000] [REPEATS=5]
+// Import benchmark: generated workbooks of 10,000, 100,000 and 400,000 rows x 9 subjects (.xlsx)
+// and XLS_ROWS rows (.xls). For each size, side by side in one run: unzipping the sheet and the
+// shared strings (the floor), reading alone, the whole import in this process, and the whole
+// import by marqivo-cli with its peak memory. Medians of REPEATS runs.
+//   bench_import [REPEATS=5 [ROWS,ROWS,…=10000,100000,400000 [XLS_ROWS=50000]]]
+#include "common/benchgrade.h"
 #include "data/importstore.h"
 #include "data/platform.h"
 #include "data/scorestore.h"
@@ -54,11 +55,7 @@ void writeXlsx(const QString &path, int rows)
     workbook_close(wb);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 template <typename F>
 double timeIt(int repeats, F f)
@@ -155,40 +152,15 @@ int main(int argc, char **argv)
         writeXlsx(args[2], args.size() > 3 ? args[3].toInt() : 100000);
         return 0;
     }
-    const int rows = args.size() > 1 ? args[1].toInt() : 100000;
-    const int xlsRows = args.size() > 2 ? args[2].toInt() : 50000;
-    const int repeats = args.size() > 3 ? args[3].toInt() : 5;
-    QTemporaryDir dir;
-    const QString xlsx = dir.filePath(QStringLiteral("scores.xlsx"));
-    const QString xls = dir.filePath(QStringLiteral("scores.xls"));
-    // Written by a child process, so that the writer's memory does not count here.
-    runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)}, nullptr);
-    // The system's Python first: it has python3-xlwt (install-deps.sh); a user's own may not.
-    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty())
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
-    const long cells = long(rows) * 14;
-    std::printf("workbook: %d rows x 9 subjects (%ld cells), %.1f MB .xlsx\n", rows, cells,
-                QFileInfo(xlsx).size() / 1e6);
-
-    const double floor = timeIt(repeats, [&] { unzipParts(xlsx); });
-    const double read = timeIt(repeats, [&] { readAlone(xlsx); });
-    const long readPeak = platform::peakMemoryKiB();
-    double ranks = 0;
-    {
-        std::vector<double> t;
-        for (int i = 0; i < repeats; ++i) {
-            QString error;
-            auto reader = openWorkbook(xlsx, &error);
-            ReadOutcome r = readImportTable(*reader, QStringLiteral("1"));
-            QElapsedTimer timer;
-            timer.start();
-            const RankedImport ranked = computeTotalsAndRanks(std::move(r.table), {1, 2, 3});
-            t.push_back(timer.nsecsElapsed() / 1e9);
-        }
-        ranks = median(t);
+    const int repeats = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
+    QList<int> sizes = {10000, 100000, 400000};
+    if (args.size() > 2) {
+        sizes.clear();
+        for (const QString &n : args[2].split(QLatin1Char(',')))
+            sizes << n.toInt();
     }
+    const int xlsRows = args.size() > 3 ? args[3].toInt() : 50000;
+    QTemporaryDir dir;
     int run = 0;
     auto freshDatabase = [&](const QString &name) {
         const QString path = dir.filePath(name);
@@ -196,71 +168,71 @@ int main(int argc, char **argv)
         (void)ScoreStore::createGradeDatabase(path, QStringLiteral("60917"));
         return path;
     };
-    // New grade databases are made before the clock starts (making one hashes the password).
-    std::vector<double> inProcessTimes;
-    for (int i = 0; i < repeats; ++i) {
-        const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
-        QElapsedTimer timer;
-        timer.start();
-        const ImportOutcome outcome = importInProcess(xlsx, db);
-        inProcessTimes.push_back(timer.nsecsElapsed() / 1e9);
-        if (!outcome.stored)
-            std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
-    }
-    const double inProcess = median(inProcessTimes);
-    const long inProcessPeak = platform::peakMemoryKiB();
-
     const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
-    long cliPeak = 0;
-    auto cliImport = [&](const QString &workbook) {
-        std::vector<double> times;
-        for (int i = 0; i < repeats; ++i) {
-            const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
-            long peak = 0;
-            QElapsedTimer timer;
-            timer.start();
-            const int rc = runChild(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
-                                          QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
-                                          QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
-                                          QStringLiteral("--full-marks"), QStringLiteral("100,100,100,100,100,100,100,100,100"),
-                                          QStringLiteral("--main-subjects"), QStringLiteral("1,2,3")},
-                                    &peak);
-            times.push_back(timer.nsecsElapsed() / 1e9);
-            cliPeak = std::max(cliPeak, peak);
-            if (rc != 0)
-                std::printf("marqivo-cli import failed (%d)\n", rc);
-        }
-        return median(times);
+    // One import by marqivo-cli into a new grade; the figure gets its time and peak memory.
+    auto cliImport = [&](bench::Figure &figure, const QString &workbook) {
+        const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
+        if (!bench::timeProgram(figure, cli,
+                                {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
+                                 QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
+                                 QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
+                                 QStringLiteral("--full-marks"), QStringLiteral("100,100,100,100,100,100,100,100,100"),
+                                 QStringLiteral("--main-subjects"), QStringLiteral("1,2,3")}))
+            std::printf("marqivo-cli import of %s failed\n", qPrintable(QFileInfo(workbook).fileName()));
     };
-    // The command's own start and account check, for comparison.
-    const double cliLogin = timeIt(repeats, [&] {
-        runChild(cli, {QStringLiteral("--dir"), dir.path(), QStringLiteral("login"), QStringLiteral("--db"),
-                       QStringLiteral("p0.mdb"), QStringLiteral("--user"), QStringLiteral("admin"),
-                       QStringLiteral("--password"), QStringLiteral("60917")},
-                 nullptr);
-    });
-    const double cliXlsx = cliImport(xlsx);
-    const long cliXlsxPeak = cliPeak;
-    cliPeak = 0;
-    const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
-    const double cliXls = cliImport(xls);
 
-    std::printf("median of %d, warm cache\n", repeats);
-    std::printf(".xlsx unzip sheet + shared strings (floor): %.3f s\n", floor);
-    std::printf(".xlsx read alone:                  %.3f s  (%.2f million cells/s, %.1fx floor)\n", read,
-                cells / read / 1e6, read / floor);
-    std::printf("totals and ranks (12 ranked columns): %.3f s\n", ranks);
-    std::printf(".xlsx whole import in process:     %.3f s  (%.1fx floor, %.1fx faster than 11 s)\n", inProcess,
-                inProcess / floor, 11.0 / inProcess);
-    std::printf(".xlsx whole import, marqivo-cli:   %.3f s  (%.1fx floor, %.1fx faster than 11 s; of which "
-                "start and account check %.3f s)\n",
-                cliXlsx, cliXlsx / floor, 11.0 / cliXlsx, cliLogin);
-    std::printf("marqivo-cli peak memory (max RSS):  %.1f MB (.xlsx), %.1f MB (.xls)\n", cliXlsxPeak / 1024.0,
-                cliPeak / 1024.0);
-    std::printf("this process's peak after reading: %.1f MB, after the in-process imports: %.1f MB\n",
-                readPeak / 1024.0, inProcessPeak / 1024.0);
-    std::printf(".xls %d rows read alone:          %.3f s  (%.2f million cells/s)\n", xlsRows, xlsRead,
-                xlsRows * 14.0 / xlsRead / 1e6);
-    std::printf(".xls %d rows whole import, marqivo-cli: %.3f s\n", xlsRows, cliXls);
+    struct Row
+    {
+        int rows;
+        double megabytes, floor, read, inProcess;
+        bench::Figure command;
+    };
+    std::vector<Row> curve;
+    for (int rows : sizes) {
+        const QString xlsx = dir.filePath(QStringLiteral("scores%1.xlsx").arg(rows));
+        // Written by a child process, so that the writer's memory does not count here.
+        runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
+                 nullptr);
+        Row row{rows, QFileInfo(xlsx).size() / 1e6, 0, 0, 0, {}};
+        std::vector<double> floor, read, inProcess;
+        for (int i = 0; i < repeats; ++i) {
+            // New grade databases are made before the clock starts (making one hashes the password).
+            const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
+            floor.push_back(timeIt(1, [&] { unzipParts(xlsx); }));
+            read.push_back(timeIt(1, [&] { readAlone(xlsx); }));
+            inProcess.push_back(timeIt(1, [&] {
+                const ImportOutcome outcome = importInProcess(xlsx, db);
+                if (!outcome.stored) std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
+            }));
+            cliImport(row.command, xlsx);
+        }
+        row.floor = median(floor);
+        row.read = median(read);
+        row.inProcess = median(inProcess);
+        curve.push_back(std::move(row));
+        QFile::remove(xlsx);
+    }
+
+    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor)\n", repeats);
+    std::printf("%8s %7s %8s %15s %15s %15s %12s\n", "rows", ".xlsx MB", "floor", "read alone", "import (here)",
+                "marqivo-cli", "cli peak MB");
+    for (const Row &r : curve)
+        std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %12.1f\n", r.rows, r.megabytes, r.floor,
+                    r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
+                    r.command.wallMs() / 1000 / r.floor, r.command.peak());
+
+    // The .xls reader program streams the cells of a workbook it parses apart.
+    const QString xls = dir.filePath(QStringLiteral("scores.xls"));
+    // The system's Python first: it has python3-xlwt (install-deps.sh); a user's own may not.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
+    const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
+    bench::Figure xlsCommand;
+    for (int i = 0; i < repeats; ++i)
+        cliImport(xlsCommand, xls);
+    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s, peak %.1f MB\n",
+                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.peak());
     return 0;
 }

@@ -2,7 +2,10 @@
 // Output benchmark: a score grid of ROWS rows × 9 subjects (with ranks, totals: 28 columns).
 // Prints medians of: the .xlsx export, the .csv export, building the free-print report (every
 // column, serial column on), laying out its pages, and writing the PDF; then the peak memory.
-//   bench_output [ROWS=10000] [REPEATS=5]
+// Then the growth curve of exporting a whole grade (12 subjects) by marqivo-cli, to .xlsx and
+// to .csv, with the command's peak memory, for grades of GRADE_ROWS records.
+//   bench_output [ROWS=10000] [REPEATS=5] [GRADE_ROWS,…=10000,100000,400000]
+#include "common/benchgrade.h"
 #include "data/platform.h"
 #include "output/exporter.h"
 #include "output/freeprint.h"
@@ -107,5 +110,33 @@ int main(int argc, char **argv)
     std::printf("lay out pages     median %8.1f ms  (%d pages)\n", median(layout), pages);
     std::printf("write PDF         median %8.1f ms  (%lld bytes)\n", median(pdf), pdfSize);
     std::printf("peak memory       %ld MB\n", platform::peakMemoryKiB() / 1024);
+
+    QList<qint64> sizes = {10000, 100000, 400000};
+    if (argc > 3) {
+        sizes.clear();
+        for (const QString &n : QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')))
+            sizes << n.toLongLong();
+    }
+    const QString cli = QStringLiteral(MARQIVO_CLI);
+    const QString database = QStringLiteral("一年级.mdb");
+    std::printf("\nwhole grade exported by marqivo-cli (export --table scores), medians of %d runs\n", repeats);
+    std::printf("%8s %22s %22s\n", "records", ".xlsx ms / peak MB", ".csv ms / peak MB");
+    for (qint64 rows : sizes) {
+        QTemporaryDir grade;
+        if (const Status built = bench::buildGrade(grade.path(), database, bench::shapeOfRows(rows)); !built) {
+            std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
+            return 1;
+        }
+        bench::Figure toXlsx, toCsv;
+        for (int i = 0; i < repeats; ++i) {
+            for (auto [figure, name] : {std::pair{&toXlsx, "成绩.xlsx"}, std::pair{&toCsv, "成绩.csv"}})
+                if (!bench::timeProgram(*figure, cli,
+                                        {"--dir", grade.path(), "--db", database, "export", "--table", "scores", "--out",
+                                         grade.filePath(QString::fromUtf8(name))}))
+                    std::fprintf(stderr, "marqivo-cli export to %s failed\n", name);
+        }
+        std::printf("%8lld %13.1f / %6.1f %13.1f / %6.1f\n", static_cast<long long>(rows), toXlsx.wallMs(),
+                    toXlsx.peak(), toCsv.wallMs(), toCsv.peak());
+    }
     return 0;
 }

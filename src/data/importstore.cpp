@@ -167,13 +167,13 @@ public:
 private:
     size_t hashOf(qsizetype r) const
     {
-        return qHashMulti(0, m_rows.identifier(r, 0), m_rows.identifier(r, 3), m_rows.identifier(r, 4));
+        return qHashMulti(0, m_rows.identifierView(r, 0), m_rows.identifierView(r, 3), m_rows.identifierView(r, 4));
     }
     bool sameKey(qsizetype a, qsizetype b) const
     {
-        return m_rows.identifier(a, 3) == m_rows.identifier(b, 3) &&
-               m_rows.identifier(a, 4) == m_rows.identifier(b, 4) &&
-               m_rows.identifier(a, 0) == m_rows.identifier(b, 0);
+        return m_rows.identifierView(a, 3) == m_rows.identifierView(b, 3) &&
+               m_rows.identifierView(a, 4) == m_rows.identifierView(b, 4) &&
+               m_rows.identifierView(a, 0) == m_rows.identifierView(b, 0);
     }
 
     const RankedImport &m_rows;
@@ -190,8 +190,12 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
     q.setForwardOnly(true);
     if (!q.prepare(sql::storedKeys)) return fail(describeSqlError(q.lastError()));
     QSet<QString> asked;
+    QStringView last;
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
-        const QString &exam = rows.identifier(r, 0);
+        const QStringView view = rows.identifierView(r, 0);
+        if (r > 0 && view == last) continue;
+        last = view;
+        const QString exam = view.toString();
         if (asked.contains(exam)) continue;
         asked.insert(exam);
         QSet<QString> set;
@@ -209,8 +213,11 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
 void bindRow(const RankedImport &rows, const InsertPlan &plan, qsizetype r, RowBinder &to)
 {
     static const QString none; // null: the empty text, never NULL
-    for (int c = 0; c < layout::identityCount; ++c)
-        to.text(rows.identifier(r, c));
+    for (int c = 0; c < layout::identityCount; ++c) {
+        // No copy: the engine reads the characters where the import keeps them.
+        const QStringView text = rows.identifierView(r, c);
+        to.text(QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
+    }
     if (plan.hasClassRank) to.text(none);
     for (const InsertPlan::Target &t : plan.targets) {
         to.real(rows.value(r, t.k));
@@ -219,6 +226,37 @@ void bindRow(const RankedImport &rows, const InsertPlan &plan, qsizetype r, RowB
 }
 
 } // namespace
+
+void ImportTexts::push_back(QStringView text)
+{
+    const size_t n = m_spans.size();
+    if (n >= 5) {
+        const Span above = m_spans[n - 5];
+        if (view(qsizetype(n - 5)) == text) {
+            m_spans.push_back(above);
+            return;
+        }
+    }
+    const Span span{quint64(m_chars.size()), quint64(text.size())};
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    m_spans.push_back(span);
+}
+
+void ImportTexts::resize(qsizetype n)
+{
+    if (n >= size()) return;
+    m_spans.resize(size_t(n));
+    size_t end = 0;
+    for (const Span &s : m_spans)
+        end = std::max<size_t>(end, size_t(s.offset + s.length));
+    m_chars.resize(end);
+}
+
+void ImportTexts::clear()
+{
+    std::vector<char16_t>().swap(m_chars);
+    std::vector<Span>().swap(m_spans);
+}
 
 Result<QStringList> storedClassList(ScoreStore &store)
 {
@@ -278,7 +316,7 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
         RowAppender &writer = **appender;
         RepeatedRows repeated(rows);
         for (qsizetype r = 0; r < rows.rowCount; ++r) {
-            const auto stored = keys->constFind(rows.identifier(r, 0));
+            const auto stored = keys->isEmpty() ? keys->constEnd() : keys->constFind(rows.identifier(r, 0));
             const bool isStored = stored != keys->constEnd() &&
                                   stored->contains(keyOf(rows.identifier(r, 3), rows.identifier(r, 4)));
             if (repeated.seenBefore(r) || isStored) {
@@ -294,6 +332,7 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
         if (Status s = writer.finish(); !s) return failed(s.error());
         result.stored = writer.written();
     }
+    if (control.written) control.written();
     if (rebuildIndexes) {
         if (Status s = store.createScoreIndexes(); !s) return failed(s.error());
     }

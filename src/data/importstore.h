@@ -9,12 +9,44 @@
 #include "data/result.h"
 
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <vector>
 
 namespace marqivo {
 
 class ScoreStore;
+
+// The identifying texts of an import's rows, five a row, in one block of characters: a text
+// kept as its own string took some 70 bytes of bookkeeping besides its characters, more than
+// all the scores of a row. A text that repeats the one five places back (the same column of the
+// row above: the exam, the class) is kept once.
+class ImportTexts
+{
+public:
+    void push_back(QStringView text);
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    bool empty() const { return m_spans.empty(); }
+    // Valid as long as the texts are neither changed nor destroyed.
+    QStringView view(qsizetype i) const
+    {
+        const Span &s = m_spans[size_t(i)];
+        return QStringView(m_chars.data() + s.offset, qsizetype(s.length));
+    }
+    QString operator[](qsizetype i) const { return view(i).toString(); }
+    // Keeps the first n texts.
+    void resize(qsizetype n);
+    void clear();
+
+private:
+    struct Span
+    {
+        quint64 offset : 40;
+        quint64 length : 24;
+    };
+    std::vector<char16_t> m_chars;
+    std::vector<Span> m_spans;
+};
 
 // The import after totals and ranks: K ranked columns (the subjects, 总分 and, with main
 // subjects, 主总), each with its value and rank per row.
@@ -23,12 +55,13 @@ struct RankedImport
     QStringList rankedNames; // K names
     int subjectCount = 0;    // the subjects among them (the first ones)
     qsizetype rowCount = 0;
-    std::vector<QString> identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名
-    std::vector<double> values;       // K per row
-    std::vector<int> ranks;           // K per row
+    ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名
+    std::vector<double> values; // K per row
+    std::vector<int> ranks;     // K per row
 
     int rankedCount() const { return int(rankedNames.size()); }
-    const QString &identifier(qsizetype row, int column) const { return identifiers[size_t(row * 5 + column)]; }
+    QString identifier(qsizetype row, int column) const { return identifiers[row * 5 + column]; }
+    QStringView identifierView(qsizetype row, int column) const { return identifiers.view(row * 5 + column); }
     double value(qsizetype row, int k) const { return values[size_t(row * rankedCount() + k)]; }
     int rank(qsizetype row, int k) const { return ranks[size_t(row * rankedCount() + k)]; }
 };
@@ -62,6 +95,10 @@ struct StoreControl
     std::function<void(qsizetype done, qsizetype total)> progress;
     // Asked at the same moments and once more just before the commit; true rolls everything back.
     std::function<bool()> cancelled;
+    // Called once every row is written, before the indexes are rebuilt and the commit: nothing
+    // reads the rows afterwards, so the caller may free them and leave their memory to the
+    // engine (rebuilding the indexes of a large grade sorts every row).
+    std::function<void()> written;
 };
 
 // Stores every row in one transaction: a failure, a cancel (or a crash) part-way stores nothing.

@@ -78,9 +78,11 @@ public:
     void rewind() { m_next = 1; }
     void text(const QString &s) override
     {
+        // constData(), not utf16(): a text over characters kept elsewhere (fromRawData) is bound
+        // where it lies, without a copy that would end with the call.
         sqlite3_bind_text16(m_stmt, m_next++,
-                            s.isNull() ? static_cast<const void *>(u"")
-                                       : static_cast<const void *>(s.utf16()),
+                            s.isEmpty() ? static_cast<const void *>(u"")
+                                        : static_cast<const void *>(s.constData()),
                             int(s.size() * 2), SQLITE_STATIC);
     }
     void null() override { sqlite3_bind_null(m_stmt, m_next++); }

@@ -78,7 +78,7 @@ public:
         std::optional<ChosenFullMarks> marks = chooseFullMarks(table->subjects, grade->keys);
         if (!marks || isCancelled()) return m_outcome;
         progress(ImportStage::Ranking, 0, 0);
-        const RankedImport ranked = computeTotalsAndRanks(std::move(*table), marks->mainSubjects);
+        RankedImport ranked = computeTotalsAndRanks(std::move(*table), marks->mainSubjects);
         if (isCancelled()) return m_outcome;
         const Notices warnings = consistencyWarnings(grade->subjectList, grade->classList, ranked);
         for (const Notice &w : warnings)
@@ -209,7 +209,8 @@ private:
         }
     }
 
-    bool store(const RankedImport &ranked, bool warnSubjects)
+    // The rows are freed once written, before the grade's indexes are rebuilt.
+    bool store(RankedImport &ranked, bool warnSubjects)
     {
         progress(ImportStage::Storing, 0, ranked.rowCount);
         StoreControl control;
@@ -217,6 +218,7 @@ private:
             progress(ImportStage::Storing, done, total);
         };
         control.cancelled = [this] { return isCancelled(); };
+        control.written = [&ranked] { ranked = RankedImport{}; };
         const StoreResult result = storeImport(m_store, ranked, control, warnSubjects);
         if (result.cancelled) {
             m_outcome.cancelled = true;

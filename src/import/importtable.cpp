@@ -136,6 +136,9 @@ QList<int> chosenSheets(int sheetCount, const QString &choice)
     return sheets;
 }
 
+// The numbers of a row after its scores: 总分 and 主总.
+constexpr int totalSlots = 2;
+
 // Reads the chosen sheets one after another into one table: the first sheet's header sets the
 // subjects, every later sheet must repeat it, and each row's cells are gathered until the next
 // row starts.
@@ -238,6 +241,7 @@ private:
             m_firstHeader = m_header;
             m_subjectCount = int(m_table.subjects.size());
             m_columnLimit = 5 + m_subjectCount;
+            m_table.stride = m_subjectCount + totalSlots;
         } else {
             HeaderRow a = m_firstHeader, b = m_header;
             a.resize(lastFilled(a) + 1);
@@ -255,18 +259,13 @@ private:
     void flushRow()
     {
         if (m_hasContent) {
-            // Exam and class names repeat on every row: each distinct one is kept once and
-            // shared. Moving leaves each text empty for the next row.
-            for (int c = 0; c < 2; ++c) {
-                const auto known = m_repeating.constFind(m_ids[c]);
-                if (known != m_repeating.constEnd())
-                    m_ids[c] = *known;
-                else
-                    m_repeating.insert(m_ids[c]);
+            for (QString &id : m_ids) {
+                m_table.identifiers.push_back(id);
+                id.clear();
             }
-            for (QString &id : m_ids)
-                m_table.identifiers.push_back(std::move(id));
             m_table.scores.insert(m_table.scores.end(), m_scores.begin(), m_scores.end());
+            // Room for 总分 and 主总.
+            m_table.scores.insert(m_table.scores.end(), totalSlots, 0.0);
             ++m_table.rowCount;
         }
         std::fill(m_scores.begin(), m_scores.end(), 0.0);
@@ -287,19 +286,21 @@ private:
     bool m_headerDone = false;
     int m_currentRow = -1;
     QString m_ids[5];
-    QSet<QString> m_repeating; // the exam and class names met so far
     std::vector<double> m_scores;
     bool m_hasContent = false;
 };
 
 // Rows at the end without an exam name are left out, as the template's trimming does.
-void trimTrailingRows(ImportTable &table, int subjectCount)
+void trimTrailingRows(ImportTable &table)
 {
-    while (table.rowCount > 0 && table.identifier(table.rowCount - 1, 0).isEmpty()) {
-        --table.rowCount;
-        table.identifiers.resize(size_t(table.rowCount * 5));
-        table.scores.resize(size_t(table.rowCount * subjectCount));
-    }
+    qsizetype rows = table.rowCount;
+    while (rows > 0 && table.identifiers.view((rows - 1) * 5).isEmpty())
+        --rows;
+    if (rows == table.rowCount)
+        return;
+    table.rowCount = rows;
+    table.identifiers.resize(rows * 5);
+    table.scores.resize(size_t(rows * table.rowStride()));
 }
 
 ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
@@ -320,7 +321,7 @@ ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const 
         if (!tableReader.readSheet(i, sheets[i], overall, cancelled))
             return out;
     }
-    trimTrailingRows(out.table, tableReader.subjectCount());
+    trimTrailingRows(out.table);
     if (out.table.rowCount == 0) {
         out.stop = Notice::info(importtexts::emptySheet, importtexts::importTitle);
         return out;
@@ -353,14 +354,19 @@ void keepSubjects(ImportTable &table, const QList<int> &columns)
     QStringList subjects;
     for (int c : columns)
         subjects.append(table.subjects[c]);
-    std::vector<double> scores;
-    scores.reserve(size_t(table.rowCount * columns.size()));
+    // In place: the kept columns move left within each row, and rows move up; the room for the
+    // totals stays behind each row.
+    const qsizetype from = table.rowStride();
+    const qsizetype to = columns.size() + (from - S);
     for (qsizetype r = 0; r < table.rowCount; ++r) {
-        for (int c : columns)
-            scores.push_back(table.scores[size_t(r * S + c)]);
+        for (qsizetype j = 0; j < columns.size(); ++j)
+            table.scores[size_t(r * to + j)] = table.scores[size_t(r * from + columns[j])];
+        for (qsizetype j = columns.size(); j < to; ++j)
+            table.scores[size_t(r * to + j)] = 0;
     }
+    table.scores.resize(size_t(table.rowCount * to));
     table.subjects = subjects;
-    table.scores = std::move(scores);
+    table.stride = to;
 }
 
 RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSubjects)
@@ -376,14 +382,26 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
         out.rankedNames.append(QStringLiteral("主总"));
     out.subjectCount = S;
     out.rowCount = R;
-    out.values.resize(size_t(R * K));
+    // The totals go into the table's own numbers, each row widened (or narrowed) to K in place:
+    // a second copy of every score was the largest allocation of a large import.
+    const qsizetype from = table.rowStride();
+    std::vector<double> &numbers = table.scores;
+    if (K > from) {
+        numbers.resize(size_t(R * K));
+        for (qsizetype r = R - 1; r >= 0; --r)
+            std::copy_backward(numbers.begin() + r * from, numbers.begin() + r * from + S,
+                               numbers.begin() + r * K + S);
+    } else if (K < from) {
+        for (qsizetype r = 1; r < R; ++r)
+            std::copy(numbers.begin() + r * from, numbers.begin() + r * from + S, numbers.begin() + r * K);
+        numbers.resize(size_t(R * K));
+    }
+    out.values = std::move(numbers);
     for (qsizetype r = 0; r < R; ++r) {
         double *v = &out.values[size_t(r * K)];
         double total = 0;
-        for (int k = 0; k < S; ++k) {
-            v[k] = table.score(r, k);
+        for (int k = 0; k < S; ++k)
             total += v[k];
-        }
         v[S] = total;
         if (withMain) {
             double main = 0;
@@ -416,6 +434,7 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
     out.identifiers = std::move(table.identifiers);
     table.rowCount = 0;
     table.scores.clear();
+    table.stride = 0;
     return out;
 }
 
@@ -447,7 +466,7 @@ QStringList importClassList(const RankedImport &rows)
     QStringList out;
     QSet<QString> seen;
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
-        const QString &c = rows.identifier(r, 1);
+        const QString c = rows.identifier(r, 1);
         if (!seen.contains(c)) {
             seen.insert(c);
             out.append(c);

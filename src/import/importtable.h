@@ -62,11 +62,15 @@ struct ImportTable
 {
     QStringList subjects; // the subject headers from column 6 on
     qsizetype rowCount = 0;
-    std::vector<QString> identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
-    std::vector<double> scores;       // subjects.size() per row: each cell's number (0 when empty or text)
+    ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
+    std::vector<double> scores; // `stride` per row, the subjects first: each cell's number (0 when empty or text)
+    // Numbers per row; 0: one per subject. The reader leaves room for the totals, so that they
+    // are added where the scores lie instead of in a second copy of every score.
+    qsizetype stride = 0;
 
-    const QString &identifier(qsizetype row, int column) const { return identifiers[size_t(row * 5 + column)]; }
-    double score(qsizetype row, int subject) const { return scores[size_t(row * subjects.size() + subject)]; }
+    qsizetype rowStride() const { return stride > 0 ? stride : subjects.size(); }
+    QString identifier(qsizetype row, int column) const { return identifiers[row * 5 + column]; }
+    double score(qsizetype row, int subject) const { return scores[size_t(row * rowStride() + subject)]; }
 };
 
 struct ReadOutcome

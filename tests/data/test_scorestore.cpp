@@ -4,6 +4,7 @@
 #include "storefixture.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 #include "data/importstore.h"
 #include "data/login.h"
@@ -199,4 +200,36 @@ TEST_F(GradeFixture, ReadsOfADamagedGradeFailWithTheReason)
     };
     for (const auto &c : cases)
         EXPECT_TRUE(c.error.startsWith(QStringLiteral("数据库操作失败:"))) << c.read << ": " << c.error.toStdString();
+}
+
+// The tree's lists read the class index alone: a grade made before that index carried 学号 gets
+// the wider one when it is opened, and reads the same lists as before.
+TEST_F(GradeFixture, AnOlderClassIndexIsWidenedWhenTheGradeIsOpened)
+{
+    auto indexColumns = [](ScoreStore &s) {
+        QSqlQuery q(s.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA index_info(gy_cj_class)")));
+        QStringList columns;
+        while (q.next())
+            columns << q.value(2).toString();
+        return columns;
+    };
+    const QStringList wide = {QStringLiteral("班级"), QStringLiteral("姓名"), QStringLiteral("学号")};
+    EXPECT_EQ(indexColumns(store), wide);
+    addSubjects({QStringLiteral("语文")});
+    addRow(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("02"), QStringLiteral("乙"), {80});
+    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {95});
+    const auto before = loadGradeLists(store);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
+    ASSERT_TRUE(store.exec(QStringLiteral("CREATE INDEX gy_cj_class ON gy_cj (班级, 姓名)")));
+    store.close();
+
+    ScoreStore reopened;
+    ASSERT_TRUE(reopened.open(path));
+    EXPECT_EQ(indexColumns(reopened), wide);
+    const auto after = loadGradeLists(reopened);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->classList, before->classList);
+    EXPECT_EQ(after->classSizes, before->classSizes);
 }

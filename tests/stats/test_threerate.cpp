@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "../common/testgrade.h"
+#include "data/statsqueries.h"
 #include "stats/pages.h"
 #include "stats/threerate.h"
 
@@ -186,6 +187,48 @@ TEST_F(ThreeRateGrade, NamesWithQuotesAreCountedLikeAnyOther)
     EXPECT_EQ(out.table->text(1, 0), QStringLiteral("1'班"));
     EXPECT_EQ(out.table->text(1, 3), QStringLiteral("1/0.5"));
     EXPECT_EQ(out.table->text(1, 5), QStringLiteral("1/0.5"));
+}
+
+// A score cell holding a text (written by another program, or edited outside) is judged as the
+// engine judges it: above every number in a comparison, 0 in a sum, no number as a largest
+// value. An empty cell counts nowhere. The counts, averages and extreme values agree.
+TEST_F(ThreeRateGrade, TextAndEmptyScoresAreJudgedAsTheEngineJudgesThem)
+{
+    const QString exam = QStringLiteral("期中"), cls = QStringLiteral("1班");
+    add(exam, cls, 1, 90, QStringLiteral("缺考"));
+    add(exam, cls, 2, 20, 90);
+    add(exam, cls, 3, 50, 20);
+    add(exam, cls, 4, 60, QVariant());
+    const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
+
+    const auto counts = threeRateCounts(g.store, subjects, {rateThresholds(100), rateThresholds(100)}, exam);
+    ASSERT_TRUE(counts.ok());
+    // 语文: 90 excellent; 90 and 60 pass; 20 low. 数学: the text and 90 excellent and pass; 20 low.
+    EXPECT_EQ(counts->value(cls), QList<int>({1, 2, 1, 2, 2, 1}));
+
+    const auto averages = classAverages(g.store, subjects, exam);
+    ASSERT_TRUE(averages.ok());
+    ASSERT_EQ(averages->size(), 1);
+    EXPECT_DOUBLE_EQ(averages->first().averages.value(0).value_or(-1), 55);
+    EXPECT_DOUBLE_EQ(averages->first().averages.value(1).value_or(-1), 110.0 / 3);
+
+    const auto extremes = extremeAggregates(g.store, subjects, {exam, cls, {}});
+    ASSERT_TRUE(extremes.ok());
+    const struct
+    {
+        Aggregate what;
+        std::optional<double> chinese, maths;
+    } cases[] = {
+        {Aggregate::Count, 4, 3},
+        {Aggregate::Sum, 220, 110},
+        {Aggregate::Average, 55, 110.0 / 3},
+        {Aggregate::Max, 90, std::nullopt},
+        {Aggregate::Min, 20, 20},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ((*extremes)[int(c.what)].value(0), c.chinese) << int(c.what);
+        EXPECT_EQ((*extremes)[int(c.what)].value(1), c.maths) << int(c.what);
+    }
 }
 
 // A grade without classes shows the grid's header with the notice, and that is the result.
