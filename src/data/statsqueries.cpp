@@ -276,6 +276,28 @@ Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QStrin
 
 namespace {
 
+// The columns over the rows of the filter; its values go to *values.
+QString extremeStatement(const QStringList &columns, const ExtremeFilter &filter, QVariantList *values)
+{
+    QStringList conditions;
+    if (!filter.exam.isEmpty()) {
+        conditions << QStringLiteral("成绩名称=?");
+        *values << filter.exam;
+    }
+    if (!filter.className.isEmpty()) {
+        conditions << QStringLiteral("班级=?");
+        *values << filter.className;
+    }
+    if (!filter.student.isEmpty()) {
+        conditions << QStringLiteral("姓名=?");
+        *values << filter.student;
+    }
+    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    return statement;
+}
+
 Result<QList<QList<std::optional<double>>>>
 engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
 {
@@ -287,24 +309,8 @@ engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFi
     QList<QList<std::optional<double>>> out(aggregateCount);
     if (subjects.isEmpty()) return out;
 
-    QStringList conditions;
     QVariantList values;
-    if (!filter.exam.isEmpty()) {
-        conditions << QStringLiteral("成绩名称=?");
-        values << filter.exam;
-    }
-    if (!filter.className.isEmpty()) {
-        conditions << QStringLiteral("班级=?");
-        values << filter.className;
-    }
-    if (!filter.student.isEmpty()) {
-        conditions << QStringLiteral("姓名=?");
-        values << filter.student;
-    }
-    QString statement =
-        QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    const QString statement = extremeStatement(columns, filter, &values);
 
     QSqlQuery q(store.database());
     if (Status s = run(q, statement, values); !s) return s.failure();
@@ -323,26 +329,11 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
 {
     QList<QList<std::optional<double>>> out(aggregateCount);
     if (subjects.isEmpty()) return out;
-    QStringList conditions;
-    QVariantList values;
-    if (!filter.exam.isEmpty()) {
-        conditions << QStringLiteral("成绩名称=?");
-        values << filter.exam;
-    }
-    if (!filter.className.isEmpty()) {
-        conditions << QStringLiteral("班级=?");
-        values << filter.className;
-    }
-    if (!filter.student.isEmpty()) {
-        conditions << QStringLiteral("姓名=?");
-        values << filter.student;
-    }
     QStringList columns;
     for (const QString &s : subjects)
         columns << quoteIdentifier(s);
-    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    QVariantList values;
+    const QString statement = extremeStatement(columns, filter, &values);
 
     // One pass: count, sum, largest and smallest of each subject; the average is the sum over
     // the count, as the engines compute it.
