@@ -148,17 +148,20 @@ int main(int argc, char **argv)
         table << figures;
         if (rows == 100000) sideBySide(path, runs);
     }
+    // Processor time beside the wall clock: on a machine shared with other work the wall clock
+    // includes waiting for a core.
     std::printf("\n%-28s", "records:");
     for (qint64 rows : sizes)
-        std::printf(" %18lld", static_cast<long long>(rows));
-    std::printf("\n%-28s", "  (wall ms / peak MB)");
+        std::printf(" %24lld", static_cast<long long>(rows));
+    std::printf("\n%-28s", "  (wall ms / cpu ms / peak MB)");
+    auto cell = [](const Figure &f) { std::printf(" %8.1f / %6.1f / %5.1f", f.wallMs(), f.cpuMs(), f.peak()); };
     std::printf("\n%-28s", "start alone (--version)");
     for (const QList<Figure> &f : table)
-        std::printf(" %9.1f / %6.1f", f[0].wallMs(), f[0].peak());
+        cell(f[0]);
     for (qsizetype c = 0; c < names.size(); ++c) {
         std::printf("\n%-28s", names[c].what);
         for (const QList<Figure> &f : table)
-            std::printf(" %9.1f / %6.1f", f[c + 1].wallMs(), f[c + 1].peak());
+            cell(f[c + 1]);
     }
     std::printf("\n");
     return 0;
