@@ -214,12 +214,12 @@ int main(int argc, char **argv)
     }
 
     std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor)\n", repeats);
-    std::printf("%8s %7s %8s %15s %15s %15s %12s\n", "rows", ".xlsx MB", "floor", "read alone", "import (here)",
-                "marqivo-cli", "cli peak MB");
+    std::printf("%8s %7s %8s %15s %15s %15s %8s %12s\n", "rows", ".xlsx MB", "floor", "read alone", "import (here)",
+                "marqivo-cli", "cli cpu", "cli peak MB");
     for (const Row &r : curve)
-        std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %12.1f\n", r.rows, r.megabytes, r.floor,
-                    r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
-                    r.command.wallMs() / 1000 / r.floor, r.command.peak());
+        std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %8.3f %12.1f\n", r.rows, r.megabytes,
+                    r.floor, r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
+                    r.command.wallMs() / 1000 / r.floor, r.command.cpuMs() / 1000, r.command.peak());
 
     // The .xls reader program streams the cells of a workbook it parses apart.
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));

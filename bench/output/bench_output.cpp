@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     const QString cli = QStringLiteral(MARQIVO_CLI);
     const QString database = QStringLiteral("一年级.mdb");
     std::printf("\nwhole grade exported by marqivo-cli (export --table scores), medians of %d runs\n", repeats);
-    std::printf("%8s %22s %22s\n", "records", ".xlsx ms / peak MB", ".csv ms / peak MB");
+    std::printf("%8s %31s %31s\n", "records", ".xlsx wall / cpu ms / peak MB", ".csv wall / cpu ms / peak MB");
     for (qint64 rows : sizes) {
         QTemporaryDir grade;
         if (const Status built = bench::buildGrade(grade.path(), database, bench::shapeOfRows(rows)); !built) {
@@ -135,8 +135,8 @@ int main(int argc, char **argv)
                                          grade.filePath(QString::fromUtf8(name))}))
                     std::fprintf(stderr, "marqivo-cli export to %s failed\n", name);
         }
-        std::printf("%8lld %13.1f / %6.1f %13.1f / %6.1f\n", static_cast<long long>(rows), toXlsx.wallMs(),
-                    toXlsx.peak(), toCsv.wallMs(), toCsv.peak());
+        std::printf("%8lld %13.1f / %7.1f / %6.1f %13.1f / %7.1f / %6.1f\n", static_cast<long long>(rows),
+                    toXlsx.wallMs(), toXlsx.cpuMs(), toXlsx.peak(), toCsv.wallMs(), toCsv.cpuMs(), toCsv.peak());
     }
     return 0;
 }
