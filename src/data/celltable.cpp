@@ -58,17 +58,28 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+TableRows TableRows::of(const CellTable &table)
+{
+    return {table.rowCount(), table.columnCount, [&table](int r) -> Result<QList<Cell>> { return table.rows.value(r); }};
+}
+
+QString csvLine(const QList<Cell> &row, int columnCount)
+{
+    QString out;
+    for (int c = 0; c < columnCount; ++c) {
+        if (c)
+            out += QLatin1Char(',');
+        out += csvField(c < row.size() ? cellText(row[c]) : QString());
+    }
+    out += QLatin1Char('\n');
+    return out;
+}
+
 QByteArray toCsv(const CellTable &table)
 {
     QString out;
-    for (const QList<Cell> &row : table.rows) {
-        for (int c = 0; c < table.columnCount; ++c) {
-            if (c)
-                out += QLatin1Char(',');
-            out += csvField(c < row.size() ? cellText(row[c]) : QString());
-        }
-        out += QLatin1Char('\n');
-    }
+    for (const QList<Cell> &row : table.rows)
+        out += csvLine(row, table.columnCount);
     return out.toUtf8();
 }
 

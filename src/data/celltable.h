@@ -2,10 +2,12 @@
 // A table of cells: what every computation returns and every grid shows. Row 0 is the header row.
 #pragma once
 
+#include "data/result.h"
 #include "data/rules.h"
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace marqivo {
 
@@ -27,8 +29,21 @@ struct CellTable
     int appendRow(QList<Cell> cells = {});
 };
 
+// A table handed out one row at a time (row 0 the header), for writers that go through a large
+// table in order without holding it; a row that cannot be read stops them with its reason.
+struct TableRows
+{
+    int rowCount = 0;
+    int columnCount = 0;
+    std::function<Result<QList<Cell>>(int row)> row;
+
+    static TableRows of(const CellTable &table);
+};
+
 // RFC 4180 CSV of every row (header first), cells as shown, '\n' line ends.
 QByteArray toCsv(const CellTable &table);
+// One row of it, line end included.
+QString csvLine(const QList<Cell> &row, int columnCount);
 QString csvField(const QString &text);
 
 // Cells as a spreadsheet puts them on the clipboard: one line per row ending in '\n', cells

@@ -79,6 +79,23 @@ Result<ScoreView> loadFullView(ScoreStore &store)
     return viewOf(store, [&] { return store.loadAll(); });
 }
 
+namespace {
+Result<ScoreIds> idsOf(ScoreStore &store, const std::optional<Selection> &selection)
+{
+    const auto columns = gridColumns(store);
+    if (!columns)
+        return columns.failure();
+    auto ids = store.loadIds(selection);
+    if (!ids)
+        return ids.failure();
+    return ScoreIds{columns->fields, columns->subjectList, std::move(*ids)};
+}
+} // namespace
+
+Result<ScoreIds> loadFullIds(ScoreStore &store) { return idsOf(store, std::nullopt); }
+
+Result<ScoreIds> loadSelectionIds(ScoreStore &store, const Selection &selection) { return idsOf(store, selection); }
+
 Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection)
 {
     return viewOf(store, [&] { return store.loadSelection(selection); });

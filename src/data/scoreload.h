@@ -26,6 +26,17 @@ Result<GridColumns> gridColumns(ScoreStore &store);
 
 // Full load: every row of gy_cj.
 Result<ScoreView> loadFullView(ScoreStore &store);
+// The same load for a grid that fetches its rows as they come into view: the shown columns
+// and the IDs of every row of gy_cj, in the order of the full load.
+struct ScoreIds
+{
+    QList<Field> fields; // the shown ones, without ID
+    QStringList subjectList;
+    QList<qint64> ids;
+};
+Result<ScoreIds> loadFullIds(ScoreStore &store);
+// The same for the load of a selection.
+Result<ScoreIds> loadSelectionIds(ScoreStore &store, const Selection &selection);
 // Load selection: the rows of the selection, in the columns of the full load.
 Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection);
 

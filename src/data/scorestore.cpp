@@ -38,6 +38,13 @@ const QString gradeRows = QStringLiteral("select *%1 from gy_cj  where 成绩名
 const QString classRows = QStringLiteral("select *%1 from gy_cj  where 成绩名称=? and  班级=? order by id ASC ");
 const QString studentRows = QStringLiteral("select *%1 from gy_cj  where  班级=? and  姓名=? order by id ASC ");
 const QString countRows = QStringLiteral("select count(*) from gy_cj");
+// The same rows as the four loads above, with %1 as what is selected of each.
+const QString selectAll = QStringLiteral("select %1 from gy_cj order by ID asc");
+const QString selectGrade = QStringLiteral("select %1 from gy_cj where 成绩名称=? order by ID asc");
+const QString selectClass = QStringLiteral("select %1 from gy_cj where 成绩名称=? and 班级=? order by ID asc");
+const QString selectStudent = QStringLiteral("select %1 from gy_cj where 班级=? and 姓名=? order by ID asc");
+// %1: one placeholder per ID.
+const QString rowsById = QStringLiteral("select * from gy_cj where ID in (%1)");
 const QString deleteExam = QStringLiteral("delete from gy_cj  where 成绩名称=?");
 const QString deleteExamClass = QStringLiteral("delete from gy_cj  where 成绩名称=? and  班级=?");
 const QString deleteExamStudent = QStringLiteral("delete from gy_cj  where 成绩名称=? and  班级=? and  姓名=?");
@@ -606,6 +613,108 @@ Result<ScoreTable> ScoreStore::loadSelection(const Selection &s)
         return loadRows(sql::studentRows, {s.className, s.student});
     }
     return fail(QStringLiteral("无效的选择."));
+}
+
+Status ScoreStore::runSelection(QSqlQuery &q, const QString &what, const std::optional<Selection> &s)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    q.setForwardOnly(true);
+    QString statement = sql::selectAll;
+    QVariantList values;
+    if (s) {
+        switch (s->level) {
+        case NodeLevel::Grade:
+            statement = sql::selectGrade;
+            values = {s->exam};
+            break;
+        case NodeLevel::Class:
+            statement = sql::selectClass;
+            values = {s->exam, s->className};
+            break;
+        case NodeLevel::Student:
+            statement = sql::selectStudent;
+            values = {s->className, s->student};
+            break;
+        }
+    }
+    if (!q.prepare(statement.arg(what)))
+        return sqlFailure(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlFailure(q.lastError());
+    return {};
+}
+
+Result<QList<qint64>> ScoreStore::loadIds(const std::optional<Selection> &selection)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    const QString version = m_engine->versionColumn();
+    QSqlQuery q(database());
+    if (Status run = runSelection(q, version.isEmpty() ? QStringLiteral("ID") : QStringLiteral("ID, ") + version, selection); !run)
+        return run.failure();
+    QList<qint64> ids;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        ids.append(id);
+        if (!version.isEmpty())
+            m_versions.insert(id, q.value(1).toLongLong());
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        return sqlFailure(q.lastError());
+    return ids;
+}
+
+Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, const QList<Field> &shown)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有打开."));
+    const int n = int(shown.size());
+    QList<QList<Cell>> out(ids.size(), QList<Cell>(n));
+    QHash<qint64, qsizetype> at;
+    at.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        at.insert(ids[i], i);
+    // A few hundred IDs per statement: far below every engine's limit of bound values.
+    constexpr qsizetype chunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += chunk) {
+        const qsizetype count = std::min(chunk, ids.size() - from);
+        QStringList marks(count, QStringLiteral("?"));
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql::rowsById.arg(marks.join(QLatin1Char(',')))))
+            return sqlFailure(q.lastError());
+        for (qsizetype i = 0; i < count; ++i)
+            q.addBindValue(ids[from + i]);
+        if (!q.exec())
+            return sqlFailure(q.lastError());
+        while (q.next()) {
+            const auto it = at.constFind(q.value(0).toLongLong());
+            if (it == at.constEnd())
+                continue;
+            QList<Cell> &row = out[*it];
+            for (int i = 0; i < n; ++i)
+                row[i] = cellOf(q.value(i + 1), shown[i].type);
+        }
+        if (q.lastError().type() != QSqlError::NoError)
+            return sqlFailure(q.lastError());
+    }
+    return out;
+}
+
+Result<QHash<qint64, Cell>> ScoreStore::loadColumn(const std::optional<Selection> &selection, const Field &field)
+{
+    QSqlQuery q(database());
+    if (Status run = runSelection(q, QStringLiteral("ID, ") + quoteIdentifier(field.name), selection); !run)
+        return run.failure();
+    QHash<qint64, Cell> out;
+    while (q.next())
+        out.insert(q.value(0).toLongLong(), cellOf(q.value(1), field.type));
+    if (q.lastError().type() != QSqlError::NoError)
+        return sqlFailure(q.lastError());
+    return out;
 }
 
 Result<qint64> ScoreStore::rowCount()

@@ -156,6 +156,16 @@ public:
     // student: the class and name over all exams), in insertion order.
     Result<ScoreTable> loadAll();
     Result<ScoreTable> loadSelection(const Selection &selection);
+    // What a grid needs to show a large load a screenful at a time: the IDs of the rows that
+    // loadAll (no selection) or loadSelection would give, in their order, remembered with their
+    // versions as a load remembers them; then the cells of chosen records, and one column of
+    // every row of the load.
+    Result<QList<qint64>> loadIds(const std::optional<Selection> &selection);
+    // The cells of the records `ids` names in `shown` (the leading fields after ID), in the order
+    // of `ids`; a record deleted meanwhile gives a row of empty cells.
+    Result<QList<QList<Cell>>> loadRowsById(const QList<qint64> &ids, const QList<Field> &shown);
+    // The cell of `field` of every row of the load, by ID.
+    Result<QHash<qint64, Cell>> loadColumn(const std::optional<Selection> &selection, const Field &field);
     Result<qint64> rowCount();
 
     // --- deletions ---
@@ -210,6 +220,8 @@ public:
 
 private:
     Result<ScoreTable> loadRows(const QString &sql, const QVariantList &values);
+    // Prepares and runs `select <what> from gy_cj <the selection's condition> order by ID`.
+    Status runSelection(QSqlQuery &q, const QString &what, const std::optional<Selection> &selection);
     // One statement as its own write transaction, or as part of the caller's.
     Status write(const QString &sql, const QVariantList &values);
 

@@ -44,12 +44,25 @@ ExportResult fail(const QString &path, const QString &reason)
     return r;
 }
 
-ExportResult writeCsv(const CellTable &table, const QString &path)
+ExportResult writeCsv(const TableRows &table, const QString &path)
 {
     ReplacementFile file(path);
     // The byte-order mark lets spreadsheet programs recognise UTF-8 Chinese text.
-    if (!file.open() || !file.write(QByteArray("\xEF\xBB\xBF") + toCsv(table)) || !file.finishWriting() ||
-        !file.commit())
+    if (!file.open() || !file.write(QByteArray("\xEF\xBB\xBF")))
+        return fail(path, file.errorString());
+    QString pending;
+    for (int r = 0; r < table.rowCount; ++r) {
+        const auto row = table.row(r);
+        if (!row)
+            return fail(path, row.error());
+        pending += csvLine(*row, table.columnCount);
+        if (pending.size() >= 1 << 16 || r + 1 == table.rowCount) {
+            if (!file.write(pending.toUtf8()))
+                return fail(path, file.errorString());
+            pending.clear();
+        }
+    }
+    if (!file.finishWriting() || !file.commit())
         return fail(path, file.errorString());
     return success(path);
 }
@@ -92,7 +105,8 @@ void giveBackForeignLines(const std::string &captured)
     platform::writeStandardError(foreign);
 }
 
-lxw_error writeWorkbook(const CellTable &table, const QByteArray &fileName)
+// `readError` gets the reason when a row of the table could not be read.
+lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QString *readError)
 {
     lxw_workbook_options options{};
     options.constant_memory = 1; // rows are written in order; keeps memory flat for big grades
@@ -103,10 +117,15 @@ lxw_error writeWorkbook(const CellTable &table, const QByteArray &fileName)
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
 
-    const int rows = qMin(table.rowCount(), int(LXW_ROW_MAX));
+    const int rows = qMin(table.rowCount, int(LXW_ROW_MAX));
     const int columns = qMin(table.columnCount, int(LXW_COL_MAX));
     for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
-        const QList<Cell> &row = table.rows[r];
+        const auto read = table.row(r);
+        if (!read) {
+            *readError = read.error();
+            break;
+        }
+        const QList<Cell> &row = *read;
         for (int c = 0; c < columns && c < row.size(); ++c) {
             const Cell &cell = row[c];
             if (cellIsNumber(cell) && std::isfinite(cell.toDouble())) {
@@ -127,7 +146,7 @@ lxw_error writeWorkbook(const CellTable &table, const QByteArray &fileName)
     return error == LXW_NO_ERROR ? closed : error;
 }
 
-ExportResult writeXlsx(const CellTable &table, const QString &path)
+ExportResult writeXlsx(const TableRows &table, const QString &path)
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
@@ -141,11 +160,14 @@ ExportResult writeXlsx(const CellTable &table, const QString &path)
         return fail(path, file.errorString());
     file.releaseForWriter();
     lxw_error error;
+    QString readError;
     {
         platform::StandardErrorCapture capture;
-        error = writeWorkbook(table, QFile::encodeName(file.temporaryPath()));
+        error = writeWorkbook(table, QFile::encodeName(file.temporaryPath()), &readError);
         giveBackForeignLines(capture.finish());
     }
+    if (!readError.isEmpty())
+        return fail(path, readError);
     if (error != LXW_NO_ERROR)
         return fail(path, reasonOf(error));
     if (!file.finishWriting() || !file.commit())
@@ -180,6 +202,11 @@ QString fileNameFor(const QString &title)
 
 ExportResult exportPage(const CellTable &table, const ExportOptions &options)
 {
+    return exportPage(TableRows::of(table), options);
+}
+
+ExportResult exportPage(const TableRows &table, const ExportOptions &options)
+{
     const QString path = exportPath(options.path);
     if (path != options.path && options.confirmReplace && QFileInfo::exists(path) &&
         !options.confirmReplace(path)) {
@@ -197,6 +224,16 @@ ExportResult exportTable(const CellTable &table, const QString &path)
 }
 
 ExportResult exportTable(const CellTable &table, const QString &path, ExportFormat format)
+{
+    return exportTable(TableRows::of(table), path, format);
+}
+
+ExportResult exportTable(const TableRows &table, const QString &path)
+{
+    return exportTable(table, path, exportFormatOf(path));
+}
+
+ExportResult exportTable(const TableRows &table, const QString &path, ExportFormat format)
 {
     if (path.isEmpty())
         return fail(path, QString());

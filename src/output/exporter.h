@@ -50,10 +50,14 @@ struct ExportOptions
 
 // "导出EXCEL" of a page's table: what the window and marqivo-cli export call.
 ExportResult exportPage(const CellTable &table, const ExportOptions &options);
+// The same for a table read a row at a time (a large grade is never held whole for it).
+ExportResult exportPage(const TableRows &table, const ExportOptions &options);
 
 // Writes the table; an existing file is replaced only once the new one is complete, so a failed
 // write never destroys it.
 ExportResult exportTable(const CellTable &table, const QString &path);
 ExportResult exportTable(const CellTable &table, const QString &path, ExportFormat format);
+ExportResult exportTable(const TableRows &table, const QString &path);
+ExportResult exportTable(const TableRows &table, const QString &path, ExportFormat format);
 
 } // namespace marqivo

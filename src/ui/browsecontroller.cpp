@@ -21,6 +21,7 @@
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "stats/pages.h"
+#include "stats/statsoutcome.h"
 #include "stats/threerate.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
@@ -110,17 +111,18 @@ void BrowseController::fullLoad()
     m_window.setInfo(QStringLiteral("正在读取成绩数据,请稍候......."));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ScoreGrid *grid = m_window.scoreGrid();
-    const auto view = loadFullView(m_window.store());
+    // The whole grade may be hundreds of thousands of rows: the grid fetches what comes into view.
+    auto view = loadFullIds(m_window.store());
     if (!view) {
         grid->setTable(CellTable(QStringList{}));
         m_fields.clear();
         m_window.notify(Notice::info(view.error(), resultTitle));
         return;
     }
-    m_fields = view->scores.fields;
-    grid->setTable(view->scores.table, view->scores.ids);
-    grid->setEmptyText(m_lists.haveClasses() ? QString() : emptyGradeText());
+    const int records = int(view->ids.size());
     m_lists.subjectList = view->subjectList;
+    showLazy(std::nullopt, std::move(*view));
+    grid->setEmptyText(m_lists.haveClasses() ? QString() : emptyGradeText());
     m_unsavedEdits = false;
     m_showingWholeGrade = true;
 
@@ -136,7 +138,6 @@ void BrowseController::fullLoad()
         subjects->setCurrentIndex(-1);
         subjects->setPlaceholderText(pagetexts::chooseSubject);
     }
-    const int records = view->scores.table.dataRowCount();
     m_window.setRecordSummary(
         recordSummary(int(m_lists.examList.size()), int(m_lists.subjectList.size()), records));
     m_window.setInfo(QStringLiteral("当前列表共有%1人(次)").arg(records));
@@ -277,14 +278,24 @@ void BrowseController::reloadSelection()
 {
     ScoreGrid *grid = m_window.scoreGrid();
     m_showingWholeGrade = false;
-    const ScoresOutcome out = scoresPage(m_window.store(), m_window.currentSelection());
-    if (out.done) {
-        grid->setTable(out.view.scores.table, out.view.scores.ids);
-        m_fields = out.view.scores.fields;
-    } else {
+    const Selection selection = m_window.currentSelection();
+    auto view = loadSelectionIds(m_window.store(), selection);
+    if (!view) {
         grid->setGridRowCount(1);
+        m_window.notify(Notices{readFailure(view.error())});
+        return;
     }
-    m_window.notify(out.notices);
+    showLazy(selection, std::move(*view));
+}
+
+void BrowseController::showLazy(const std::optional<Selection> &selection, ScoreIds view)
+{
+    m_fields = std::move(view.fields);
+    QStringList header;
+    for (const Field &f : m_fields)
+        header.append(f.name);
+    m_window.scoreGrid()->setLazyRows(
+        header, std::make_unique<LazyRows>(m_window.store(), selection, m_fields, std::move(view.ids)));
 }
 
 bool BrowseController::refresh()
@@ -326,7 +337,16 @@ void BrowseController::headerClicked(int page, int column)
     if (!grid)
         return;
     const bool descending = nextSortDescending(m_sort, column);
-    if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0) {
+    if (grid->gridModel()->isLazy()) {
+        // Only the sort column of every row is read; the order comes from the same rule.
+        const auto cells = grid->gridModel()->columnTable(column);
+        if (!cells) {
+            m_window.notify(Notice::info(cells.error(), resultTitle));
+            return;
+        }
+        grid->gridModel()->reorderRows(sortedRowOrder(*cells, 0, descending));
+        grid->showSortIndicator(column, descending);
+    } else if (grid->table().dataRowCount() > 0 && grid->gridColumnCount() > 0) {
         const QList<int> order =
             page == MainWindow::ThreeRatePage
                 ? sortedRowOrder(grid->table(), column, descending,
@@ -352,6 +372,10 @@ void BrowseController::save()
     const Notice refusal = checkSave(m_unsavedEdits, m_window.examSelectorText(), grid->gridRowCount());
     if (!refusal.text.isEmpty()) {
         m_window.notify(refusal);
+        return;
+    }
+    if (Status read = grid->gridModel()->loadEveryRow(); !read) {
+        m_window.notify(Notice::info(QStringLiteral("保存失败:") + read.error(), resultTitle));
         return;
     }
     QProgressBar *bar = m_window.progressBar();
@@ -390,7 +414,14 @@ void BrowseController::paste()
     ScoreGrid *grid = m_window.scoreGrid();
     const int row = grid->currentGridRow();
     const int column = grid->currentGridColumn();
-    const PasteCheck check = checkPaste(grid->table(), m_fields, row, column, block);
+    // The check needs the grid's size only: a lazy grid is not read in for it.
+    CellTable shape;
+    if (grid->gridModel()->isLazy()) {
+        shape = CellTable(QStringList(grid->gridColumnCount()));
+        shape.rows.resize(std::min<qsizetype>(grid->gridRowCount(), qsizetype(row) + block.size() + 1));
+    }
+    const PasteCheck check =
+        checkPaste(grid->gridModel()->isLazy() ? shape : grid->table(), m_fields, row, column, block);
     if (!check.refusal.text.isEmpty()) {
         m_window.notify(check.refusal);
         return;
@@ -482,6 +513,10 @@ void BrowseController::classRank()
 {
     if (m_window.refuseGuest()) return;
     ScoreGrid *grid = m_window.scoreGrid();
+    if (Status read = grid->gridModel()->loadEveryRow(); !read) {
+        m_window.notify(Notice::info(read.error(), resultTitle));
+        return;
+    }
     CellTable table = grid->table();
     const int rows = table.dataRowCount();
     QProgressBar *bar = m_window.progressBar();

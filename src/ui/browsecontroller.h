@@ -7,6 +7,7 @@
 #include "data/gridops.h"
 #include "data/maintenance.h"
 #include "data/navigation.h"
+#include "data/scoreload.h"
 #include "data/scorestore.h"
 
 #include <QObject>
@@ -104,6 +105,9 @@ private:
     // The unsaved-edits question: 保存 saves, 不保存 drops the mark (*dropped set). True: go on.
     bool askToLeaveEdits(bool *dropped = nullptr);
     void reloadSelection();
+    // The score grid shows the rows of `view` (of `selection`; none: every row), fetched as they
+    // come into view.
+    void showLazy(const std::optional<Selection> &selection, ScoreIds view);
     // The tree node and exam the score grid shows, to go back to when the user stays.
     void rememberShownSelection();
     void returnToShownSelection();

@@ -53,7 +53,7 @@ void OutputController::exportTable()
                         QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName()));
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ExportResult result = exportPage(grid->table(), options);
+    const ExportResult result = exportPage(grid->gridModel()->rows(), options);
     QApplication::restoreOverrideCursor();
     if (result.cancelled) return;
     showNotice(&m_window, result.notice);

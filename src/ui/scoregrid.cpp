@@ -10,7 +10,10 @@ namespace marqivo::ui {
 
 // ---- GridModel -------------------------------------------------------------------------------
 
-int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_table.dataRowCount(); }
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_lazy ? m_lazy->rowCount() : m_table.dataRowCount();
+}
 int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_table.columnCount; }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -18,7 +21,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return cellText(m_table.cell(index.row() + 1, index.column()));
+        return cellText(cell(index.row() + 1, index.column()));
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};
@@ -31,20 +34,23 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal)
         return cellText(m_table.cell(0, section));
     if (m_rowLabels) return m_rowLabels(section + 1);
-    return m_table.cell(section + 1, -1).isValid() ? QVariant() : QVariant(section + 1);
+    return QVariant(section + 1);
 }
 
 void GridModel::setRowLabels(std::function<QString(int)> labels)
 {
     m_rowLabels = std::move(labels);
-    if (m_table.dataRowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, m_table.dataRowCount() - 1);
+    if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    m_table.setCell(index.row() + 1, index.column(), value.toString());
+    if (m_lazy)
+        m_lazy->setCell(index.row(), index.column(), value.toString());
+    else
+        m_table.setCell(index.row() + 1, index.column(), value.toString());
     emit dataChanged(index, index);
     return true;
 }
@@ -59,6 +65,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 void GridModel::setTable(CellTable table, QList<qint64> ids)
 {
     beginResetModel();
+    m_lazy.reset();
     m_table = std::move(table);
     if (m_table.rows.isEmpty())
         m_table.rows.append(QList<Cell>(m_table.columnCount));
@@ -67,8 +74,74 @@ void GridModel::setTable(CellTable table, QList<qint64> ids)
     endResetModel();
 }
 
+void GridModel::setLazyRows(const QStringList &header, std::unique_ptr<LazyRows> rows)
+{
+    if (!rows || rows->rowCount() == 0) {
+        setTable(CellTable(header), {});
+        return;
+    }
+    beginResetModel();
+    m_table = CellTable(header);
+    m_ids.clear();
+    m_lazy = std::move(rows);
+    endResetModel();
+}
+
+Status GridModel::loadEveryRow() const
+{
+    if (!m_lazy)
+        return {};
+    auto table = m_lazy->toTable(m_table.header());
+    if (!table)
+        return table.failure();
+    // Same rows, same cells: the view sees no change.
+    m_ids = m_lazy->ids();
+    m_table = std::move(*table);
+    m_lazy.reset();
+    return {};
+}
+
+TableRows GridModel::rows() const
+{
+    if (!m_lazy)
+        return TableRows::of(m_table);
+    return {m_lazy->rowCount() + 1, m_table.columnCount, [this](int r) -> Result<QList<Cell>> {
+                if (r == 0)
+                    return m_table.rows.value(0);
+                if (!m_lazy)
+                    return m_table.rows.value(r);
+                return m_lazy->read(r - 1);
+            }};
+}
+
+Result<CellTable> GridModel::columnTable(int column) const
+{
+    CellTable out(QStringList{m_table.text(0, column)});
+    if (m_lazy) {
+        const auto cells = m_lazy->column(column);
+        if (!cells)
+            return cells.failure();
+        out.rows.reserve(cells->size() + 1);
+        for (const Cell &c : *cells)
+            out.rows.append(QList<Cell>{c});
+        return out;
+    }
+    out.rows.reserve(m_table.rowCount());
+    for (int r = 1; r < m_table.rowCount(); ++r)
+        out.rows.append(QList<Cell>{m_table.cell(r, column)});
+    return out;
+}
+
 void GridModel::setCell(int row, int column, const Cell &value)
 {
+    if (m_lazy && row > 0) {
+        if (row > m_lazy->rowCount() || column < 0 || column >= m_table.columnCount)
+            return;
+        m_lazy->setCell(row - 1, column, value);
+        const QModelIndex i = index(row - 1, column);
+        emit dataChanged(i, i);
+        return;
+    }
     if (row < 0 || row >= m_table.rowCount() || column < 0 || column >= m_table.columnCount)
         return;
     m_table.setCell(row, column, value);
@@ -84,6 +157,15 @@ void GridModel::setGridRowCount(int rows)
 {
     if (rows <= 0)
         return;
+    if (m_lazy && rows == 1) {
+        // Emptied: nothing of the rows is needed any more.
+        beginRemoveRows({}, 0, m_lazy->rowCount() - 1);
+        m_lazy.reset();
+        m_ids.clear();
+        endRemoveRows();
+        return;
+    }
+    (void)loadEveryRow();
     if (m_table.rows.isEmpty())
         m_table.rows.append(QList<Cell>(m_table.columnCount));
     const int current = m_table.rowCount();
@@ -103,6 +185,7 @@ void GridModel::setGridRowCount(int rows)
 
 void GridModel::insertGridRow(int position, const QString &heading)
 {
+    (void)loadEveryRow();
     if (m_table.rows.isEmpty())
         m_table.rows.append(QList<Cell>(m_table.columnCount));
     if (position < 1 || position >= m_table.rowCount())
@@ -118,6 +201,14 @@ void GridModel::insertGridRow(int position, const QString &heading)
 
 void GridModel::reorderRows(const QList<int> &order)
 {
+    if (m_lazy) {
+        if (order.size() != m_lazy->rowCount())
+            return;
+        m_lazy->reorder(order);
+        if (!order.isEmpty())
+            emit dataChanged(index(0, 0), index(int(order.size()) - 1, m_table.columnCount - 1));
+        return;
+    }
     if (order.size() != m_table.dataRowCount())
         return;
     QList<QList<Cell>> rows;
@@ -239,6 +330,16 @@ void ScoreGrid::setTable(CellTable table, QList<qint64> ids)
     m_settingWidths = false;
     clearSortIndicator();
     // The last uniform sizes stay when the content is replaced, and so do dragged widths.
+    setUniformRowHeight(m_rowHeight);
+    applyColumnWidths();
+}
+
+void ScoreGrid::setLazyRows(const QStringList &header, std::unique_ptr<LazyRows> rows)
+{
+    m_settingWidths = true;
+    m_model->setLazyRows(header, std::move(rows));
+    m_settingWidths = false;
+    clearSortIndicator();
     setUniformRowHeight(m_rowHeight);
     applyColumnWidths();
 }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "data/celltable.h"
+#include "data/lazyrows.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
 #include <QTableView>
 #include <functional>
+#include <memory>
 
 namespace marqivo::ui {
 
@@ -29,27 +31,55 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     void setTable(CellTable table, QList<qint64> ids);
-    const CellTable &table() const { return m_table; }
-    const QList<qint64> &ids() const { return m_ids; }
+    // Shows the rows of `rows` a screenful at a time, fetched as the view asks for them; edits
+    // are held in it until the content is replaced. Without rows it shows one empty row, as
+    // setTable does.
+    void setLazyRows(const QStringList &header, std::unique_ptr<LazyRows> rows);
+    bool isLazy() const { return bool(m_lazy); }
+    LazyRows *lazyRows() const { return m_lazy.get(); }
+    // Every row in memory: what needs the grid as one table (a save, class ranking, export)
+    // gets it from here. Lazy rows are read in once, edits included, and the model holds them
+    // from then on; a read that fails gives its reason and changes nothing.
+    Status loadEveryRow() const;
+    const CellTable &table() const
+    {
+        (void)loadEveryRow();
+        return m_table;
+    }
+    const QList<qint64> &ids() const { return m_lazy ? m_lazy->ids() : m_ids; }
+    // Grid rows (row 0 = header) without reading them.
+    int gridRowCount() const { return m_lazy ? m_lazy->rowCount() + 1 : m_table.rowCount(); }
+    // Every row, header first, read one at a time: a lazy grid is not read in for it (an export
+    // of the whole grade). Valid while the model's content stays.
+    TableRows rows() const;
+    // The cells of one column for every data row, a table of that column only (header first),
+    // for sorting; a lazy grid reads the column from the database.
+    Result<CellTable> columnTable(int column) const;
 
     // Grid coordinates (row 0 = header).
     void setCell(int row, int column, const Cell &value);
-    Cell cell(int row, int column) const { return m_table.cell(row, column); }
+    Cell cell(int row, int column) const
+    {
+        return m_lazy && row > 0 ? m_lazy->cell(row - 1, column) : m_table.cell(row, column);
+    }
     void setGridRowCount(int rows);
     void insertGridRow(int position, const QString &heading);
     void setIds(QList<qint64> ids)
     {
+        (void)loadEveryRow();
         ids.resize(m_table.dataRowCount());
         m_ids = std::move(ids);
     }
-    // Replaces the data rows' cells in place (sorting); ids travel with their rows.
+    // Replaces the data rows' cells in place (sorting); ids and edits travel with their rows.
     void reorderRows(const QList<int> &newOrderOfDataRows);
     // The row header's text of a data row (grid row from 1); none shows no row header text.
     void setRowLabels(std::function<QString(int gridRow)> labels);
 
 private:
-    CellTable m_table;
-    QList<qint64> m_ids;
+    // Lazy: the header row only, with the rows in m_lazy.
+    mutable CellTable m_table;
+    mutable QList<qint64> m_ids;
+    mutable std::unique_ptr<LazyRows> m_lazy;
     std::function<QString(int)> m_rowLabels;
 };
 
@@ -65,14 +95,16 @@ public:
 
     // Replaces the whole content; ids (one per data row) may be empty.
     void setTable(CellTable table, QList<qint64> ids = {});
+    // The same for a large load, its rows fetched as they come into view (see GridModel).
+    void setLazyRows(const QStringList &header, std::unique_ptr<LazyRows> rows);
     const CellTable &table() const { return m_model->table(); }
     const QList<qint64> &rowIds() const { return m_model->ids(); }
 
     void setCell(int row, int column, const Cell &value) { m_model->setCell(row, column, value); }
     QString getCell(int row, int column) const { return cellText(m_model->cell(row, column)); }
 
-    int gridRowCount() const { return m_model->table().rowCount() < 1 ? 1 : m_model->table().rowCount(); }
-    int gridColumnCount() const { return m_model->table().columnCount; }
+    int gridRowCount() const { return m_model->gridRowCount() < 1 ? 1 : m_model->gridRowCount(); }
+    int gridColumnCount() const { return m_model->columnCount(); }
     // 1 keeps the header row and drops the data rows; 0 or less is ignored.
     void setGridRowCount(int rows);
 

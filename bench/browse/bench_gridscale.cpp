@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The score grid on a large grade, one process per figure so that each peak memory is its own:
+//   bench_gridscale build FILE ROWS      writes a grade of ROWS records (10 exams, 20 classes, 10 subjects)
+//   bench_gridscale window FILE          opens the main window on it: open + first screen, peak
+//                                        memory, a scroll through every row, a sort by 总分
+//   bench_gridscale eager FILE           the whole grade read into a grid at once (how the window
+//                                        opened before the grid fetched its rows as they come into view)
+// gridscale.sh runs them for 10,000 / 100,000 / 400,000 records beside marqivo-cli show.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <cstdio>
+#include <random>
+
+#include "data/navigation.h"
+#include "data/platform.h"
+#include "data/scorelayout.h"
+#include "data/scoreload.h"
+#include "data/session.h"
+#include "ui/browsecontroller.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
+
+using namespace marqivo;
+
+namespace {
+
+const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
+                              QStringLiteral("化学"), QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
+                              QStringLiteral("生物"), QStringLiteral("总分")};
+
+int buildGrade(const QString &path, int rows)
+{
+    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
+        return 1;
+    ScoreStore store;
+    if (!store.open(path))
+        return 1;
+    store.addColumn(QStringLiteral("班名"), FieldType::Text);
+    QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
+                           QStringLiteral("姓名")};
+    for (const QString &s : subjects) {
+        store.addColumn(s, FieldType::Double);
+        store.addColumn(layout::rankColumnName(s), FieldType::Long);
+        columns << s << layout::rankColumnName(s);
+    }
+    QStringList quoted, marks;
+    for (const QString &c : columns) {
+        quoted << quoteIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> score(30, 100);
+    Transaction tx(store);
+    QSqlQuery q(store.database());
+    q.prepare(QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(',')));
+    const int exams = 10, classes = 20;
+    const int perExam = std::max(rows / exams, 1);
+    for (int i = 0; i < rows; ++i) {
+        const int exam = i / perExam, student = i % perExam, cls = student % classes;
+        int k = 0;
+        q.bindValue(k++, QStringLiteral("第%1次考试").arg(exam + 1));
+        q.bindValue(k++, QStringLiteral("%1班").arg(cls + 1));
+        q.bindValue(k++, QStringLiteral("%1").arg(student, 6, 10, QLatin1Char('0')));
+        q.bindValue(k++, QStringLiteral("K%1").arg(student));
+        q.bindValue(k++, QStringLiteral("学生%1").arg(student));
+        double total = 0;
+        for (int s = 0; s + 1 < subjects.size(); ++s) {
+            const double v = score(rng);
+            total += v;
+            q.bindValue(k++, v);
+            q.bindValue(k++, 1);
+        }
+        q.bindValue(k++, total);
+        q.bindValue(k++, 1);
+        if (!q.exec())
+            return 1;
+    }
+    return tx.commit().ok() ? 0 : 1;
+}
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+int openWindow(const QString &path)
+{
+    const QFileInfo file(path);
+    Session state;
+    state.programDirectory = file.absolutePath() + QLatin1Char('/');
+    state.chooseDatabase(file.fileName());
+    state.role = UserRole::Administrator;
+    ui::DialogNotices notices;
+    QElapsedTimer t;
+    t.start();
+    ui::MainWindow window(state, notices);
+    window.resize(1600, 1000);
+    window.show();
+    ui::ScoreGrid *grid = window.scoreGrid();
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double open = msSince(t);
+    const double openPeak = platform::peakMemoryKiB() / 1024.0;
+
+    // Page by page to the end, each screen drawn.
+    QScrollBar *bar = grid->verticalScrollBar();
+    t.restart();
+    int screens = 0;
+    for (int v = 0; v <= bar->maximum(); v += std::max(bar->pageStep(), 1), ++screens) {
+        bar->setValue(v);
+        grid->viewport()->repaint();
+    }
+    const double scroll = msSince(t);
+
+    int total = -1;
+    for (int c = 0; c < grid->gridColumnCount(); ++c)
+        if (grid->getCell(0, c) == QStringLiteral("总分"))
+            total = c;
+    t.restart();
+    window.browse().headerClicked(ui::MainWindow::ScoresPage, total);
+    bar->setValue(0);
+    grid->viewport()->repaint();
+    const double sort = msSince(t);
+    std::printf("records=%d open+first-screen-ms=%.1f open-peak-MiB=%.1f scroll-ms=%.1f screens=%d sort-ms=%.1f "
+                "peak-MiB=%.1f first-after-sort=%s\n",
+                grid->gridRowCount() - 1, open, openPeak, scroll, screens, sort, platform::peakMemoryKiB() / 1024.0,
+                qPrintable(grid->getCell(1, total)));
+    return 0;
+}
+
+int eager(const QString &path)
+{
+    ScoreStore store;
+    if (!store.open(path))
+        return 1;
+    ui::ScoreGrid grid;
+    grid.resize(1600, 1000);
+    grid.show();
+    QElapsedTimer t;
+    t.start();
+    // What the window's open did: the tree's lists, then every row into the grid.
+    if (!loadGradeLists(store))
+        return 1;
+    const auto view = loadFullView(store);
+    if (!view)
+        return 1;
+    grid.setTable(view->scores.table, view->scores.ids);
+    grid.viewport()->repaint();
+    QCoreApplication::processEvents();
+    std::printf("records=%d eager-load-ms=%.1f peak-MiB=%.1f\n", grid.gridRowCount() - 1, msSince(t),
+                platform::peakMemoryKiB() / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("build"))
+        return buildGrade(args[2], args[3].toInt());
+    if (args.size() >= 3 && args[1] == QLatin1String("window"))
+        return openWindow(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("eager"))
+        return eager(args[2]);
+    std::fprintf(stderr, "usage: bench_gridscale build FILE ROWS | window FILE | eager FILE\n");
+    return 2;
+}

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/lazyrows.h"
+
+namespace marqivo {
+
+LazyRows::LazyRows(ScoreStore &store, std::optional<Selection> selection, QList<Field> fields, QList<qint64> ids,
+                   int blockRows, int heldBlocks)
+    : m_store(store), m_selection(std::move(selection)), m_fields(std::move(fields)), m_ids(std::move(ids)),
+      m_blockRows(std::max(blockRows, 1)), m_maxBlocks(std::max(heldBlocks, 1))
+{
+}
+
+const QList<Cell> *LazyRows::fetched(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    if (const auto e = m_edited.constFind(row); e != m_edited.constEnd())
+        return &*e;
+    const int block = row / m_blockRows;
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        const int first = block * m_blockRows;
+        const auto rows = m_store.loadRowsById(m_ids.mid(first, std::min(m_blockRows, rowCount() - first)), m_fields);
+        ++m_fetches;
+        if (!rows) {
+            m_error = rows.error();
+            return nullptr;
+        }
+        while (m_blocks.size() >= m_maxBlocks && !m_recent.isEmpty())
+            m_blocks.remove(m_recent.takeFirst());
+        it = m_blocks.insert(block, *rows);
+        m_recent.append(block);
+    } else if (m_recent.last() != block) {
+        m_recent.removeOne(block);
+        m_recent.append(block);
+    }
+    return &(*it)[row - block * m_blockRows];
+}
+
+Cell LazyRows::cell(int row, int column)
+{
+    const QList<Cell> *cells = fetched(row);
+    return cells ? cells->value(column) : Cell();
+}
+
+QList<Cell> LazyRows::row(int row)
+{
+    const QList<Cell> *cells = fetched(row);
+    return cells ? *cells : QList<Cell>(columnCount());
+}
+
+Result<QList<Cell>> LazyRows::read(int r)
+{
+    m_error.clear();
+    const QList<Cell> *cells = fetched(r);
+    if (cells)
+        return *cells;
+    if (!m_error.isEmpty())
+        return fail(m_error);
+    return QList<Cell>(columnCount());
+}
+
+void LazyRows::setCell(int r, int column, const Cell &value)
+{
+    if (r < 0 || r >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    auto it = m_edited.find(r);
+    if (it == m_edited.end())
+        it = m_edited.insert(r, row(r));
+    (*it)[column] = value;
+}
+
+Result<QList<Cell>> LazyRows::column(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return QList<Cell>(rowCount());
+    const auto byId = m_store.loadColumn(m_selection, m_fields[column]);
+    if (!byId)
+        return byId.failure();
+    QList<Cell> out;
+    out.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r) {
+        const auto e = m_edited.constFind(r);
+        out.append(e != m_edited.constEnd() ? e->value(column) : byId->value(m_ids[r]));
+    }
+    return out;
+}
+
+void LazyRows::reorder(const QList<int> &order)
+{
+    if (order.size() != m_ids.size())
+        return;
+    QList<qint64> ids;
+    ids.reserve(order.size());
+    QHash<int, QList<Cell>> edited;
+    for (int to = 0; to < order.size(); ++to) {
+        const int from = order[to];
+        ids.append(m_ids.value(from));
+        if (const auto e = m_edited.constFind(from); e != m_edited.constEnd())
+            edited.insert(to, *e);
+    }
+    m_ids = std::move(ids);
+    m_edited = std::move(edited);
+    // Blocks are by position: every held block now names other rows.
+    m_blocks.clear();
+    m_recent.clear();
+}
+
+Result<CellTable> LazyRows::toTable(const QStringList &header)
+{
+    CellTable table(header);
+    table.rows.reserve(rowCount() + 1);
+    const int step = m_blockRows * 16;
+    for (int first = 0; first < rowCount(); first += step) {
+        const auto rows = m_store.loadRowsById(m_ids.mid(first, std::min(step, rowCount() - first)), m_fields);
+        if (!rows)
+            return rows.failure();
+        for (int i = 0; i < rows->size(); ++i) {
+            const auto e = m_edited.constFind(first + i);
+            table.rows.append(e != m_edited.constEnd() ? *e : rows->at(i));
+        }
+    }
+    return table;
+}
+
+} // namespace marqivo
