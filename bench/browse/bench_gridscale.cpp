@@ -2,7 +2,8 @@
 // The score grid on a large grade, one process per figure so that each peak memory is its own:
 //   bench_gridscale build FILE ROWS      writes a grade of ROWS records (10 exams, 20 classes, 10 subjects)
 //   bench_gridscale window FILE          opens the main window on it: open + first screen, peak
-//                                        memory, a scroll through every row, a sort by 总分
+//                                        memory, a screen drawn after a jump (and so a full pass
+//                                        page by page), a sort by 总分
 //   bench_gridscale eager FILE           the whole grade read into a grid at once (how the window
 //                                        opened before the grid fetched its rows as they come into view)
 // gridscale.sh runs them for 10,000 / 100,000 / 400,000 records beside marqivo-cli show.
@@ -39,12 +40,13 @@ int buildGrade(const QString &path, int rows)
     ScoreStore store;
     if (!store.open(path))
         return 1;
-    store.addColumn(QStringLiteral("班名"), FieldType::Text);
+    if (!store.addColumn(QStringLiteral("班名"), FieldType::Text))
+        return 1;
     QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
                            QStringLiteral("姓名")};
     for (const QString &s : subjects) {
-        store.addColumn(s, FieldType::Double);
-        store.addColumn(layout::rankColumnName(s), FieldType::Long);
+        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
+            return 1;
         columns << s << layout::rankColumnName(s);
     }
     QStringList quoted, marks;
@@ -103,15 +105,19 @@ int openWindow(const QString &path)
     const double open = msSince(t);
     const double openPeak = platform::peakMemoryKiB() / 1024.0;
 
-    // Page by page to the end, each screen drawn.
+    // Screens spread evenly from the top to the end, each drawn after a jump (every one needs
+    // a fetch); a full pass page by page costs the screens of the grade times one of them.
     QScrollBar *bar = grid->verticalScrollBar();
+    const int page = std::max(bar->pageStep(), 1);
+    const int screens = bar->maximum() / page + 1;
+    const int sampled = std::min(screens, 400);
     t.restart();
-    int screens = 0;
-    for (int v = 0; v <= bar->maximum(); v += std::max(bar->pageStep(), 1), ++screens) {
-        bar->setValue(v);
+    for (int i = 0; i < sampled; ++i) {
+        bar->setValue(int(qint64(bar->maximum()) * i / std::max(sampled - 1, 1)));
         grid->viewport()->repaint();
     }
-    const double scroll = msSince(t);
+    const double perScreen = msSince(t) / sampled;
+    const double scroll = perScreen * screens;
 
     int total = -1;
     for (int c = 0; c < grid->gridColumnCount(); ++c)
@@ -122,9 +128,9 @@ int openWindow(const QString &path)
     bar->setValue(0);
     grid->viewport()->repaint();
     const double sort = msSince(t);
-    std::printf("records=%d open+first-screen-ms=%.1f open-peak-MiB=%.1f scroll-ms=%.1f screens=%d sort-ms=%.1f "
-                "peak-MiB=%.1f first-after-sort=%s\n",
-                grid->gridRowCount() - 1, open, openPeak, scroll, screens, sort, platform::peakMemoryKiB() / 1024.0,
+    std::printf("records=%d open+first-screen-ms=%.1f open-peak-MiB=%.1f screen-ms=%.2f scroll-ms=%.1f screens=%d "
+                "sort-ms=%.1f peak-MiB=%.1f first-after-sort=%s\n",
+                grid->gridRowCount() - 1, open, openPeak, perScreen, scroll, screens, sort, platform::peakMemoryKiB() / 1024.0,
                 qPrintable(grid->getCell(1, total)));
     return 0;
 }

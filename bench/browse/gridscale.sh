@@ -40,7 +40,8 @@ for rows in 10000 100000 400000; do
   printf '  window open + first screen: %8s ms, peak %6s MiB   (whole grade into the grid: %8s ms, %6s MiB)\n' \
     "$(field open+first-screen-ms <<<"$w" | median)" "$(field open-peak-MiB <<<"$w" | median)" \
     "$(field eager-load-ms <<<"$e" | median)" "$(field peak-MiB <<<"$e" | median)"
-  printf '  scroll through every row:   %8s ms (%s screens)\n' "$(field scroll-ms <<<"$w" | median)" "$(field screens <<<"$w" | median)"
+  printf '  one screen after a jump:    %8s ms; a pass through all %s screens: %s ms\n' "$(field screen-ms <<<"$w" | median)" \
+    "$(field screens <<<"$w" | median)" "$(field scroll-ms <<<"$w" | median)"
   printf '  sort by 总分:               %8s ms, peak after it %6s MiB\n' "$(field sort-ms <<<"$w" | median)" "$(field peak-MiB <<<"$w" | median)"
   echo "  marqivo-cli show (time includes process start):"
   cliFigures "one class+exam (this build)" "$cli" show --db "$db" --exam 第5次考试 --class 7班

@@ -391,6 +391,7 @@ void ScoreGrid::setGridRowHeight(int row, int height)
     } else {
         setRowHidden(row - 1, false);
         setRowHeight(row - 1, std::max(height, 6));
+        m_rowsResized = true;
     }
     syncFrozen();
 }
@@ -414,7 +415,8 @@ void ScoreGrid::setGridColumnWidth(int column, int width)
 void ScoreGrid::setUniformRowHeight(int height)
 {
     m_rowHeight = height;
-    const int rows = m_model->rowCount();
+    // A large grade has hundreds of thousands of rows: look at them only when one is hidden.
+    const int rows = verticalHeader()->hiddenSectionCount() > 0 ? m_model->rowCount() : 0;
     for (int r = 0; r < rows; ++r)
         if (isRowHidden(r))
             setRowHidden(r, false);
@@ -525,7 +527,10 @@ void ScoreGrid::syncFrozen()
         m_frozen->setColumnHidden(c, !frozen);
         if (frozen) m_frozen->setColumnWidth(c, columnWidth(c));
     }
-    for (int r = 0; r < m_model->rowCount(); ++r) {
+    // Rows differ from the default only once one was hidden or given its own height.
+    const bool rowsDiffer = m_rowsResized || verticalHeader()->hiddenSectionCount() > 0 ||
+                            m_frozen->verticalHeader()->hiddenSectionCount() > 0;
+    for (int r = 0; rowsDiffer && r < m_model->rowCount(); ++r) {
         m_frozen->setRowHidden(r, isRowHidden(r));
         if (!isRowHidden(r) && m_frozen->rowHeight(r) != rowHeight(r)) m_frozen->setRowHeight(r, rowHeight(r));
     }

@@ -190,6 +190,7 @@ private:
     QHash<int, int> m_dragged;
     bool m_settingWidths = false;
     int m_frozenCount = 0;
+    bool m_rowsResized = false; // a row got its own height (then the frozen rows follow each)
     FrozenColumns *m_frozen = nullptr;
     QString m_emptyText;
 };
