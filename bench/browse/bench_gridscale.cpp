@@ -81,6 +81,9 @@ int buildGrade(const QString &path, int rows)
         if (!q.exec())
             return 1;
     }
+    // The indexes an import leaves behind.
+    if (!store.createScoreIndexes())
+        return 1;
     return tx.commit().ok() ? 0 : 1;
 }
 
