@@ -21,8 +21,9 @@ field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 measure() {
   local start end kib
   start=$(date +%s%N)
-  kib=$( { /usr/bin/time -f '%M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -o "$work/rss" -f '%M' "$@" >/dev/null 2>&1
   end=$(date +%s%N)
+  kib=$(tail -1 "$work/rss")
   echo "$(( (end - start) / 1000000 )) $(awk -v k="$kib" 'BEGIN {printf "%.1f", k / 1024}')"
 }
 cliFigures() { # label, cli, args...
