@@ -45,8 +45,9 @@ for rows in 10000 100000 400000; do
     "$(field screens <<<"$w" | median)" "$(field scroll-ms <<<"$w" | median)"
   printf '  sort by 总分:               %8s ms, peak after it %6s MiB\n' "$(field sort-ms <<<"$w" | median)" "$(field peak-MiB <<<"$w" | median)"
   echo "  marqivo-cli show (time includes process start):"
-  cliFigures "one class+exam (this build)" "$cli" show --db "$db" --exam 第5次考试 --class 7班
-  [[ -n $before ]] && cliFigures "one class+exam (before)" "$before" show --db "$db" --exam 第5次考试 --class 7班
-  cliFigures "whole grade (this build)" "$cli" show --db "$db"
-  [[ -n $before ]] && cliFigures "whole grade (before)" "$before" show --db "$db"
+  # The CLI names a grade by its file name in the program directory.
+  cliFigures "one class+exam (this build)" "$cli" --dir "$dir" show --db 大年级.mdb --exam 第5次考试 --class 7班
+  [[ -n $before ]] && cliFigures "one class+exam (before)" "$before" --dir "$dir" show --db 大年级.mdb --exam 第5次考试 --class 7班
+  cliFigures "whole grade (this build)" "$cli" --dir "$dir" show --db 大年级.mdb
+  [[ -n $before ]] && cliFigures "whole grade (before)" "$before" --dir "$dir" show --db 大年级.mdb
 done
