@@ -96,10 +96,10 @@ Status GradeSettings::replace(const QList<IniSectionValues> &sections) const
         auto held = read(wanted.section);
         if (!held) return held.failure();
         IniSectionValues change = wanted;
-        for (const auto &[key, value] : *held) {
-            const bool kept = std::any_of(wanted.values.begin(), wanted.values.end(),
-                                          [&](const auto &kv) { return kv.first == key; });
-            if (!kept && !value.isEmpty()) change.values.append({key, QString()});
+        for (const auto &kept : *held) {
+            const bool wantedToo = std::any_of(wanted.values.begin(), wanted.values.end(),
+                                               [&](const auto &kv) { return kv.first == kept.first; });
+            if (!wantedToo && !kept.second.isEmpty()) change.values.append({kept.first, QString()});
         }
         if (!change.values.isEmpty()) changes.append(std::move(change));
     }
