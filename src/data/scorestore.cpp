@@ -296,6 +296,22 @@ Result<QStringList> ScoreStore::serverGrades(const QString &server, const QStrin
     return listPostgresGrades(server, password);
 }
 
+namespace {
+
+// Prepares `statement`, binds `values` in order and runs it.
+Status runBound(QSqlQuery &q, const QString &statement, const QVariantList &values)
+{
+    if (!q.prepare(statement))
+        return sqlFailure(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlFailure(q.lastError());
+    return {};
+}
+
+} // namespace
+
 Status ScoreStore::exec(const QString &statement, const QVariantList &values)
 {
     QSqlQuery q(database());
@@ -306,13 +322,7 @@ Status ScoreStore::exec(const QString &statement, const QVariantList &values)
             return sqlFailure(q.lastError());
         return {};
     }
-    if (!q.prepare(statement))
-        return sqlFailure(q.lastError());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return sqlFailure(q.lastError());
-    return {};
+    return runBound(q, statement, values);
 }
 
 Status ScoreStore::write(const QString &statement, const QVariantList &values)
@@ -638,13 +648,7 @@ Status ScoreStore::runSelection(QSqlQuery &q, const QString &what, const std::op
             break;
         }
     }
-    if (!q.prepare(statement.arg(what)))
-        return sqlFailure(q.lastError());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return sqlFailure(q.lastError());
-    return {};
+    return runBound(q, statement.arg(what), values);
 }
 
 Result<QList<qint64>> ScoreStore::loadIds(const std::optional<Selection> &selection)
