@@ -326,6 +326,30 @@ void Context::printTable(const CellTable &table)
     std::fflush(stdout);
 }
 
+Status Context::printRows(const TableRows &rows)
+{
+    QString chunk;
+    const auto flush = [&] {
+        const QByteArray bytes = chunk.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        chunk.clear();
+    };
+    for (int r = 0; r < rows.rowCount; ++r) {
+        const auto row = rows.row(r);
+        if (!row) {
+            flush();
+            std::fflush(stdout);
+            return row.failure();
+        }
+        chunk += csvLine(*row, rows.columnCount);
+        if (chunk.size() > 64 * 1024)
+            flush();
+    }
+    flush();
+    std::fflush(stdout);
+    return {};
+}
+
 void Context::printNotice(const Notice &notice) { writeErr(notice.text); }
 
 void Context::printNotices(const Notices &notices)

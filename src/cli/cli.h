@@ -89,6 +89,9 @@ public:
     Selection selection() const;
 
     void printTable(const CellTable &table);
+    // The same a row at a time (the rows need not be held); stops with the reason when a row
+    // cannot be read.
+    Status printRows(const TableRows &rows);
     void printNotice(const Notice &notice);
     void printNotices(const Notices &notices);
     void printError(const QString &text);

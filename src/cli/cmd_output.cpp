@@ -7,6 +7,7 @@
 #include "output/exporter.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
+#include "stats/statsoutcome.h"
 
 #include <QGuiApplication>
 
@@ -41,10 +42,14 @@ NamedTable tableNamed(const QString &name)
     return {std::nullopt, analysisViewNamed(name)};
 }
 
-std::optional<CellTable> namedTable(Context &ctx, ScoreStore &store, const NamedTable &named)
+std::optional<PageRows> namedTable(Context &ctx, ScoreStore &store, const NamedTable &named)
 {
-    if (named.view) return analysisTable(ctx, store, *named.view);
-    return pageTable(ctx, store, *named.page);
+    if (named.view) {
+        auto table = analysisTable(ctx, store, *named.view);
+        if (!table) return std::nullopt;
+        return PageRows(std::move(*table));
+    }
+    return pageRows(ctx, store, *named.page);
 }
 
 int exportCommand(Context &ctx)
@@ -55,10 +60,11 @@ int exportCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = namedTable(ctx, store, named);
+    auto table = namedTable(ctx, store, named);
     if (!table)
         return Refused;
-    const ExportResult result = exportPage(*table, {out, {}});
+    // The rows are written as they are read: the score grid of a large grade is never held.
+    const ExportResult result = exportPage(table->rows(), {out, {}});
     ctx.printNotice(result.notice);
     return result.ok ? Done : Refused;
 }
@@ -75,9 +81,14 @@ int printCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = namedTable(ctx, store, named);
-    if (!table)
+    auto rows = namedTable(ctx, store, named);
+    if (!rows)
         return Refused;
+    const auto table = rows->table();
+    if (!table) {
+        ctx.printNotice(readFailure(table.error()));
+        return Refused;
+    }
     // Opened from the main window: the title is the exam and the page caption.
     const ReportBuild built =
         named.view ? pageReport(*table, printSettingsPath(ctx.programDirectory),

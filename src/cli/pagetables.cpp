@@ -1,22 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/pagetables.h"
 
+#include "stats/statsoutcome.h"
+
 namespace marqivo::cli {
 
-std::optional<CellTable> pageTable(Context &ctx, ScoreStore &store, Page page)
+std::optional<PageRows> pageRows(Context &ctx, ScoreStore &store, Page page)
 {
-    // Every page command loads the grade's lists as the window's full load does, and says so
+    const bool selected = ctx.has(QStringLiteral("exam")) || ctx.has(QStringLiteral("class"));
+    if (page == Page::Scores) {
+        // The score grid needs none of the grade's lists: only what opening it says.
+        const GradeCheck check = checkGrade(store);
+        ctx.printNotices(check.notices);
+        if (!check.ok) return std::nullopt;
+        const std::optional<Selection> selection =
+            selected ? std::optional<Selection>(ctx.selection()) : std::nullopt;
+        ScoresOutcome out = scoresPage(store, selection);
+        ctx.printNotices(out.notices);
+        if (!out.done) return std::nullopt;
+        return PageRows(std::make_unique<LazyRows>(scoreRows(store, selection, std::move(out.view))));
+    }
+    // Every statistics page loads the grade's lists as the window's full load does, and says so
     // when the tree would stop at an empty name.
     const GradeLoad load = loadGrade(store);
     ctx.printNotices(load.notices);
     if (!load.grade) return std::nullopt;
-    const bool selected = ctx.has(QStringLiteral("exam")) || ctx.has(QStringLiteral("class"));
-    const std::optional<Selection> selection =
-        page == Page::Scores && !selected ? std::nullopt : std::optional<Selection>(ctx.selection());
-    PageOutcome out = tablePage(store, *load.grade, page, selection);
+    PageOutcome out = tablePage(store, *load.grade, page, ctx.selection());
     ctx.printNotices(out.notices);
     if (!out.done || !out.table) return std::nullopt;
-    return std::move(out.table);
+    return PageRows(std::move(*out.table));
 }
 
 int printPageTable(Context &ctx, Page page)
@@ -24,10 +36,13 @@ int printPageTable(Context &ctx, Page page)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    const auto table = pageTable(ctx, store, page);
+    auto table = pageRows(ctx, store, page);
     if (!table)
         return Refused;
-    ctx.printTable(*table);
+    if (Status printed = ctx.printRows(table->rows()); !printed) {
+        ctx.printNotice(readFailure(printed.error()));
+        return Refused;
+    }
     return Done;
 }
 

@@ -11,6 +11,10 @@ namespace marqivo {
 namespace sql {
 const QString examsInOrder =
     QStringLiteral("select 成绩名称, min(ID) as first, count(*) from gy_cj group by 成绩名称 order by first");
+// The tree stops at the first empty class or student name it meets, and it meets every one: so
+// it stops exactly when there is one. A missing name reads as an empty one.
+const QString emptyName = QStringLiteral(
+    "select 1 from gy_cj where 班级 is null or 班级 = '' or 姓名 is null or 姓名 = '' limit 1");
 }
 
 namespace {
@@ -77,6 +81,15 @@ Result<GradeLists> loadGradeLists(ScoreStore &store)
             break;
     }
     return out;
+}
+
+Result<bool> treeStopsEarly(ScoreStore &store)
+{
+    QSqlQuery q(store.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql::emptyName))
+        return fail(describeSqlError(q.lastError()));
+    return q.next();
 }
 
 } // namespace marqivo

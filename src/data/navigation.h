@@ -30,5 +30,8 @@ inline Notice addFailedNotice() { return Notice::info(addFailedText, QStringLite
 
 // The exams and every class's students from two grouped queries, and the shown subjects.
 Result<GradeLists> loadGradeLists(ScoreStore &store);
+// Whether the tree would stop at an empty class or student name (GradeLists::stopped) without
+// reading the lists: for what needs nothing else of them, such as the score grid's load.
+Result<bool> treeStopsEarly(ScoreStore &store);
 
 } // namespace marqivo

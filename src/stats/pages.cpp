@@ -3,6 +3,7 @@
 
 #include "data/config.h"
 #include "data/gradesettings.h"
+#include "data/lazyrows.h"
 #include "data/statsqueries.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
@@ -71,10 +72,23 @@ GradeLoad loadGrade(ScoreStore &store)
     return out;
 }
 
+GradeCheck checkGrade(ScoreStore &store)
+{
+    GradeCheck out;
+    const auto stops = treeStopsEarly(store);
+    if (!stops.ok()) {
+        out.notices << readFailure(stops.error());
+        return out;
+    }
+    if (*stops) out.notices << addFailedNotice();
+    out.ok = true;
+    return out;
+}
+
 ScoresOutcome scoresPage(ScoreStore &store, const std::optional<Selection> &selection)
 {
     ScoresOutcome out;
-    auto view = selection ? loadSelectionView(store, *selection) : loadFullView(store);
+    auto view = selection ? loadSelectionIds(store, *selection) : loadFullIds(store);
     if (!view) {
         out.notices << readFailure(view.error());
         return out;
@@ -228,7 +242,14 @@ PageOutcome tablePage(ScoreStore &store, const Grade &grade, Page page,
     case Page::Scores: {
         ScoresOutcome scores = scoresPage(store, selection);
         PageOutcome out{std::move(scores.notices), scores.done, std::nullopt};
-        if (scores.done) out.table = std::move(scores.view.scores.table);
+        if (!scores.done) return out;
+        auto table = scoreRows(store, selection, std::move(scores.view)).toTable();
+        if (!table) {
+            out.notices << readFailure(table.error());
+            out.done = false;
+            return out;
+        }
+        out.table = std::move(*table);
         return out;
     }
     case Page::ThreeRate:

@@ -38,6 +38,14 @@ struct GradeLoad
     std::optional<Grade> grade;
 };
 GradeLoad loadGrade(ScoreStore &store);
+// The same notices where a page needs none of the lists (the score grid): read without them.
+// False with the reason when the read failed.
+struct GradeCheck
+{
+    Notices notices;
+    bool ok = false;
+};
+GradeCheck checkGrade(ScoreStore &store);
 
 struct PageOutcome
 {
@@ -46,12 +54,13 @@ struct PageOutcome
     std::optional<CellTable> table; // what the page's grid shows now; none: it keeps what it showed
 };
 
-// The score grid: the full load without a selection, else the selection's load.
+// The score grid: the full load without a selection, else the selection's load, as the IDs of
+// its rows in order with the shown columns. The rows are read as they are needed (LazyRows).
 struct ScoresOutcome
 {
     Notices notices;
     bool done = false;
-    ScoreView view;
+    ScoreIds view;
 };
 ScoresOutcome scoresPage(ScoreStore &store, const std::optional<Selection> &selection);
 
@@ -70,7 +79,8 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
 PageOutcome extremesPage(ScoreStore &store, const Grade &grade, const Selection &selection);
 
 // The grid of a table page (Scores, ThreeRate, Averages, Bands, Extremes). Scores without a
-// selection is the full load.
+// selection is the full load, every row read into the table: where the rows may be many, take
+// scoresPage and read them as they are needed.
 PageOutcome tablePage(ScoreStore &store, const Grade &grade, Page page,
                       const std::optional<Selection> &selection);
 

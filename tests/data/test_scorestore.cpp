@@ -141,6 +141,33 @@ TEST_F(GradeFixture, EmptyStudentNameStopsTheTree)
     EXPECT_EQ(lists->classSizes, (QList<int>{2, 1}));
 }
 
+// The score grid's load only asks whether the tree would stop; it must say what the lists say.
+TEST_F(GradeFixture, TreeStopsEarlyAgreesWithTheLists)
+{
+    addSubjects({QStringLiteral("语文")});
+    const struct
+    {
+        const char *what;
+        QString cls, name;
+    } cases[] = {
+        {"every name present", QStringLiteral("2班"), QStringLiteral("乙")},
+        {"no name", QStringLiteral("2班"), QString()},
+        {"empty name", QStringLiteral("2班"), QStringLiteral("")},
+        {"no class", QString(), QStringLiteral("乙")},
+        {"empty class", QStringLiteral(""), QStringLiteral("乙")},
+        {"blanks are names", QStringLiteral(" "), QStringLiteral(" ")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(store.exec(QStringLiteral("delete from gy_cj")));
+        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
+        addRow(QStringLiteral("期中"), c.cls, QStringLiteral("02"), c.name, {1});
+        const auto lists = loadGradeLists(store);
+        const auto stops = treeStopsEarly(store);
+        ASSERT_TRUE(lists && stops.ok()) << c.what;
+        EXPECT_EQ(*stops, lists->stopped) << c.what;
+    }
+}
+
 TEST_F(GradeFixture, GridShowsScoreColumnsUpToTheFirstEmptySubject)
 {
     addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
