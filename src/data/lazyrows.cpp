@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/lazyrows.h"
 
+#include <memory>
+
 namespace marqivo {
+
+namespace {
+// Rows read at once by a pass over every row.
+constexpr int passRows = 4096;
+} // namespace
 
 LazyRows::LazyRows(ScoreStore &store, std::optional<Selection> selection, QList<Field> fields, QList<qint64> ids,
                    int blockRows, int heldBlocks)
@@ -20,7 +27,7 @@ const QList<Cell> *LazyRows::fetched(int row)
     auto it = m_blocks.find(block);
     if (it == m_blocks.end()) {
         const int first = block * m_blockRows;
-        const auto rows = m_store.loadRowsById(m_ids.mid(first, std::min(m_blockRows, rowCount() - first)), m_fields);
+        const auto rows = load(first, std::min(m_blockRows, rowCount() - first));
         ++m_fetches;
         if (!rows) {
             m_error = rows.error();
@@ -35,6 +42,20 @@ const QList<Cell> *LazyRows::fetched(int row)
         m_recent.append(block);
     }
     return &(*it)[row - block * m_blockRows];
+}
+
+Result<QList<QList<Cell>>> LazyRows::load(int first, int count)
+{
+    if (!m_store.hasRowVersions())
+        return m_store.loadRowsById(m_ids.mid(first, count), m_fields);
+    QList<qint64> versions;
+    auto rows = m_store.loadRowsById(m_ids.mid(first, count), m_fields, &versions);
+    if (!rows)
+        return rows;
+    for (int i = 0; i < count; ++i)
+        if (versions[i] != 0 && !m_edited.contains(first + i))
+            m_store.rememberRowVersion(m_ids[first + i], versions[i]);
+    return rows;
 }
 
 Cell LazyRows::cell(int row, int column)
@@ -110,9 +131,9 @@ Result<CellTable> LazyRows::toTable(const QStringList &header)
 {
     CellTable table(header);
     table.rows.reserve(rowCount() + 1);
-    const int step = m_blockRows * 16;
+    const int step = passRows;
     for (int first = 0; first < rowCount(); first += step) {
-        const auto rows = m_store.loadRowsById(m_ids.mid(first, std::min(step, rowCount() - first)), m_fields);
+        const auto rows = load(first, std::min(step, rowCount() - first));
         if (!rows)
             return rows.failure();
         for (int i = 0; i < rows->size(); ++i) {
@@ -121,6 +142,51 @@ Result<CellTable> LazyRows::toTable(const QStringList &header)
         }
     }
     return table;
+}
+
+QStringList LazyRows::header() const
+{
+    QStringList names;
+    names.reserve(m_fields.size());
+    for (const Field &f : m_fields)
+        names.append(f.name);
+    return names;
+}
+
+TableRows LazyRows::tableRows()
+{
+    // Read in order in larger steps than the screen's blocks, and apart from them: a pass over
+    // every row neither waits on many small reads nor pushes out what the grid shows.
+    struct Step
+    {
+        int first = 0;
+        QList<QList<Cell>> rows;
+    };
+    auto step = std::make_shared<Step>();
+    return {rowCount() + 1, columnCount(),
+            [this, step, top = CellTable(header()).rows.value(0)](int r) -> Result<QList<Cell>> {
+                const int row = r - 1;
+                if (r == 0)
+                    return top;
+                if (row >= rowCount())
+                    return QList<Cell>(columnCount());
+                if (const auto e = m_edited.constFind(row); e != m_edited.constEnd())
+                    return *e;
+                if (row < step->first || row >= step->first + step->rows.size()) {
+                    const int first = row - row % passRows;
+                    auto rows = load(first, std::min(passRows, rowCount() - first));
+                    if (!rows)
+                        return rows.failure();
+                    step->first = first;
+                    step->rows = std::move(*rows);
+                }
+                return step->rows.at(row - step->first);
+            }};
+}
+
+LazyRows scoreRows(ScoreStore &store, std::optional<Selection> selection, ScoreIds load)
+{
+    return LazyRows(store, std::move(selection), std::move(load.fields), std::move(load.ids));
 }
 
 } // namespace marqivo

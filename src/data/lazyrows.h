@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/celltable.h"
+#include "data/scoreload.h"
 #include "data/scorestore.h"
 
 #include <QHash>
@@ -35,6 +36,13 @@ public:
     Result<QList<Cell>> read(int row);
     void setCell(int row, int column, const Cell &value);
     bool isEdited(int row) const { return m_edited.contains(row); }
+    // After a save: what was typed is what the database holds, so rows are read afresh from now on.
+    void forgetEdits()
+    {
+        m_edited.clear();
+        m_blocks.clear();
+        m_recent.clear();
+    }
     QString error() const { return m_error; }
 
     // The cell of `column` for every row, in the order shown, edits included.
@@ -44,6 +52,12 @@ public:
     void reorder(const QList<int> &order);
     // Every row (edits included) as one table with `header` as its row 0.
     Result<CellTable> toTable(const QStringList &header);
+    // The same with the names of the fields as its header.
+    Result<CellTable> toTable() { return toTable(header()); }
+    QStringList header() const;
+    // Every row as a table source (row 0 the header) that reads them a block at a time: for
+    // writing them out without holding them. Valid while this object lives.
+    TableRows tableRows();
 
     // How many block fetches went to the database, and how many blocks are held now.
     int fetches() const { return m_fetches; }
@@ -51,6 +65,10 @@ public:
 
 private:
     const QList<Cell> *fetched(int row);
+    // The cells of `count` rows from `first` as the database holds them now. Where records carry
+    // versions, a row not typed into takes the version read with its cells (what it shows is what a
+    // save checks against); a row typed into keeps the version its edit started from.
+    Result<QList<QList<Cell>>> load(int first, int count);
 
     ScoreStore &m_store;
     std::optional<Selection> m_selection;
@@ -64,5 +82,8 @@ private:
     QString m_error;
     int m_fetches = 0;
 };
+
+// The rows of a score grid load, read as they are needed.
+LazyRows scoreRows(ScoreStore &store, std::optional<Selection> selection, ScoreIds load);
 
 } // namespace marqivo

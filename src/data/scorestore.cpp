@@ -44,7 +44,8 @@ const QString selectGrade = QStringLiteral("select %1 from gy_cj where 成绩名
 const QString selectClass = QStringLiteral("select %1 from gy_cj where 成绩名称=? and 班级=? order by ID asc");
 const QString selectStudent = QStringLiteral("select %1 from gy_cj where 班级=? and 姓名=? order by ID asc");
 // %1: one placeholder per ID.
-const QString rowsById = QStringLiteral("select * from gy_cj where ID in (%1)");
+// %2: nothing, or the version after the row's own columns.
+const QString rowsById = QStringLiteral("select *%2 from gy_cj where ID in (%1)");
 const QString deleteExam = QStringLiteral("delete from gy_cj  where 成绩名称=?");
 const QString deleteExamClass = QStringLiteral("delete from gy_cj  where 成绩名称=? and  班级=?");
 const QString deleteExamStudent = QStringLiteral("delete from gy_cj  where 成绩名称=? and  班级=? and  姓名=?");
@@ -671,12 +672,16 @@ Result<QList<qint64>> ScoreStore::loadIds(const std::optional<Selection> &select
     return ids;
 }
 
-Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, const QList<Field> &shown)
+Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, const QList<Field> &shown,
+                                                     QList<qint64> *versions)
 {
     if (!isOpen())
         return fail(QStringLiteral("数据库没有打开."));
     const int n = int(shown.size());
     QList<QList<Cell>> out(ids.size(), QList<Cell>(n));
+    const QString version = versions ? m_engine->versionColumn() : QString();
+    if (versions)
+        *versions = QList<qint64>(ids.size(), 0);
     QHash<qint64, qsizetype> at;
     at.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i)
@@ -688,12 +693,14 @@ Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, co
         QStringList marks(count, QStringLiteral("?"));
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        if (!q.prepare(sql::rowsById.arg(marks.join(QLatin1Char(',')))))
+        if (!q.prepare(sql::rowsById.arg(marks.join(QLatin1Char(',')),
+                                         version.isEmpty() ? QString() : QStringLiteral(", ") + version)))
             return sqlFailure(q.lastError());
         for (qsizetype i = 0; i < count; ++i)
             q.addBindValue(ids[from + i]);
         if (!q.exec())
             return sqlFailure(q.lastError());
+        const int versionAt = q.record().count() - 1;
         while (q.next()) {
             const auto it = at.constFind(q.value(0).toLongLong());
             if (it == at.constEnd())
@@ -701,6 +708,8 @@ Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, co
             QList<Cell> &row = out[*it];
             for (int i = 0; i < n; ++i)
                 row[i] = cellOf(q.value(i + 1), shown[i].type);
+            if (!version.isEmpty())
+                (*versions)[*it] = q.value(versionAt).toLongLong();
         }
         if (q.lastError().type() != QSqlError::NoError)
             return sqlFailure(q.lastError());

@@ -162,8 +162,11 @@ public:
     // every row of the load.
     Result<QList<qint64>> loadIds(const std::optional<Selection> &selection);
     // The cells of the records `ids` names in `shown` (the leading fields after ID), in the order
-    // of `ids`; a record deleted meanwhile gives a row of empty cells.
-    Result<QList<QList<Cell>>> loadRowsById(const QList<qint64> &ids, const QList<Field> &shown);
+    // of `ids`; a record deleted meanwhile gives a row of empty cells. Where records carry versions,
+    // `versions` (when given) gets each record's version as read with its cells, in the same order
+    // (0 for a deleted one); nothing is remembered of them.
+    Result<QList<QList<Cell>>> loadRowsById(const QList<qint64> &ids, const QList<Field> &shown,
+                                            QList<qint64> *versions = nullptr);
     // The cell of `field` of every row of the load, by ID.
     Result<QHash<qint64, Cell>> loadColumn(const std::optional<Selection> &selection, const Field &field);
     Result<qint64> rowCount();

@@ -16,6 +16,7 @@
 #include "data/gradecopy.h"
 #include "data/gradesettings.h"
 #include "data/inifile.h"
+#include "data/lazyrows.h"
 #include "data/gridops.h"
 #include "data/importstore.h"
 #include "data/passwords.h"
@@ -367,6 +368,94 @@ TEST_P(OnBoth, TwoTeachersSavingOneRecordNeverOverwriteEachOtherOnTheServer)
         EXPECT_TRUE(second.conflicts.isEmpty());
         EXPECT_EQ(after->scores.table.text(1, score), QStringLiteral("10"));
     }
+}
+
+// The grid reads its rows as they come into view, long after the grade was opened: a row shows
+// what the database holds when it is read, and a save checks each record against what its row
+// shows, except where something was typed, which must never overwrite a later change.
+TEST_P(OnBoth, AGridReadAsItScrollsSavesWhatItShowsAndGuardsWhatWasTyped)
+{
+    const QStringList names = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                               QStringLiteral("丁"), QStringLiteral("戊"), QStringLiteral("己")};
+    QList<QStringList> people;
+    QList<QList<double>> scores;
+    for (int i = 0; i < names.size(); ++i) {
+        people << QStringList{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("0%1").arg(i),
+                              QStringLiteral("K%1").arg(i), names[i]};
+        scores << QList<double>{double(60 + i)};
+    }
+    ASSERT_TRUE(storeImport(store, ranked({QStringLiteral("语文")}, people, scores)).ok);
+    const Selection cls{NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}};
+    const int score = layout::scoreAt(0), nameAt = layout::NameAt;
+
+    ScoresOutcome opened = scoresPage(store, cls);
+    ASSERT_TRUE(opened.done);
+    const QList<Field> fields = opened.view.fields;
+    const int subjects = int(opened.view.subjectList.size());
+    // Blocks of two rows, one held: every jump reads again.
+    LazyRows grid(store, cls, fields, opened.view.ids, 2, 1);
+    ASSERT_EQ(cellText(grid.cell(0, nameAt)), QStringLiteral("甲"));
+    grid.setCell(0, score, QStringLiteral("10")); // typed before the other teacher saves
+
+    // The other teacher saves every row of the class, 甲 and 戊 changed.
+    ScoreStore other;
+    ASSERT_TRUE(other.open(where).ok());
+    auto theirs = loadSelectionView(other, cls);
+    ASSERT_TRUE(theirs.ok());
+    CellTable their = theirs->scores.table;
+    their.setCell(1, score, QStringLiteral("99"));
+    their.setCell(5, score, QStringLiteral("77"));
+    ASSERT_TRUE(saveGridRows(UserRole::Administrator, other, their, theirs->scores.ids, theirs->scores.fields, subjects).ok);
+
+    // Scrolling down reads 戊 as it is now; back up, 甲 still shows what was typed.
+    EXPECT_EQ(cellText(grid.cell(4, score)), QStringLiteral("77"));
+    EXPECT_EQ(cellText(grid.cell(0, score)), QStringLiteral("10"));
+
+    const SaveOutcome saved = saveGridRows(UserRole::Administrator, store, grid.tableRows(), grid.ids(), fields, subjects);
+    ASSERT_TRUE(saved.ok) << saved.notice.text.toStdString();
+    auto after = loadSelectionView(other, cls);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->scores.table.text(5, score), QStringLiteral("77"));
+    if (GetParam() == Engine::Server) {
+        // Only the row typed into is refused; the rows read after the change are no conflict.
+        EXPECT_EQ(saved.conflicts, QStringList{QStringLiteral("甲(1班 期中)")});
+        EXPECT_EQ(saved.written, 5);
+        EXPECT_EQ(after->scores.table.text(1, score), QStringLiteral("99"));
+    } else {
+        EXPECT_TRUE(saved.conflicts.isEmpty());
+        EXPECT_EQ(after->scores.table.text(1, score), QStringLiteral("10"));
+    }
+}
+
+// A server grade made before the class index carried 学号 gets the wider one when it is opened,
+// and reads the same lists as before. (A file's is covered with the store's own tests.)
+TEST_P(OnBoth, AnOlderClassIndexOnTheServerIsWidenedWhenTheGradeIsOpened)
+{
+    if (GetParam() == Engine::File) GTEST_SKIP() << "the file engine's widening is tested with the store";
+    const auto width = [](ScoreStore &s) {
+        QSqlQuery q(s.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select i.indnatts from pg_index i join pg_class c on c.oid=i.indexrelid "
+                                          "join pg_namespace n on n.oid=c.relnamespace "
+                                          "where n.nspname=current_schema() and c.relname='gy_cj_class'")));
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    EXPECT_EQ(width(store), 3);
+    ASSERT_TRUE(storeImport(store, twoStudents()).ok);
+    const auto before = loadGradeLists(store);
+    ASSERT_TRUE(before.ok());
+    ASSERT_TRUE(store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
+    ASSERT_TRUE(store.exec(QStringLiteral("CREATE INDEX gy_cj_class ON gy_cj (班级, 姓名)")));
+    ASSERT_EQ(width(store), 2);
+    store.close();
+
+    ScoreStore reopened;
+    ASSERT_TRUE(reopened.open(where).ok());
+    EXPECT_EQ(width(reopened), 3);
+    const auto after = loadGradeLists(reopened);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->classList, before->classList);
+    EXPECT_EQ(after->classSizes, before->classSizes);
+    EXPECT_EQ(after->tree.size(), before->tree.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OnBoth, ::testing::Values(Engine::File, Engine::Server), engineName);
