@@ -143,52 +143,43 @@ namespace {
 
 const QString saveFailTitle = QStringLiteral("操作提示!");
 
-// The grid's rows as the values to write, each checked before anything is written; the notice of
-// the first cell that is not a number otherwise.
-Result<QList<QVariantList>> savedValues(const CellTable &grid, const QList<int> &columns, const QList<Field> &fields)
+// One row's values to write; the notice of its first cell that is not a number otherwise.
+Result<QVariantList> rowValues(const QList<Cell> &row, int gridRow, const QList<int> &columns,
+                               const QList<Field> &fields)
 {
-    const int rows = grid.dataRowCount();
-    QList<QVariantList> values(rows);
-    for (int r = 1; r <= rows; ++r) {
-        QVariantList &v = values[r - 1];
-        for (int c : columns) {
-            QVariant value;
-            if (!storedValue(fields[c], grid.cell(r, c), &value))
-                return fail(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.")
-                                .arg(r)
-                                .arg(fields[c].name, cellText(grid.cell(r, c)).trimmed()));
-            v.append(value);
-        }
+    QVariantList values;
+    values.reserve(columns.size());
+    for (int c : columns) {
+        const Cell cell = row.value(c);
+        QVariant value;
+        if (!storedValue(fields[c], cell, &value))
+            return fail(QStringLiteral("第%1行“%2”列的内容“%3”不是数字,请改正后再保存.")
+                            .arg(gridRow)
+                            .arg(fields[c].name, cellText(cell).trimmed()));
+        values.append(value);
     }
     return values;
 }
 
-// Which rows are skipped: a row added in the grid becomes a record only with its exam, class and
+// Whether a row is skipped: a row added in the grid becomes a record only with its exam, class and
 // name filled in; one left entirely empty is skipped. The notice of an incomplete new row otherwise.
-Result<QList<bool>> skippedRows(const CellTable &grid, const QList<qint64> &ids, const QList<QVariantList> &values)
+Result<bool> skippedRow(const QList<Cell> &row, int gridRow, qint64 id, const QVariantList &values)
 {
-    const int rows = int(values.size());
-    QList<bool> skip(rows, false);
-    for (int r = 0; r < rows; ++r) {
-        if (ids.value(r) > 0)
-            continue;
-        const bool empty = std::all_of(values[r].begin(), values[r].end(),
-                                       [](const QVariant &v) { return v.isNull() || v.toString().isEmpty(); });
-        if (empty) {
-            skip[r] = true;
-            continue;
-        }
-        if (grid.text(r + 1, layout::ExamAt).trimmed().isEmpty() || grid.text(r + 1, layout::ClassAt).trimmed().isEmpty() ||
-            grid.text(r + 1, layout::NameAt).trimmed().isEmpty())
-            return fail(QStringLiteral("新增的第%1行须填写成绩名称、班级和姓名后才能保存.").arg(r + 1));
-    }
-    return skip;
+    if (id > 0)
+        return false;
+    if (std::all_of(values.begin(), values.end(), [](const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }))
+        return true;
+    const auto filled = [&](int column) { return !cellText(row.value(column)).trimmed().isEmpty(); };
+    if (!filled(layout::ExamAt) || !filled(layout::ClassAt) || !filled(layout::NameAt))
+        return fail(QStringLiteral("新增的第%1行须填写成绩名称、班级和姓名后才能保存.").arg(gridRow));
+    return false;
 }
 
-// Writes the rows in one transaction: existing records by ID, new rows as new records (their IDs
-// go into `out.newIds`). Nothing is written when any row fails.
-void writeRows(ScoreStore &store, const CellTable &grid, const QList<int> &columns, const QList<Field> &fields,
-               const QList<QVariantList> &values, const QList<bool> &skip, const std::function<void(int)> &progress, SaveOutcome &out)
+// Writes the rows in one transaction as they are read: existing records by ID, new rows as new
+// records (their IDs go into `out.newIds`). Every row is checked; nothing is written when any
+// fails. A cell that is not a number is named before an incomplete new row, wherever each is.
+void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &columns, const QList<Field> &fields,
+               const std::function<void(int)> &progress, SaveOutcome &out)
 {
     QStringList assignments, names, marks, writtenNames;
     for (int c : columns) {
@@ -217,20 +208,38 @@ void writeRows(ScoreStore &store, const CellTable &grid, const QList<int> &colum
         out.notice = Notice::info(QStringLiteral("保存失败:") + describeSqlError(failed), saveFailTitle);
         return;
     }
-    for (int r = 0; r < int(values.size()); ++r) {
+    // After an incomplete new row the rest is only checked: a cell that is not a number still
+    // comes first.
+    QString incomplete;
+    // The versions the records take, known to this connection only once they are committed.
+    QList<std::pair<qint64, qint64>> written;
+    for (int r = 0; r < int(out.newIds.size()); ++r) {
+        const auto row = grid.row(r + 1);
+        if (!row) {
+            out.notice = Notice::info(QStringLiteral("保存失败:") + row.error(), saveFailTitle);
+            return;
+        }
+        const auto values = rowValues(*row, r + 1, columns, fields);
+        if (!values) {
+            out.notice = Notice::info(values.error(), saveFailTitle);
+            return;
+        }
         const qint64 id = out.newIds[r];
-        if (skip[r])
+        const auto skip = skippedRow(*row, r + 1, id, *values);
+        if (!skip.ok() && incomplete.isEmpty())
+            incomplete = skip.error();
+        if (!incomplete.isEmpty() || *skip)
             continue;
         const std::optional<qint64> version = versioned && id > 0 ? store.rowVersion(id) : std::nullopt;
         QSqlQuery &q = version ? checked : id > 0 ? update : insert;
-        for (int i = 0; i < values[r].size(); ++i)
-            q.bindValue(i, values[r][i]);
+        for (int i = 0; i < values->size(); ++i)
+            q.bindValue(i, values->at(i));
         if (id > 0)
-            q.bindValue(int(values[r].size()), id);
+            q.bindValue(int(values->size()), id);
         if (version) {
-            q.bindValue(int(values[r].size()) + 1, *version);
-            for (int i = 0; i < values[r].size(); ++i)
-                q.bindValue(int(values[r].size()) + 2 + i, values[r][i]);
+            q.bindValue(int(values->size()) + 1, *version);
+            for (int i = 0; i < values->size(); ++i)
+                q.bindValue(int(values->size()) + 2 + i, values->at(i));
         }
         if (!q.exec()) {
             out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(describeSqlError(q.lastError())),
@@ -251,12 +260,12 @@ void writeRows(ScoreStore &store, const CellTable &grid, const QList<int> &colum
                     ++out.written;
                     continue;
                 }
-                out.conflicts.append(QStringLiteral("%1(%2 %3)").arg(grid.text(r + 1, layout::NameAt),
-                                                                   grid.text(r + 1, layout::ClassAt),
-                                                                   grid.text(r + 1, layout::ExamAt)));
+                out.conflicts.append(QStringLiteral("%1(%2 %3)").arg(cellText(row->value(layout::NameAt)),
+                                                                   cellText(row->value(layout::ClassAt)),
+                                                                   cellText(row->value(layout::ExamAt))));
                 continue;
             }
-            store.rememberRowVersion(id, q.value(0).toLongLong());
+            written.append({id, q.value(0).toLongLong()});
             ++out.written;
         } else if (id > 0) {
             if (q.numRowsAffected() > 0)
@@ -274,16 +283,28 @@ void writeRows(ScoreStore &store, const CellTable &grid, const QList<int> &colum
         if (progress)
             progress(r + 1);
     }
+    if (!incomplete.isEmpty()) {
+        out.notice = Notice::info(incomplete, saveFailTitle);
+        return;
+    }
     if (Status committed = tx.commit(); !committed) {
         out.notice = Notice::info(QStringLiteral("保存失败:") + committed.error(), saveFailTitle);
         return;
     }
+    for (const auto &[id, version] : written)
+        store.rememberRowVersion(id, version);
     out.ok = true;
 }
 
 } // namespace
 
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
+                         const QList<Field> &fields, int subjectCount, const std::function<void(int)> &progress)
+{
+    return saveGridRows(role, store, TableRows::of(grid), ids, fields, subjectCount, progress);
+}
+
+SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount, const std::function<void(int)> &progress)
 {
     SaveOutcome out;
@@ -297,19 +318,11 @@ SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid
     for (int c = 0; c <= last && c < grid.columnCount; ++c)
         columns.append(c);
 
-    const auto values = savedValues(grid, columns, fields);
-    if (!values) {
-        out.notice = Notice::info(values.error(), saveFailTitle);
-        return out;
-    }
-    const auto skip = skippedRows(grid, ids, *values);
-    if (!skip) {
-        out.notice = Notice::info(skip.error(), saveFailTitle);
-        return out;
-    }
     out.newIds = ids;
-    out.newIds.resize(values->size());
-    writeRows(store, grid, columns, fields, *values, *skip, progress, out);
+    out.newIds.resize(std::max(grid.rowCount - 1, 0));
+    writeRows(store, grid, columns, fields, progress, out);
+    if (!out.ok)
+        out.newIds = ids;
     if (out.ok && !out.conflicts.isEmpty())
         out.notice = Notice::info(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written) + QLatin1Char('\n') +
                                       QStringLiteral("以下%1条记录已被其他用户修改或删除,没有保存:%2.请按F5刷新后再修改.")

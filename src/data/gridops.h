@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "data/celltable.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
 #include "data/session.h"
@@ -76,6 +77,9 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
 // number or nothing; otherwise nothing is written and the notice names the cell. A guest is refused.
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
                          int subjectCount, const std::function<void(int row)> &progress = {});
+// The same for a grid read a row at a time as it is written (a large grade is never held whole).
+SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
+                         const QList<Field> &fields, int subjectCount, const std::function<void(int row)> &progress = {});
 
 // "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
 // the save of every row. `grid` keeps the ranks even when the save fails. A guest is refused

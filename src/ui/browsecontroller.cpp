@@ -112,16 +112,16 @@ void BrowseController::fullLoad()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ScoreGrid *grid = m_window.scoreGrid();
     // The whole grade may be hundreds of thousands of rows: the grid fetches what comes into view.
-    auto view = loadFullIds(m_window.store());
-    if (!view) {
+    ScoresOutcome loaded = scoresPage(m_window.store(), std::nullopt);
+    if (!loaded.done) {
         grid->setTable(CellTable(QStringList{}));
         m_fields.clear();
-        m_window.notify(Notice::info(view.error(), resultTitle));
+        m_window.notify(loaded.notices);
         return;
     }
-    const int records = int(view->ids.size());
-    m_lists.subjectList = view->subjectList;
-    showLazy(std::nullopt, std::move(*view));
+    const int records = int(loaded.view.ids.size());
+    m_lists.subjectList = loaded.view.subjectList;
+    showLazy(std::nullopt, std::move(loaded.view));
     grid->setEmptyText(m_lists.haveClasses() ? QString() : emptyGradeText());
     m_unsavedEdits = false;
     m_showingWholeGrade = true;
@@ -279,23 +279,21 @@ void BrowseController::reloadSelection()
     ScoreGrid *grid = m_window.scoreGrid();
     m_showingWholeGrade = false;
     const Selection selection = m_window.currentSelection();
-    auto view = loadSelectionIds(m_window.store(), selection);
-    if (!view) {
+    ScoresOutcome loaded = scoresPage(m_window.store(), selection);
+    if (!loaded.done) {
         grid->setGridRowCount(1);
-        m_window.notify(Notices{readFailure(view.error())});
+        m_window.notify(loaded.notices);
         return;
     }
-    showLazy(selection, std::move(*view));
+    showLazy(selection, std::move(loaded.view));
 }
 
 void BrowseController::showLazy(const std::optional<Selection> &selection, ScoreIds view)
 {
-    m_fields = std::move(view.fields);
-    QStringList header;
-    for (const Field &f : m_fields)
-        header.append(f.name);
-    m_window.scoreGrid()->setLazyRows(
-        header, std::make_unique<LazyRows>(m_window.store(), selection, m_fields, std::move(view.ids)));
+    m_fields = view.fields;
+    auto rows = std::make_unique<LazyRows>(scoreRows(m_window.store(), selection, std::move(view)));
+    const QStringList header = rows->header();
+    m_window.scoreGrid()->setLazyRows(header, std::move(rows));
 }
 
 bool BrowseController::refresh()
@@ -374,29 +372,33 @@ void BrowseController::save()
         m_window.notify(refusal);
         return;
     }
-    if (Status read = grid->gridModel()->loadEveryRow(); !read) {
-        m_window.notify(Notice::info(QStringLiteral("保存失败:") + read.error(), resultTitle));
-        return;
-    }
     QProgressBar *bar = m_window.progressBar();
     const int rows = grid->gridRowCount() - 1;
     bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
-    const CellTable &table = grid->table();
+    // The rows are read as they are written: a large grade is never held whole for its save. The
+    // progress names the row just read.
+    TableRows table = grid->gridModel()->rows();
+    QString name;
+    table.row = [&name, read = table.row](int r) {
+        auto row = read(r);
+        if (row)
+            name = cellText(row->value(layout::NameAt));
+        return row;
+    };
     // No event processing while the save's transaction is open: nothing else may run in between.
     const SaveOutcome outcome = saveGridRows(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
                                              int(m_lists.subjectList.size()), [&](int row) {
                                                  if (row % 100 == 0 || row == rows) {
                                                      bar->setValue(row);
-                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录")
-                                                                          .arg(table.text(row, layout::NameAt)));
+                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(name));
                                                  }
                                              });
     m_window.showProgress(false);
     bar->setValue(0);
     showRowCount();
     if (outcome.ok) {
-        grid->gridModel()->setIds(outcome.newIds);
+        grid->gridModel()->setIds(outcome.newIds, outcome.conflicts.isEmpty());
         // Rows another teacher changed meanwhile were not written: what was typed into them stays
         // on screen as unsaved, so that leaving or 刷新 asks before it is dropped.
         m_unsavedEdits = !outcome.conflicts.isEmpty();
@@ -513,6 +515,15 @@ void BrowseController::classRank()
 {
     if (m_window.refuseGuest()) return;
     ScoreGrid *grid = m_window.scoreGrid();
+    // Refused before any row is read: only a class's rows of one exam are ranked.
+    const Selection selection = m_window.currentSelection();
+    if (const ClassRankCheck check =
+            checkClassRank(selection.exam, grid->gridRowCount() - 1, selection.level, m_headerColumn);
+        check.stop) {
+        if (!check.notice.text.isEmpty())
+            m_window.notify(check.notice);
+        return;
+    }
     if (Status read = grid->gridModel()->loadEveryRow(); !read) {
         m_window.notify(Notice::info(read.error(), resultTitle));
         return;

@@ -105,12 +105,12 @@ TableRows GridModel::rows() const
 {
     if (!m_lazy)
         return TableRows::of(m_table);
-    return {m_lazy->rowCount() + 1, m_table.columnCount, [this](int r) -> Result<QList<Cell>> {
+    return {m_lazy->rowCount() + 1, m_table.columnCount, [this, lazy = m_lazy->tableRows()](int r) -> Result<QList<Cell>> {
                 if (r == 0)
                     return m_table.rows.value(0);
                 if (!m_lazy)
                     return m_table.rows.value(r);
-                return m_lazy->read(r - 1);
+                return lazy.row(r);
             }};
 }
 

@@ -64,9 +64,15 @@ public:
     }
     void setGridRowCount(int rows);
     void insertGridRow(int position, const QString &heading);
-    void setIds(QList<qint64> ids)
+    // After a save: the records' IDs (new rows got theirs). Lazy rows are never new ones; where
+    // every row was saved they are read afresh from the database from now on.
+    void setIds(QList<qint64> ids, bool everyRowSaved = false)
     {
-        (void)loadEveryRow();
+        if (m_lazy) {
+            if (everyRowSaved)
+                m_lazy->forgetEdits();
+            return;
+        }
         ids.resize(m_table.dataRowCount());
         m_ids = std::move(ids);
     }

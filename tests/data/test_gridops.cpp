@@ -139,7 +139,22 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
     grid.setCell(4, 0, QStringLiteral("期中"));
     const SaveOutcome refused = saveGridRows(UserRole::Administrator, store, grid, r.newIds, view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.notice.text.startsWith(QStringLiteral("新增的第4行")));
     EXPECT_EQ(*store.rowCount(), 3);
+
+    // A score that is not a number after it is named first; the rows written before either go
+    // back with the rest.
+    grid.setCell(1, 6, QStringLiteral("11"));
+    grid.appendRow({QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("05"), QStringLiteral("K05"),
+                    QStringLiteral("戊"), QString(), QStringLiteral("缺考")});
+    QList<qint64> more = r.newIds;
+    more << 0;
+    const SaveOutcome both = saveGridRows(UserRole::Administrator, store, grid, more, view.scores.fields, int(view.subjectList.size()));
+    EXPECT_FALSE(both.ok);
+    EXPECT_TRUE(both.notice.text.startsWith(QStringLiteral("第5行“语文”列的内容“缺考”"))) << both.notice.text.toStdString();
+    EXPECT_EQ(*store.rowCount(), 3);
+    const auto after = loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
+    EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
 }
 
 TEST_F(SaveFixture, ALockedDatabaseIsReportedAndNothingChanges)
