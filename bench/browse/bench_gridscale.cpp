@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The score grid on a large grade, one process per figure so that each peak memory is its own:
-//   bench_gridscale build FILE ROWS      writes a grade of ROWS records (10 exams, 20 classes, 10 subjects)
+//   bench_gridscale build FILE ROWS      writes a grade of ROWS records (the benchmarks' shared grade)
 //   bench_gridscale window FILE          opens the main window on it: open + first screen, peak
 //                                        memory, a screen drawn after a jump (and so a full pass
 //                                        page by page), a sort by 总分
@@ -11,10 +11,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <cstdio>
-#include <random>
 
+#include "common/benchgrade.h"
 #include "data/navigation.h"
 #include "data/platform.h"
 #include "data/scorelayout.h"
@@ -29,62 +28,16 @@ using namespace marqivo;
 
 namespace {
 
-const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                              QStringLiteral("化学"), QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
-                              QStringLiteral("生物"), QStringLiteral("总分")};
-
 int buildGrade(const QString &path, int rows)
 {
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
+    // The grade every benchmark builds: 20 classes of 500, as many exams as the rows need.
+    const QFileInfo file(path);
+    const Status built = bench::buildGrade(file.absolutePath(), file.fileName(), bench::shapeOfRows(rows));
+    if (!built) {
+        std::fprintf(stderr, "%s\n", qPrintable(built.error()));
         return 1;
-    ScoreStore store;
-    if (!store.open(path))
-        return 1;
-    if (!store.addColumn(QStringLiteral("班名"), FieldType::Text))
-        return 1;
-    QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
-                           QStringLiteral("姓名")};
-    for (const QString &s : subjects) {
-        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
-            return 1;
-        columns << s << layout::rankColumnName(s);
     }
-    QStringList quoted, marks;
-    for (const QString &c : columns) {
-        quoted << quoteIdentifier(c);
-        marks << QStringLiteral("?");
-    }
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> score(30, 100);
-    Transaction tx(store);
-    QSqlQuery q(store.database());
-    q.prepare(QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(',')));
-    const int exams = 10, classes = 20;
-    const int perExam = std::max(rows / exams, 1);
-    for (int i = 0; i < rows; ++i) {
-        const int exam = i / perExam, student = i % perExam, cls = student % classes;
-        int k = 0;
-        q.bindValue(k++, QStringLiteral("第%1次考试").arg(exam + 1));
-        q.bindValue(k++, QStringLiteral("%1班").arg(cls + 1));
-        q.bindValue(k++, QStringLiteral("%1").arg(student, 6, 10, QLatin1Char('0')));
-        q.bindValue(k++, QStringLiteral("K%1").arg(student));
-        q.bindValue(k++, QStringLiteral("学生%1").arg(student));
-        double total = 0;
-        for (int s = 0; s + 1 < subjects.size(); ++s) {
-            const double v = score(rng);
-            total += v;
-            q.bindValue(k++, v);
-            q.bindValue(k++, 1);
-        }
-        q.bindValue(k++, total);
-        q.bindValue(k++, 1);
-        if (!q.exec())
-            return 1;
-    }
-    // The indexes an import leaves behind.
-    if (!store.createScoreIndexes())
-        return 1;
-    return tx.commit().ok() ? 0 : 1;
+    return 0;
 }
 
 double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }

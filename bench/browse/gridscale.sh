@@ -46,8 +46,8 @@ for rows in 10000 100000 400000; do
   printf '  sort by 总分:               %8s ms, peak after it %6s MiB\n' "$(field sort-ms <<<"$w" | median)" "$(field peak-MiB <<<"$w" | median)"
   echo "  marqivo-cli show (time includes process start):"
   # The CLI names a grade by its file name in the program directory.
-  cliFigures "one class+exam (this build)" "$cli" --dir "$dir" show --db 大年级.mdb --exam 第5次考试 --class 7班
-  [[ -n $before ]] && cliFigures "one class+exam (before)" "$before" --dir "$dir" show --db 大年级.mdb --exam 第5次考试 --class 7班
+  cliFigures "one class+exam (this build)" "$cli" --dir "$dir" show --db 大年级.mdb --exam 第1次考试 --class 初一.7班
+  [[ -n $before ]] && cliFigures "one class+exam (before)" "$before" --dir "$dir" show --db 大年级.mdb --exam 第1次考试 --class 初一.7班
   cliFigures "whole grade (this build)" "$cli" --dir "$dir" show --db 大年级.mdb
   [[ -n $before ]] && cliFigures "whole grade (before)" "$before" --dir "$dir" show --db 大年级.mdb
 done
