@@ -686,18 +686,23 @@ Result<QList<QList<Cell>>> ScoreStore::loadRowsById(const QList<qint64> &ids, co
     at.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i)
         at.insert(ids[i], i);
-    // A few hundred IDs per statement: far below every engine's limit of bound values.
-    constexpr qsizetype chunk = 500;
+    // Few IDs per statement, the statement prepared once for every full step: binding a value
+    // looks its place up among all of the statement's, so a long list costs more per ID.
+    constexpr qsizetype chunk = 64;
+    const QString versionPart = version.isEmpty() ? QString() : QStringLiteral(", ") + version;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    qsizetype prepared = 0;
     for (qsizetype from = 0; from < ids.size(); from += chunk) {
         const qsizetype count = std::min(chunk, ids.size() - from);
-        QStringList marks(count, QStringLiteral("?"));
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql::rowsById.arg(marks.join(QLatin1Char(',')),
-                                         version.isEmpty() ? QString() : QStringLiteral(", ") + version)))
-            return sqlFailure(q.lastError());
+        if (count != prepared) {
+            const QStringList marks(count, QStringLiteral("?"));
+            if (!q.prepare(sql::rowsById.arg(marks.join(QLatin1Char(',')), versionPart)))
+                return sqlFailure(q.lastError());
+            prepared = count;
+        }
         for (qsizetype i = 0; i < count; ++i)
-            q.addBindValue(ids[from + i]);
+            q.bindValue(int(i), ids[from + i]);
         if (!q.exec())
             return sqlFailure(q.lastError());
         const int versionAt = q.record().count() - 1;
