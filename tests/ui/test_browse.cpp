@@ -127,6 +127,13 @@ private slots:
         chooseExam(QStringLiteral("期中"));
         QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共8条记录."));
         QCOMPARE(m_main->currentExam(), QStringLiteral("期中"));
+        // A save reads the rows as it writes them, not all into memory; what shows is what was saved.
+        typeInto(1, 6, QStringLiteral("71"));
+        m_main->actions().save->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("修改数据成功,共3条记录."));
+        QVERIFY(grid()->gridModel()->isLazy());
+        QCOMPARE(grid()->getCell(1, 6), QStringLiteral("71"));
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
         m_notices->clear();
         typeInto(2, 8, QStringLiteral("缺考"));
         m_main->actions().save->trigger();
