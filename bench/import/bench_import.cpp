@@ -2,7 +2,9 @@
 // Import benchmark: generated workbooks of 10,000, 100,000 and 400,000 rows x 9 subjects (.xlsx)
 // and XLS_ROWS rows (.xls). For each size, side by side in one run: unzipping the sheet and the
 // shared strings (the floor), reading alone, the whole import in this process, and the whole
-// import by marqivo-cli with its peak memory. Medians of REPEATS runs.
+// import by marqivo-cli with its peak memory. Medians of REPEATS runs. With MARQIVO_BENCH_BEFORE
+// naming the marqivo-cli of an earlier build (copied out with its helper programs beside it),
+// that one imports the same workbooks in the same run, for a before/after comparison.
 //   bench_import [REPEATS=5 [ROWS,ROWS,…=10000,100000,400000 [XLS_ROWS=50000]]]
 #include "common/benchgrade.h"
 #include "data/importstore.h"
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -105,7 +109,9 @@ int runChild(const QString &program, const QStringList &arguments, long *peak)
 }
 
 // The whole import as the command-line tool runs it: nine full marks of 100, 语数英 as main subjects.
-ImportOutcome importInProcess(const QString &workbook, const QString &database)
+// `stages`: the time each stage of the import began, for the profiling aid.
+ImportOutcome importInProcess(const QString &workbook, const QString &database,
+                              std::vector<std::pair<ImportStage, double>> *stages = nullptr)
 {
     ImportOptions options;
     options.role = UserRole::Administrator;
@@ -122,6 +128,14 @@ ImportOutcome importInProcess(const QString &workbook, const QString &database)
             form.mainTicks[k] = k < 3;
         return FullMarkAnswer{FullMarkAnswer::Action::Save, form};
     };
+    QElapsedTimer timer;
+    timer.start();
+    if (stages) {
+        callbacks.progress = [stages, &timer](ImportStage stage, qint64, qint64) {
+            if (stages->empty() || stages->back().first != stage)
+                stages->emplace_back(stage, timer.nsecsElapsed() / 1e9);
+        };
+    }
     return runImport(options, callbacks);
 }
 
@@ -144,8 +158,15 @@ int main(int argc, char **argv)
         (void)ScoreStore::createGradeDatabase(db, QStringLiteral("60917"));
         QElapsedTimer timer;
         timer.start();
-        const ImportOutcome outcome = importInProcess(args[2], db);
-        std::printf("%s %.3f s\n", outcome.stored ? "ok" : "failed", timer.nsecsElapsed() / 1e9);
+        std::vector<std::pair<ImportStage, double>> stages;
+        const ImportOutcome outcome = importInProcess(args[2], db, &stages);
+        const double total = timer.nsecsElapsed() / 1e9;
+        std::printf("%s %.3f s", outcome.stored ? "ok" : "failed", total);
+        const char *names[] = {"reading", "full marks", "ranking", "storing"};
+        for (size_t i = 0; i < stages.size(); ++i)
+            std::printf("; %s %.3f s", names[int(stages[i].first)],
+                        (i + 1 < stages.size() ? stages[i + 1].second : total) - stages[i].second);
+        std::printf("\n");
         return 0;
     }
     if (args.size() > 2 && args[1] == QLatin1String("--write")) {
@@ -169,10 +190,11 @@ int main(int argc, char **argv)
         return path;
     };
     const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
+    const QString before = qEnvironmentVariable("MARQIVO_BENCH_BEFORE");
     // One import by marqivo-cli into a new grade; the figure gets its time and peak memory.
-    auto cliImport = [&](bench::Figure &figure, const QString &workbook) {
+    auto cliImport = [&](bench::Figure &figure, const QString &workbook, const QString &program) {
         const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
-        if (!bench::timeProgram(figure, cli,
+        if (!bench::timeProgram(figure, program,
                                 {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
                                  QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
                                  QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
@@ -185,7 +207,7 @@ int main(int argc, char **argv)
     {
         int rows;
         double megabytes, floor, read, inProcess;
-        bench::Figure command;
+        bench::Figure command, beforeCommand;
     };
     std::vector<Row> curve;
     for (int rows : sizes) {
@@ -193,7 +215,7 @@ int main(int argc, char **argv)
         // Written by a child process, so that the writer's memory does not count here.
         runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
                  nullptr);
-        Row row{rows, QFileInfo(xlsx).size() / 1e6, 0, 0, 0, {}};
+        Row row{rows, QFileInfo(xlsx).size() / 1e6, 0, 0, 0, {}, {}};
         std::vector<double> floor, read, inProcess;
         for (int i = 0; i < repeats; ++i) {
             // New grade databases are made before the clock starts (making one hashes the password).
@@ -204,7 +226,9 @@ int main(int argc, char **argv)
                 const ImportOutcome outcome = importInProcess(xlsx, db);
                 if (!outcome.stored) std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
             }));
-            cliImport(row.command, xlsx);
+            cliImport(row.command, xlsx, cli);
+            if (!before.isEmpty())
+                cliImport(row.beforeCommand, xlsx, before);
         }
         row.floor = median(floor);
         row.read = median(read);
@@ -220,6 +244,18 @@ int main(int argc, char **argv)
         std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %8.3f %12.1f\n", r.rows, r.megabytes,
                     r.floor, r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
                     r.command.wallMs() / 1000 / r.floor, r.command.cpuMs() / 1000, r.command.peak());
+    for (const Row &r : curve)
+        std::printf("%d rows: whole import %.1fx the unzip floor in this process, %.1fx by marqivo-cli (goal: 4x)\n",
+                    r.rows, r.inProcess / r.floor, r.command.wallMs() / 1000 / r.floor);
+    if (!before.isEmpty()) {
+        std::printf("before (%s) and now, marqivo-cli import, same run:\n", qPrintable(before));
+        std::printf("%8s %12s %12s %8s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before peak MB",
+                    "now peak MB");
+        for (const Row &r : curve)
+            std::printf("%8d %12.3f %12.3f %8.2f %14.1f %14.1f\n", r.rows, r.beforeCommand.wallMs() / 1000,
+                        r.command.wallMs() / 1000, r.command.wallMs() / r.beforeCommand.wallMs(),
+                        r.beforeCommand.peak(), r.command.peak());
+    }
 
     // The .xls reader program streams the cells of a workbook it parses apart.
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
@@ -229,10 +265,16 @@ int main(int argc, char **argv)
         python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
     const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
-    bench::Figure xlsCommand;
-    for (int i = 0; i < repeats; ++i)
-        cliImport(xlsCommand, xls);
+    bench::Figure xlsCommand, xlsBefore;
+    for (int i = 0; i < repeats; ++i) {
+        cliImport(xlsCommand, xls, cli);
+        if (!before.isEmpty())
+            cliImport(xlsBefore, xls, before);
+    }
     std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s, peak %.1f MB\n",
                 xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.peak());
+    if (!before.isEmpty())
+        std::printf(".xls %d rows, marqivo-cli import before: %.3f s, peak %.1f MB\n", xlsRows,
+                    xlsBefore.wallMs() / 1000, xlsBefore.peak());
     return 0;
 }
