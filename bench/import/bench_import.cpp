@@ -206,8 +206,8 @@ int main(int argc, char **argv)
     struct Row
     {
         int rows;
-        double megabytes, floor, read, inProcess;
-        bench::Figure command, beforeCommand;
+        double megabytes;
+        bench::Figure floor, read, inProcess, command, beforeCommand;
     };
     std::vector<Row> curve;
     for (int rows : sizes) {
@@ -215,46 +215,59 @@ int main(int argc, char **argv)
         // Written by a child process, so that the writer's memory does not count here.
         runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
                  nullptr);
-        Row row{rows, QFileInfo(xlsx).size() / 1e6, 0, 0, 0, {}, {}};
-        std::vector<double> floor, read, inProcess;
+        Row row{rows, QFileInfo(xlsx).size() / 1e6, {}, {}, {}, {}, {}};
         for (int i = 0; i < repeats; ++i) {
             // New grade databases are made before the clock starts (making one hashes the password).
             const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
-            floor.push_back(timeIt(1, [&] { unzipParts(xlsx); }));
-            read.push_back(timeIt(1, [&] { readAlone(xlsx); }));
-            inProcess.push_back(timeIt(1, [&] {
+            bench::timeInProcess(row.floor, [&] {
+                unzipParts(xlsx);
+                return true;
+            });
+            bench::timeInProcess(row.read, [&] { return readAlone(xlsx) > 0; });
+            bench::timeInProcess(row.inProcess, [&] {
                 const ImportOutcome outcome = importInProcess(xlsx, db);
                 if (!outcome.stored) std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
-            }));
+                return outcome.stored;
+            });
             cliImport(row.command, xlsx, cli);
             if (!before.isEmpty())
                 cliImport(row.beforeCommand, xlsx, before);
         }
-        row.floor = median(floor);
-        row.read = median(read);
-        row.inProcess = median(inProcess);
         curve.push_back(std::move(row));
         QFile::remove(xlsx);
     }
 
-    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor)\n", repeats);
-    std::printf("%8s %7s %8s %15s %15s %15s %8s %12s\n", "rows", ".xlsx MB", "floor", "read alone", "import (here)",
-                "marqivo-cli", "cli cpu", "cli peak MB");
+    // On a shared machine the wall clock includes waiting for a core: the processor time (all
+    // threads of the process) is given beside it.
+    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor's wall time)\n",
+                repeats);
+    std::printf("%8s %7s %13s %20s %20s %20s %8s\n", "rows", ".xlsx MB", "floor (cpu)", "read alone (cpu)",
+                "import here (cpu)", "marqivo-cli (cpu)", "cli MB");
+    for (const Row &r : curve) {
+        const double floor = r.floor.wallMs() / 1000;
+        auto column = [floor](const bench::Figure &f) {
+            return QStringLiteral("%1 %2x (%3)")
+                .arg(f.wallMs() / 1000, 0, 'f', 3)
+                .arg(f.wallMs() / 1000 / floor, 4, 'f', 1)
+                .arg(f.cpuMs() / 1000, 0, 'f', 2);
+        };
+        std::printf("%8d %7.1f %6.3f (%4.2f) %20s %20s %20s %8.1f\n", r.rows, r.megabytes, floor, r.floor.cpuMs() / 1000,
+                    qPrintable(column(r.read)), qPrintable(column(r.inProcess)), qPrintable(column(r.command)),
+                    r.command.peak());
+    }
     for (const Row &r : curve)
-        std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %8.3f %12.1f\n", r.rows, r.megabytes,
-                    r.floor, r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
-                    r.command.wallMs() / 1000 / r.floor, r.command.cpuMs() / 1000, r.command.peak());
-    for (const Row &r : curve)
-        std::printf("%d rows: whole import %.1fx the unzip floor in this process, %.1fx by marqivo-cli (goal: 4x)\n",
-                    r.rows, r.inProcess / r.floor, r.command.wallMs() / 1000 / r.floor);
+        std::printf("%d rows: the whole import takes %.1fx the unzip floor in this process, %.1fx by marqivo-cli "
+                    "(goal: at most 4x)\n",
+                    r.rows, r.inProcess.wallMs() / r.floor.wallMs(), r.command.wallMs() / r.floor.wallMs());
     if (!before.isEmpty()) {
         std::printf("before (%s) and now, marqivo-cli import, same run:\n", qPrintable(before));
-        std::printf("%8s %12s %12s %8s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before peak MB",
-                    "now peak MB");
+        std::printf("%8s %12s %12s %8s %12s %12s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before cpu",
+                    "now cpu", "before peak MB", "now peak MB");
         for (const Row &r : curve)
-            std::printf("%8d %12.3f %12.3f %8.2f %14.1f %14.1f\n", r.rows, r.beforeCommand.wallMs() / 1000,
-                        r.command.wallMs() / 1000, r.command.wallMs() / r.beforeCommand.wallMs(),
-                        r.beforeCommand.peak(), r.command.peak());
+            std::printf("%8d %12.3f %12.3f %8.2f %12.3f %12.3f %14.1f %14.1f\n", r.rows,
+                        r.beforeCommand.wallMs() / 1000, r.command.wallMs() / 1000,
+                        r.command.wallMs() / r.beforeCommand.wallMs(), r.beforeCommand.cpuMs() / 1000,
+                        r.command.cpuMs() / 1000, r.beforeCommand.peak(), r.command.peak());
     }
 
     // The .xls reader program streams the cells of a workbook it parses apart.
@@ -271,10 +284,12 @@ int main(int argc, char **argv)
         if (!before.isEmpty())
             cliImport(xlsBefore, xls, before);
     }
-    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s, peak %.1f MB\n",
-                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.peak());
+    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s (cpu %.3f s), "
+                "peak %.1f MB\n",
+                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.cpuMs() / 1000,
+                xlsCommand.peak());
     if (!before.isEmpty())
-        std::printf(".xls %d rows, marqivo-cli import before: %.3f s, peak %.1f MB\n", xlsRows,
-                    xlsBefore.wallMs() / 1000, xlsBefore.peak());
+        std::printf(".xls %d rows, marqivo-cli import before: %.3f s (cpu %.3f s), peak %.1f MB\n", xlsRows,
+                    xlsBefore.wallMs() / 1000, xlsBefore.cpuMs() / 1000, xlsBefore.peak());
     return 0;
 }

@@ -223,7 +223,10 @@ private:
             m_currentRow = row;
         }
         if (column <= 5) {
-            m_ids[column - 1] = workbookCellText(cell);
+            if (cell.kind == WorkbookCell::Kind::Text)
+                m_ids[column - 1] = cell.text; // no second copy through workbookCellText()
+            else
+                m_ids[column - 1] = workbookCellText(cell);
             m_hasContent = true;
         } else if (column <= m_columnLimit) {
             const double v = workbookCellNumber(cell);
