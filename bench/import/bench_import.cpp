@@ -2,7 +2,9 @@
 // Import benchmark: generated workbooks of 10,000, 100,000 and 400,000 rows x 9 subjects (.xlsx)
 // and XLS_ROWS rows (.xls). For each size, side by side in one run: unzipping the sheet and the
 // shared strings (the floor), reading alone, the whole import in this process, and the whole
-// import by marqivo-cli with its peak memory. Medians of REPEATS runs.
+// import by marqivo-cli with its peak memory. Medians of REPEATS runs. With MARQIVO_BENCH_BEFORE
+// naming the marqivo-cli of an earlier build (copied out with its helper programs beside it),
+// that one imports the same workbooks in the same run, for a before/after comparison.
 //   bench_import [REPEATS=5 [ROWS,ROWS,…=10000,100000,400000 [XLS_ROWS=50000]]]
 #include "common/benchgrade.h"
 #include "data/importstore.h"
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -105,7 +109,9 @@ int runChild(const QString &program, const QStringList &arguments, long *peak)
 }
 
 // The whole import as the command-line tool runs it: nine full marks of 100, 语数英 as main subjects.
-ImportOutcome importInProcess(const QString &workbook, const QString &database)
+// `stages`: the time each stage of the import began, for the profiling aid.
+ImportOutcome importInProcess(const QString &workbook, const QString &database,
+                              std::vector<std::pair<ImportStage, double>> *stages = nullptr)
 {
     ImportOptions options;
     options.role = UserRole::Administrator;
@@ -122,6 +128,14 @@ ImportOutcome importInProcess(const QString &workbook, const QString &database)
             form.mainTicks[k] = k < 3;
         return FullMarkAnswer{FullMarkAnswer::Action::Save, form};
     };
+    QElapsedTimer timer;
+    timer.start();
+    if (stages) {
+        callbacks.progress = [stages, &timer](ImportStage stage, qint64, qint64) {
+            if (stages->empty() || stages->back().first != stage)
+                stages->emplace_back(stage, timer.nsecsElapsed() / 1e9);
+        };
+    }
     return runImport(options, callbacks);
 }
 
@@ -144,8 +158,15 @@ int main(int argc, char **argv)
         (void)ScoreStore::createGradeDatabase(db, QStringLiteral("60917"));
         QElapsedTimer timer;
         timer.start();
-        const ImportOutcome outcome = importInProcess(args[2], db);
-        std::printf("%s %.3f s\n", outcome.stored ? "ok" : "failed", timer.nsecsElapsed() / 1e9);
+        std::vector<std::pair<ImportStage, double>> stages;
+        const ImportOutcome outcome = importInProcess(args[2], db, &stages);
+        const double total = timer.nsecsElapsed() / 1e9;
+        std::printf("%s %.3f s", outcome.stored ? "ok" : "failed", total);
+        const char *names[] = {"reading", "full marks", "ranking", "storing"};
+        for (size_t i = 0; i < stages.size(); ++i)
+            std::printf("; %s %.3f s", names[int(stages[i].first)],
+                        (i + 1 < stages.size() ? stages[i + 1].second : total) - stages[i].second);
+        std::printf("\n");
         return 0;
     }
     if (args.size() > 2 && args[1] == QLatin1String("--write")) {
@@ -169,10 +190,11 @@ int main(int argc, char **argv)
         return path;
     };
     const QString cli = QStringLiteral(MARQIVO_CLI_PATH);
+    const QString before = qEnvironmentVariable("MARQIVO_BENCH_BEFORE");
     // One import by marqivo-cli into a new grade; the figure gets its time and peak memory.
-    auto cliImport = [&](bench::Figure &figure, const QString &workbook) {
+    auto cliImport = [&](bench::Figure &figure, const QString &workbook, const QString &program) {
         const QString db = freshDatabase(QStringLiteral("c%1.mdb").arg(run++));
-        if (!bench::timeProgram(figure, cli,
+        if (!bench::timeProgram(figure, program,
                                 {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
                                  QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
                                  QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
@@ -184,8 +206,8 @@ int main(int argc, char **argv)
     struct Row
     {
         int rows;
-        double megabytes, floor, read, inProcess;
-        bench::Figure command;
+        double megabytes;
+        bench::Figure floor, read, inProcess, command, beforeCommand;
     };
     std::vector<Row> curve;
     for (int rows : sizes) {
@@ -193,33 +215,60 @@ int main(int argc, char **argv)
         // Written by a child process, so that the writer's memory does not count here.
         runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
                  nullptr);
-        Row row{rows, QFileInfo(xlsx).size() / 1e6, 0, 0, 0, {}};
-        std::vector<double> floor, read, inProcess;
+        Row row{rows, QFileInfo(xlsx).size() / 1e6, {}, {}, {}, {}, {}};
         for (int i = 0; i < repeats; ++i) {
             // New grade databases are made before the clock starts (making one hashes the password).
             const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
-            floor.push_back(timeIt(1, [&] { unzipParts(xlsx); }));
-            read.push_back(timeIt(1, [&] { readAlone(xlsx); }));
-            inProcess.push_back(timeIt(1, [&] {
+            bench::timeInProcess(row.floor, [&] {
+                unzipParts(xlsx);
+                return true;
+            });
+            bench::timeInProcess(row.read, [&] { return readAlone(xlsx) > 0; });
+            bench::timeInProcess(row.inProcess, [&] {
                 const ImportOutcome outcome = importInProcess(xlsx, db);
                 if (!outcome.stored) std::printf("import failed: %s\n", qPrintable(outcome.stop.text));
-            }));
-            cliImport(row.command, xlsx);
+                return outcome.stored;
+            });
+            cliImport(row.command, xlsx, cli);
+            if (!before.isEmpty())
+                cliImport(row.beforeCommand, xlsx, before);
         }
-        row.floor = median(floor);
-        row.read = median(read);
-        row.inProcess = median(inProcess);
         curve.push_back(std::move(row));
         QFile::remove(xlsx);
     }
 
-    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor)\n", repeats);
-    std::printf("%8s %7s %8s %15s %15s %15s %8s %12s\n", "rows", ".xlsx MB", "floor", "read alone", "import (here)",
-                "marqivo-cli", "cli cpu", "cli peak MB");
+    // On a shared machine the wall clock includes waiting for a core: the processor time (all
+    // threads of the process) is given beside it.
+    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor's wall time)\n",
+                repeats);
+    std::printf("%8s %7s %13s %20s %20s %20s %8s\n", "rows", ".xlsx MB", "floor (cpu)", "read alone (cpu)",
+                "import here (cpu)", "marqivo-cli (cpu)", "cli MB");
+    for (const Row &r : curve) {
+        const double floor = r.floor.wallMs() / 1000;
+        auto column = [floor](const bench::Figure &f) {
+            return QStringLiteral("%1 %2x (%3)")
+                .arg(f.wallMs() / 1000, 0, 'f', 3)
+                .arg(f.wallMs() / 1000 / floor, 4, 'f', 1)
+                .arg(f.cpuMs() / 1000, 0, 'f', 2);
+        };
+        std::printf("%8d %7.1f %6.3f (%4.2f) %20s %20s %20s %8.1f\n", r.rows, r.megabytes, floor, r.floor.cpuMs() / 1000,
+                    qPrintable(column(r.read)), qPrintable(column(r.inProcess)), qPrintable(column(r.command)),
+                    r.command.peak());
+    }
     for (const Row &r : curve)
-        std::printf("%8d %7.1f %8.3f %8.3f %5.1fx %8.3f %5.1fx %8.3f %5.1fx %8.3f %12.1f\n", r.rows, r.megabytes,
-                    r.floor, r.read, r.read / r.floor, r.inProcess, r.inProcess / r.floor, r.command.wallMs() / 1000,
-                    r.command.wallMs() / 1000 / r.floor, r.command.cpuMs() / 1000, r.command.peak());
+        std::printf("%d rows: the whole import takes %.1fx the unzip floor in this process, %.1fx by marqivo-cli "
+                    "(goal: at most 4x)\n",
+                    r.rows, r.inProcess.wallMs() / r.floor.wallMs(), r.command.wallMs() / r.floor.wallMs());
+    if (!before.isEmpty()) {
+        std::printf("before (%s) and now, marqivo-cli import, same run:\n", qPrintable(before));
+        std::printf("%8s %12s %12s %8s %12s %12s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before cpu",
+                    "now cpu", "before peak MB", "now peak MB");
+        for (const Row &r : curve)
+            std::printf("%8d %12.3f %12.3f %8.2f %12.3f %12.3f %14.1f %14.1f\n", r.rows,
+                        r.beforeCommand.wallMs() / 1000, r.command.wallMs() / 1000,
+                        r.command.wallMs() / r.beforeCommand.wallMs(), r.beforeCommand.cpuMs() / 1000,
+                        r.command.cpuMs() / 1000, r.beforeCommand.peak(), r.command.peak());
+    }
 
     // The .xls reader program streams the cells of a workbook it parses apart.
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
@@ -229,10 +278,18 @@ int main(int argc, char **argv)
         python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
     const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
-    bench::Figure xlsCommand;
-    for (int i = 0; i < repeats; ++i)
-        cliImport(xlsCommand, xls);
-    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s, peak %.1f MB\n",
-                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.peak());
+    bench::Figure xlsCommand, xlsBefore;
+    for (int i = 0; i < repeats; ++i) {
+        cliImport(xlsCommand, xls, cli);
+        if (!before.isEmpty())
+            cliImport(xlsBefore, xls, before);
+    }
+    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s (cpu %.3f s), "
+                "peak %.1f MB\n",
+                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.cpuMs() / 1000,
+                xlsCommand.peak());
+    if (!before.isEmpty())
+        std::printf(".xls %d rows, marqivo-cli import before: %.3f s (cpu %.3f s), peak %.1f MB\n", xlsRows,
+                    xlsBefore.wallMs() / 1000, xlsBefore.cpuMs() / 1000, xlsBefore.peak());
     return 0;
 }

@@ -242,6 +242,12 @@ void ImportTexts::push_back(QStringView text)
     m_spans.push_back(span);
 }
 
+void ImportTexts::reserve(qsizetype texts, qsizetype chars)
+{
+    m_spans.reserve(size_t(texts));
+    m_chars.reserve(size_t(chars));
+}
+
 void ImportTexts::resize(qsizetype n)
 {
     if (n >= size()) return;

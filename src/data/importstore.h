@@ -34,6 +34,10 @@ public:
         return QStringView(m_chars.data() + s.offset, qsizetype(s.length));
     }
     QString operator[](qsizetype i) const { return view(i).toString(); }
+    // Room for `texts` texts of `chars` characters in all, so that a large import does not copy
+    // what it has read each time the blocks grow.
+    void reserve(qsizetype texts, qsizetype chars);
+    qsizetype characters() const { return qsizetype(m_chars.size()); }
     // Keeps the first n texts.
     void resize(qsizetype n);
     void clear();

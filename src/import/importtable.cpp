@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -22,6 +23,7 @@ const QStringList expectedHeader = {QStringLiteral("成绩名称"), QStringLiter
 const QStringList generatedColumns = {QStringLiteral("班名"), QStringLiteral("总分"), QStringLiteral("总名"),
                                       QStringLiteral("主总"), QStringLiteral("主名")};
 constexpr int maxColumns = 16384;
+constexpr qsizetype maxRows = 1048576;
 
 Notice headerError(const QString &text) { return Notice::info(text, importtexts::headerTitle); }
 
@@ -158,7 +160,10 @@ public:
         m_currentRow = -1;
         m_hasContent = false;
         const CellSink sink = [this](int row, int column, const WorkbookCell &cell) { return take(row, column, cell); };
+        m_sheetFirstRow = m_table.rowCount;
+        m_reserved = false;
         const ReadProgress sheetProgress = [&](qint64 done, qint64 total) {
+            reserveFor(done, total);
             if (progress)
                 progress(done, total);
             if (cancelled && cancelled())
@@ -218,7 +223,10 @@ private:
             m_currentRow = row;
         }
         if (column <= 5) {
-            m_ids[column - 1] = workbookCellText(cell);
+            if (cell.kind == WorkbookCell::Kind::Text)
+                m_ids[column - 1] = cell.text; // no second copy through workbookCellText()
+            else
+                m_ids[column - 1] = workbookCellText(cell);
             m_hasContent = true;
         } else if (column <= m_columnLimit) {
             const double v = workbookCellNumber(cell);
@@ -228,6 +236,28 @@ private:
                 m_out.notices.append(Notice::timed(importtexts::notScore, importtexts::importTitle, 2000));
         }
         return true;
+    }
+
+    // Once the first rows are read, room for as many more as the rest of the sheet holds at that
+    // density (a little over): growing the blocks step by step copied every row read so far each
+    // time and touched twice the memory. The sheet's own size bounds the guess, so does the
+    // format's row limit; room not used is never touched.
+    void reserveFor(qint64 done, qint64 total)
+    {
+        const qsizetype read = m_table.rowCount - m_sheetFirstRow;
+        if (m_reserved || read < 64 || done <= 0 || total <= done)
+            return;
+        m_reserved = true;
+        const double perUnit = double(read) / double(done);
+        const qsizetype expected =
+            std::min<qsizetype>(qsizetype(perUnit * double(total - done) * 1.05) + 1024, maxRows);
+        const qsizetype rows = std::min<qsizetype>(m_table.rowCount + expected, maxRows);
+        if (rows <= m_table.rowCount)
+            return;
+        const qsizetype textsPerRow = 5;
+        const double charsPerRow = double(m_table.identifiers.characters()) / double(m_table.rowCount);
+        m_table.scores.reserve(size_t(rows * m_table.rowStride()));
+        m_table.identifiers.reserve(rows * textsPerRow, qsizetype(charsPerRow * double(rows) * 1.05) + 1024);
     }
 
     // The header row is complete once a later row starts (or the sheet ends).
@@ -288,6 +318,8 @@ private:
     QString m_ids[5];
     std::vector<double> m_scores;
     bool m_hasContent = false;
+    qsizetype m_sheetFirstRow = 0; // the table's rows before this sheet
+    bool m_reserved = false;
 };
 
 // Rows at the end without an exam name are left out, as the template's trimming does.

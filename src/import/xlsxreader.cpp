@@ -54,10 +54,15 @@ constexpr int mb = 1024 * 1024;
 
 enum class Limit { None, Rows, Columns, CellText };
 
+// Names are short: one pass, no library call (this runs for every element of a sheet).
 const char *localName(const char *name)
 {
-    const char *colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
+    const char *local = name;
+    for (const char *p = name; *p; ++p) {
+        if (*p == ':')
+            local = p + 1;
+    }
+    return local;
 }
 
 const char *attribute(const char **atts, const char *wanted)
@@ -766,7 +771,17 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
     switch (n[0]) {
     case 'c':
         if (n[1] == 0) {
-            const char *r = attribute(atts, "r");
+            // One pass over the cell's attributes for its reference and its type.
+            const char *r = nullptr;
+            const char *t = nullptr;
+            for (const char **a = atts; *a; a += 2) {
+                const char *an = localName(a[0]);
+                // The first of each, as attribute() finds it (prefixes may repeat a local name).
+                if (an[0] == 'r' && an[1] == 0 && !r)
+                    r = a[1];
+                else if (an[0] == 't' && an[1] == 0 && !t)
+                    t = a[1];
+            }
             int row = 0;
             const int column = r ? columnOfReference(r, &row) : 0;
             s->column = column > 0 ? column : s->column + 1;
@@ -776,7 +791,7 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
                 return s->refuse(Limit::Columns);
             if (s->row > maxRows)
                 return s->refuse(Limit::Rows);
-            s->type = cellTypeOf(attribute(atts, "t"));
+            s->type = cellTypeOf(t);
             s->value.clear();
             s->hasValue = false;
             s->inInline = false;

@@ -153,6 +153,65 @@ TEST_F(ImportTableTest, AllSheetsFollowEachOtherAndSkipLaterHeaders)
     EXPECT_EQ(readPath(fixtures + QStringLiteral("three_sheets.xls"), QString()).stop.text, importtexts::noSheet);
 }
 
+// Sheets large enough to be read in several pieces, whose rows change length part-way: the room
+// the reader sets aside from the first rows is too little or too much, and every row still
+// arrives whole and in order, over one sheet or several.
+TEST_F(ImportTableTest, LargeSheetsWithRowsOfChangingLengthArriveWhole)
+{
+    struct Run
+    {
+        int rows;
+        int examLength; // the exam name's length: long rows first read as a thin sheet
+    };
+    struct Case
+    {
+        const char *name;
+        QList<QList<Run>> sheets;
+        QString choice;
+    };
+    const Case cases[] = {
+        {"long rows, then many short ones", {{{1200, 300}, {5000, 2}}}, QStringLiteral("1")},
+        {"short rows, then a few long ones", {{{5000, 2}, {300, 300}}}, QStringLiteral("1")},
+        {"two sheets of different density", {{{3000, 2}}, {{800, 300}, {3000, 4}}}, importtexts::allSheets},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<SheetSpec> sheets;
+        QStringList exams, names;
+        QList<double> firstScores;
+        for (const QList<Run> &runs : c.sheets) {
+            Rows rows{header()};
+            for (const Run &run : runs) {
+                for (int i = 0; i < run.rows; ++i) {
+                    const int n = int(names.size());
+                    const QString exam = QString(run.examLength, QChar(u'考')) + QString::number(n % 7);
+                    const QString name = QStringLiteral("学生%1").arg(n);
+                    rows.append({QStringLiteral("is:") + exam, QStringLiteral("1班"), QStringLiteral("01"),
+                                 QStringLiteral("n:%1").arg(n), QStringLiteral("is:") + name,
+                                 QStringLiteral("n:%1").arg(n % 151 / 2.0), QStringLiteral("n:2"), QStringLiteral("n:3")});
+                    exams.append(exam);
+                    names.append(name);
+                    firstScores.append(n % 151 / 2.0);
+                }
+            }
+            sheets.append({QStringLiteral("S%1").arg(sheets.size() + 1), rows});
+        }
+        const QString p = dir.filePath(QStringLiteral("large%1.xlsx").arg(counter++));
+        writeXlsx(p, sheets);
+        const ReadOutcome r = readPath(p, c.choice);
+        ASSERT_TRUE(r.ok) << r.stop.text.toStdString();
+        ASSERT_EQ(r.table.rowCount, names.size());
+        ASSERT_EQ(r.table.scores.size(), size_t(names.size() * r.table.rowStride()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(r.table.identifier(i, 0), exams[i]) << i;
+            ASSERT_EQ(r.table.identifier(i, 3), QString::number(i)) << i;
+            ASSERT_EQ(r.table.identifier(i, 4), names[i]) << i;
+            ASSERT_EQ(r.table.score(i, 0), firstScores[i]) << i;
+            ASSERT_EQ(r.table.score(i, 2), 3) << i;
+        }
+    }
+}
+
 TEST_F(ImportTableTest, AllSheetsRefusesASheetWithAnotherHeader)
 {
     const QString p = dir.filePath(QStringLiteral("mixed.xlsx"));
