@@ -81,21 +81,19 @@ int printCommand(Context &ctx)
     ScoreStore store;
     if (!ctx.openDatabase(store))
         return Refused;
-    auto rows = namedTable(ctx, store, named);
-    if (!rows)
+    auto page = namedTable(ctx, store, named);
+    if (!page)
         return Refused;
-    const auto table = rows->table();
-    if (!table) {
-        ctx.printNotice(readFailure(table.error()));
-        return Refused;
-    }
+    // The report reads the rows as it is laid out and painted: the score grid of a large grade is
+    // never held; a row that cannot be read stops the build or the PDF with its reason.
+    const TableRows rows = page->rows();
     // Opened from the main window: the title is the exam and the page caption.
     const ReportBuild built =
-        named.view ? pageReport(*table, printSettingsPath(ctx.programDirectory),
+        named.view ? pageReport(rows, printSettingsPath(ctx.programDirectory),
                                 analysisTitleSubject(*named.view, analysisSelection(ctx, *named.view),
                                                      analysisOptions(ctx, *named.view).value_or(AnalysisOptions{})),
                                 analysisViewCaption(*named.view))
-                   : pageReport(*table, printSettingsPath(ctx.programDirectory),
+                   : pageReport(rows, printSettingsPath(ctx.programDirectory),
                                 ctx.option(QStringLiteral("exam")), pageCaption(*named.page));
     if (!built.table) {
         ctx.printNotice(built.notice);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <memory>
 
 namespace marqivo {
 
@@ -174,7 +175,7 @@ void placeTitle(ReportTable &t, int span, const QString &title)
 
 // Row 5 holds the headings: the serial column first when asked for; the name columns are 5 mm
 // wider.
-void placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+void placeHeadings(ReportTable &t, const QList<Cell> &header, const QList<int> &columns, const PrintOptions &o)
 {
     const int W = boxNumber(o.columnWidth);
     const int span = int(columns.size()) + (o.serial ? 1 : 0);
@@ -184,7 +185,7 @@ void placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &co
         if (o.serial && k == 2) {
             heading = printtexts::serialHeading;
         } else {
-            heading = source.text(0, columns[k - (o.serial ? 3 : 2)]);
+            heading = cellText(header.value(columns[k - (o.serial ? 3 : 2)]));
             if (nameColumns.contains(heading))
                 width = W + 50;
         }
@@ -194,18 +195,24 @@ void placeHeadings(ReportTable &t, const CellTable &source, const QList<int> &co
     t.setRowHeights(5, 1, boxNumber(o.rowHeight));
 }
 
-// One report row per data row of the source, numbered when the serial column is on.
-void placeRows(ReportTable &t, const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+// One report row per data row of the source, numbered when the serial column is on. The rows'
+// texts are read from the source as the report is laid out and painted, never all held.
+void placeRows(ReportTable &t, const TableRows &source, const QList<int> &columns, const PrintOptions &o)
 {
-    const int H = boxNumber(o.rowHeight);
-    for (int r = 1; r < source.rowCount(); ++r) {
-        const int row = t.appendRow(H);
-        int k = 2;
-        if (o.serial)
-            t.setText(row, k++, QString::number(r));
-        for (int c : columns)
-            t.setText(row, k++, source.text(r, c));
-    }
+    const int dataRows = qMax(0, source.rowCount - 1);
+    t.appendSourceRows(dataRows, boxNumber(o.rowHeight), 2,
+                       [read = source.row, columns, serial = o.serial](int i) -> Result<QStringList> {
+                           const Result<QList<Cell>> row = read(i + 1);
+                           if (!row)
+                               return row.failure();
+                           QStringList texts;
+                           texts.reserve(columns.size() + 1);
+                           if (serial)
+                               texts.append(QString::number(i + 1));
+                           for (int c : columns)
+                               texts.append(cellText(row->value(c)));
+                           return texts;
+                       });
 }
 
 // Paper, orientation, margins, page numbers, rows per page; shrunk to the page when the columns
@@ -267,28 +274,32 @@ void applyFonts(ReportTable &t, const TitleFont &title, const QString &fontSize,
 int fitToContent(ReportTable &t, int span)
 {
     ReportTextMeasure measure; // texts repeat (numbers, class names): measure each once
-    auto extent = [&](const ReportCell &cell) {
-        return measure.width(cell.text, cell.fontName, cell.fontAttributes,
+    auto extent = [&](const QString &text, const ReportCell &cell) {
+        return measure.width(text, cell.fontName, cell.fontAttributes,
                              cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
     };
     // A little over what the text measures: printers and PDF viewers round glyph sizes.
     auto room = [](double textWidth) { return int(std::ceil(textWidth * 1.03 + reportTextRoom)); };
-    // Row by row, as the table is stored.
+    // Row by row in one pass: the rows of a large source are read as they come.
     QList<int> needed(span + 2, 0);
     for (int c = 2; c <= span + 1; ++c)
         needed[c] = t.columnWidth(c);
-    for (int r = 5; r <= t.rowCount(); ++r)
+    for (int r = 5; r <= t.rowCount(); ++r) {
+        const QStringList texts = t.texts(r);
         for (int c = 2; c <= span + 1; ++c) {
-            const ReportCell &cell = t.cell(r, c);
-            if (!cell.text.isEmpty()) needed[c] = qMax(needed[c], room(extent(cell)));
+            const QString &text = texts.at(c - 1);
+            if (text.isEmpty()) continue;
+            const ReportCell &format = t.format(r, c);
+            needed[c] = qMax(needed[c], room(extent(text, format)));
         }
+    }
     int total = 0;
     for (int c = 2; c <= span + 1; ++c) {
         t.setColumnWidths(c, 1, needed[c]);
         total += needed[c];
     }
     for (int r : {3, 5}) {
-        const ReportCell &cell = t.cell(r, 2);
+        const ReportCell &cell = t.format(r, 2);
         const TextExtent line = reportTextExtent(QStringLiteral("0"), cell.fontName, cell.fontAttributes,
                                                  cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
         const int needed = int(std::ceil(line.height + reportLineWidth));
@@ -296,8 +307,7 @@ int fitToContent(ReportTable &t, int span)
             if (t.rowHeight(3) < needed) t.setRowHeights(3, 1, needed);
         } else {
             // The headings and every data row share the body font.
-            for (int row = 5; row <= t.rowCount(); ++row)
-                if (t.rowHeight(row) < needed) t.setRowHeights(row, 1, needed);
+            t.raiseRowHeights(5, t.rowCount() - 4, needed);
         }
     }
     return total;
@@ -317,23 +327,33 @@ int namingColumns(const ReportTable &t, int span, bool serial)
 
 } // namespace
 
-ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+ReportBuild buildReport(const TableRows &source, const QList<int> &columns, const PrintOptions &o)
 {
     ReportBuild out;
     if (columns.isEmpty()) {
         out.notice = Notice::info(printtexts::noColumns, printtexts::noColumnsTitle);
         return out;
     }
+    const Result<QList<Cell>> header = source.rowCount > 0 ? source.row(0) : Result<QList<Cell>>(QList<Cell>());
+    if (!header) {
+        out.notice = Notice::warning(header.error(), printtexts::readFailedTitle);
+        return out;
+    }
     ReportTable t = ReportTable::fromTemplate();
     const int span = int(columns.size()) + (o.serial ? 1 : 0);
-    const int dataRows = qMax(0, source.rowCount() - 1);
+    const int dataRows = qMax(0, source.rowCount - 1);
     t.insertColumns(1, span);
     placeTitle(t, span, o.title.trimmed());
-    placeHeadings(t, source, columns, o);
+    placeHeadings(t, *header, columns, o);
     placeRows(t, source, columns, o);
     t.setColumnWidths(1, 1, 1);
     applyFonts(t, titleFontOf(o.titleFont), o.fontSize, dataRows, span);
     const int totalWidth = fitToContent(t, span);
+    // A row that could not be read would print empty: nothing is built.
+    if (!t.sourceError().isEmpty()) {
+        out.notice = Notice::warning(t.sourceError(), printtexts::readFailedTitle);
+        return out;
+    }
     applyPageSettings(t, o, totalWidth);
     t.setHeaderRows(5);
     t.setRepeatedColumns(namingColumns(t, span, o.serial));
@@ -342,14 +362,38 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
     return out;
 }
 
-PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
-                          const std::optional<QString> &derivedTitle)
+namespace {
+
+// The table's rows for a report that reads them later: the copy shares the table's rows and
+// keeps them alive as long as the report.
+TableRows heldRows(const CellTable &table)
+{
+    const auto held = std::make_shared<const CellTable>(table);
+    TableRows rows = TableRows::of(*held);
+    rows.row = [held, read = std::move(rows.row)](int r) { return read(r); };
+    return rows;
+}
+
+} // namespace
+
+ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &o)
+{
+    return buildReport(heldRows(source), columns, o);
+}
+
+PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount, const std::optional<QString> &derivedTitle)
 {
     PrintSetup setup;
     setup.options = loadPrintOptions(settingsPath);
     if (derivedTitle) setup.options.title = *derivedTitle;
-    setup.columns = restoreColumnChoice(setup.options.fields, source.columnCount);
+    setup.columns = restoreColumnChoice(setup.options.fields, columnCount);
     return setup;
+}
+
+PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
+                          const std::optional<QString> &derivedTitle)
+{
+    return loadPrintSetup(settingsPath, source.columnCount, derivedTitle);
 }
 
 QList<int> chosenColumns(const QList<bool> &checked)
@@ -360,15 +404,26 @@ QList<int> chosenColumns(const QList<bool> &checked)
     return columns;
 }
 
-ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup)
+ReportBuild buildPageReport(const TableRows &source, const PrintSetup &setup)
 {
     return buildReport(source, chosenColumns(setup.columns), setup.options);
+}
+
+ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup)
+{
+    return buildPageReport(heldRows(source), setup);
+}
+
+ReportBuild pageReport(const TableRows &source, const QString &settingsPath, const QString &exam,
+                       const QString &pageCaption)
+{
+    return buildPageReport(source, loadPrintSetup(settingsPath, source.columnCount, reportTitle(exam, pageCaption)));
 }
 
 ReportBuild pageReport(const CellTable &source, const QString &settingsPath, const QString &exam,
                        const QString &pageCaption)
 {
-    return buildPageReport(source, loadPrintSetup(settingsPath, source, reportTitle(exam, pageCaption)));
+    return pageReport(heldRows(source), settingsPath, exam, pageCaption);
 }
 
 } // namespace marqivo

@@ -24,6 +24,7 @@ inline const QString noColumns = QStringLiteral("当前没有可打印的内容�
 inline const QString noColumnsTitle = QStringLiteral("温馨提示");
 inline const QString templateFailed = QStringLiteral("读取打印模板失败。");
 inline const QString templateFailedTitle = QStringLiteral("失败");
+inline const QString readFailedTitle = QStringLiteral("失败");
 inline const QString yes = QStringLiteral("真");
 inline const QString no = QStringLiteral("假");
 // Paper items as the paper list shows them; item i has the paper value i + 1.
@@ -81,7 +82,11 @@ struct ReportBuild
 };
 
 // Builds the report of the source table (row 0 the headings) for the chosen source columns, in the
-// order given. An empty choice gives the notice "当前没有可打印的内容，请选择要打印的列。".
+// order given. An empty choice gives the notice "当前没有可打印的内容，请选择要打印的列。". The
+// report reads its body rows from the source as it is laid out and painted, a few blocks of them
+// at a time, so the source must outlive it; a source row that cannot be read gives its reason as
+// the notice. The CellTable form keeps (a shared copy of) the table with the report.
+ReportBuild buildReport(const TableRows &source, const QList<int> &columns, const PrintOptions &options);
 ReportBuild buildReport(const CellTable &source, const QList<int> &columns, const PrintOptions &options);
 
 // The print window's choices as it opens for a page's table: the stored settings, the column
@@ -92,14 +97,18 @@ struct PrintSetup
     PrintOptions options;
     QList<bool> columns; // one per column of the table, true when checked
 };
+PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount, const std::optional<QString> &derivedTitle);
 PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
                           const std::optional<QString> &derivedTitle);
 // The checked columns' indexes, in order.
 QList<int> chosenColumns(const QList<bool> &checked);
 // The report of a page's table with these choices: what "打印预览(&P)" and "生成PDF(&D)" build.
+ReportBuild buildPageReport(const TableRows &source, const PrintSetup &setup);
 ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup);
 // The report the print window opened from the main window builds when nothing is changed in it:
 // what marqivo-cli print writes.
+ReportBuild pageReport(const TableRows &source, const QString &settingsPath, const QString &exam,
+                       const QString &pageCaption);
 ReportBuild pageReport(const CellTable &source, const QString &settingsPath, const QString &exam,
                        const QString &pageCaption);
 

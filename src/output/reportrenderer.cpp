@@ -116,14 +116,16 @@ private:
         const int n = int(cols.size());
         for (int i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
+            const QStringList texts = t.texts(r); // one read of the row for all its cells
             for (int at = 0; at < n; ++at) {
                 const int c = cols[at];
                 const QRect merged = t.mergedArea(r, c);
                 const bool isMerged = merged.width() > 1 || merged.height() > 1;
                 // A merged cell's text lives in its top-left cell; on a page that continues a wide
                 // table it is written over the part of the merge the page shows.
-                const ReportCell &cell = isMerged ? t.cell(merged.top(), merged.left()) : t.cell(r, c);
-                if (cell.text.isEmpty())
+                const ReportCell &cell = isMerged ? t.format(merged.top(), merged.left()) : t.format(r, c);
+                const QString text = isMerged ? t.text(merged.top(), merged.left()) : texts.value(c - 1);
+                if (text.isEmpty())
                     continue;
                 QRectF box(xs[at], ys[i], xs[at + 1] - xs[at], ys[i + 1] - ys[i]);
                 if (isMerged) {
@@ -140,7 +142,7 @@ private:
                 if (box.width() <= 0 || box.height() <= 0)
                     continue;
                 setFont(cell, k);
-                paintCellText(cell, box, k, printLeft, printRight);
+                paintCellText(cell, text, box, k, printLeft, printRight);
             }
         }
     }
@@ -148,12 +150,13 @@ private:
     // The text stays whole inside its cell's lines: where it does not fit it is drawn smaller,
     // never cut, since a cut number reads as another value ("4722.5" as "722."). A cell without
     // lines (the title) may first spread over the printable width.
-    void paintCellText(const ReportCell &cell, const QRectF &box, double k, double printLeft, double printRight)
+    void paintCellText(const ReportCell &cell, const QString &text, const QRectF &box, double k, double printLeft,
+                       double printRight)
     {
         const Qt::Alignment align = alignmentFlags(cell.alignment);
         const double side = reportTextRoom / 2 * k;
         QRectF room = box.adjusted(side, reportLineWidth / 2 * k, -side, -reportLineWidth / 2 * k);
-        double textWidth = metrics->horizontalAdvance(cell.text);
+        double textWidth = metrics->horizontalAdvance(text);
         if (textWidth > room.width() && cell.borders == 0)
             room = QRectF(printLeft, room.top(), printRight - printLeft, room.height());
         const QFontMetricsF *m = &*metrics;
@@ -170,7 +173,7 @@ private:
             for (;;) {
                 font.setPixelSize(pixels);
                 smaller.emplace(font, p.device());
-                if (pixels <= 1 || (smaller->horizontalAdvance(cell.text) <= room.width() &&
+                if (pixels <= 1 || (smaller->horizontalAdvance(text) <= room.width() &&
                                     smaller->height() <= room.height()))
                     break;
                 --pixels;
@@ -178,7 +181,7 @@ private:
             p.setFont(font);
             fontSet = false; // the next cell sets its own font again
             m = &*smaller;
-            textWidth = m->horizontalAdvance(cell.text);
+            textWidth = m->horizontalAdvance(text);
         }
         double x = (align & Qt::AlignLeft)    ? room.left()
                    : (align & Qt::AlignRight) ? room.right() - textWidth
@@ -189,7 +192,7 @@ private:
                          : (align & Qt::AlignBottom) ? room.bottom() - descent
                                                      : box.center().y() + (ascent - descent) / 2;
         // Placed by hand: a drawText into a rectangle lays the text out a second time.
-        p.drawText(QPointF(x, y), cell.text);
+        p.drawText(QPointF(x, y), text);
     }
 
     bool sameMerge(int r1, int c1, int r2, int c2) const
@@ -204,13 +207,13 @@ private:
     {
         const int r = rows[i], n = int(cols.size());
         if (j == 0)
-            return t.cell(r, cols[0]).borders & borderflag::left;
+            return t.format(r, cols[0]).borders & borderflag::left;
         if (j == n)
-            return t.cell(r, cols[n - 1]).borders & borderflag::right;
+            return t.format(r, cols[n - 1]).borders & borderflag::right;
         const int a = cols[j - 1], b = cols[j];
         if (sameMerge(r, a, r, b))
             return false;
-        return (t.cell(r, a).borders & borderflag::right) || (t.cell(r, b).borders & borderflag::left);
+        return (t.format(r, a).borders & borderflag::right) || (t.format(r, b).borders & borderflag::left);
     }
 
     // A horizontal line at row boundary i (0 … n) above page row i, in column c.
@@ -218,12 +221,12 @@ private:
     {
         const int n = int(rows.size());
         if (i == 0)
-            return t.cell(rows[0], c).borders & borderflag::top;
+            return t.format(rows[0], c).borders & borderflag::top;
         if (i == n)
-            return t.cell(rows[n - 1], c).borders & borderflag::bottom;
+            return t.format(rows[n - 1], c).borders & borderflag::bottom;
         if (sameMerge(rows[i - 1], c, rows[i], c))
             return false;
-        return (t.cell(rows[i - 1], c).borders & borderflag::bottom) || (t.cell(rows[i], c).borders & borderflag::top);
+        return (t.format(rows[i - 1], c).borders & borderflag::bottom) || (t.format(rows[i], c).borders & borderflag::top);
     }
 
     void paintLines(const QList<int> &rows)
@@ -265,7 +268,7 @@ private:
     {
         int first = 0, last = 0; // 1-based positions on the page
         for (int at = 1; at <= int(cols.size()); ++at) {
-            const int b = t.cell(row, cols[at - 1]).borders;
+            const int b = t.format(row, cols[at - 1]).borders;
             if ((b & borderflag::left) && first == 0)
                 first = at;
             if (b & borderflag::right)
@@ -406,17 +409,35 @@ double ReportTextMeasure::width(const QString &text, const QString &fontName, in
 
 namespace {
 
-// The smallest text height of the table's cells below the title.
+// The smallest text height of the table's cells below the title. A column of source rows is
+// only read when its height would be smaller than the smallest so far, and only until its first
+// text: the body of a large table is not read again to find what its headings already say.
 int smallestBodyText(const ReportTable &t)
 {
     int smallest = 0;
-    for (int r = 4; r <= t.rowCount(); ++r)
+    const int fixed = t.rowCount() - t.sourceRowCount();
+    for (int r = 4; r <= fixed; ++r)
         for (int c = 1; c <= t.columnCount(); ++c) {
-            const ReportCell &cell = t.cell(r, c);
+            const ReportCell &cell = t.format(r, c);
             if (cell.text.isEmpty()) continue;
             const int h = cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight;
             smallest = smallest == 0 ? h : qMin(smallest, h);
         }
+    for (int r = qMax(4, fixed + 1); r <= t.rowCount();) {
+        const int end = t.formatRunEnd(r);
+        for (int c = 1; c <= t.columnCount(); ++c) {
+            const ReportCell &cell = t.format(r, c);
+            const int h = cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight;
+            if (smallest != 0 && h >= smallest)
+                continue;
+            for (int row = r; row <= end; ++row)
+                if (!t.text(row, c).isEmpty()) {
+                    smallest = h;
+                    break;
+                }
+        }
+        r = end + 1;
+    }
     return smallest > 0 ? smallest : ReportTable::defaultFontHeight;
 }
 
@@ -531,12 +552,14 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
     PagePainter(painter, table, paper).paint(pages, page);
 }
 
-bool paintReport(const ReportTable &table, QPagedPaintDevice &device)
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon)
 {
+    if (!table.sourceError().isEmpty())
+        return fail(table.sourceError());
     const ReportPagination pages(table);
     QPainter painter;
     if (!painter.begin(&device))
-        return false;
+        return fail(QStringLiteral("无法开始打印."));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The whole sheet in device units, whatever margins the device keeps.
@@ -547,8 +570,17 @@ bool paintReport(const ReportTable &table, QPagedPaintDevice &device)
         if (i > 0)
             device.newPage();
         paintReportPage(painter, table, pages, i, sheet);
+        // A row that could not be read would print as an empty row: the print stops there.
+        if (!table.sourceError().isEmpty()) {
+            if (abandon)
+                abandon();
+            painter.end();
+            return fail(table.sourceError());
+        }
     }
-    return painter.end();
+    if (!painter.end())
+        return fail(QStringLiteral("无法完成打印."));
+    return {};
 }
 
 bool writeReportPdf(const ReportTable &table, const QString &path, QString *error)
@@ -565,9 +597,9 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
         writer.setCreator(QStringLiteral("ZemviaMarqivo"));
         writer.setTitle(table.rowCount() >= 3 ? table.text(3, 2) : QString());
         writer.setPageLayout(reportPageLayout(table));
-        if (!paintReport(table, writer)) {
+        if (const Status painted = paintReport(table, writer); !painted) {
             if (error)
-                *error = QStringLiteral("无法生成PDF文件.");
+                *error = table.sourceError().isEmpty() ? QStringLiteral("无法生成PDF文件.") : painted.error();
             file.cancelWriting();
             return false;
         }

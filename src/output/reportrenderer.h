@@ -87,8 +87,10 @@ QPageLayout reportPageLayout(const ReportTable &table);
 // Paints one page; paper is the whole sheet in device coordinates.
 void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPagination &pages, int page,
                      const QRectF &paper);
-// Paints every page on a device already set to reportPageLayout(); false when painting cannot start.
-bool paintReport(const ReportTable &table, QPagedPaintDevice &device);
+// Paints every page on a device already set to reportPageLayout(). Fails when painting cannot
+// start, or with the source's reason when a row of it cannot be read: then `abandon` is called
+// before the painting ends (a printer drops the job), and no further page is painted.
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon = {});
 // Writes the report as a PDF file (replaced only when complete); the reason in *error otherwise.
 bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/reporttable.h"
 
+#include <algorithm>
+
 namespace marqivo {
 
 QSize paperSizeOf(int paper)
@@ -34,6 +36,10 @@ void ReportTable::insertColumns(int after, int count)
         return;
     for (QList<ReportCell> &row : m_cells)
         row.insert(after, count, ReportCell{});
+    for (Run &run : m_runs)
+        run.formats.insert(after, count, ReportCell{});
+    if (m_sourceRows > 0)
+        m_source.columnOf.insert(after, count, -1);
     m_widths.insert(after, count, 100);
     for (QRect &m : m_merges) {
         if (m.left() > after)
@@ -45,9 +51,77 @@ void ReportTable::insertColumns(int after, int count)
 
 int ReportTable::appendRow(int height)
 {
+    if (m_sourceRows > 0)
+        return rowCount();
     m_cells.append(QList<ReportCell>(columnCount()));
     m_heights.append(qMax(0, height));
     return rowCount();
+}
+
+int ReportTable::appendSourceRows(int count, int height, int firstColumn, ReportRowTexts texts)
+{
+    if (count <= 0 || m_sourceRows > 0 || !texts)
+        return rowCount();
+    m_runs = {Run{fixedRows() + 1, qMax(0, height), QList<ReportCell>(columnCount())}};
+    m_sourceRows = count;
+    m_source = SourceTexts{};
+    m_source.read = std::move(texts);
+    for (int c = 1; c <= columnCount(); ++c)
+        m_source.columnOf.append(c >= firstColumn ? c - firstColumn : -1);
+    return rowCount();
+}
+
+int ReportTable::runIndex(int row) const
+{
+    const auto it = std::upper_bound(m_runs.cbegin(), m_runs.cend(), row,
+                                     [](int r, const Run &run) { return r < run.first; });
+    return int(it - m_runs.cbegin()) - 1;
+}
+
+void ReportTable::splitAt(int row)
+{
+    if (row <= fixedRows() || row > rowCount())
+        return;
+    const int i = runIndex(row);
+    if (i < 0 || m_runs[i].first == row)
+        return;
+    Run tail = m_runs[i];
+    tail.first = row;
+    m_runs.insert(i + 1, std::move(tail));
+}
+
+const QList<QStringList> &ReportTable::sourceBlock(int block) const
+{
+    SourceTexts &s = m_source;
+    if (const auto it = s.blocks.constFind(block); it != s.blocks.constEnd()) {
+        if (s.recent.last() != block) {
+            s.recent.removeOne(block);
+            s.recent.append(block);
+        }
+        return *it;
+    }
+    const int first = block * sourceBlockRows;
+    const int n = qMin(sourceBlockRows, m_sourceRows - first);
+    QList<QStringList> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        // After a failure the source is not asked again: the print ends with that reason.
+        if (!s.error.isEmpty()) {
+            rows.append(QStringList());
+            continue;
+        }
+        Result<QStringList> texts = s.read(first + i);
+        if (!texts) {
+            s.error = texts.error();
+            rows.append(QStringList());
+            continue;
+        }
+        rows.append(std::move(*texts));
+    }
+    while (s.blocks.size() >= heldSourceBlocks && !s.recent.isEmpty())
+        s.blocks.remove(s.recent.takeFirst());
+    s.recent.append(block);
+    return *s.blocks.insert(block, std::move(rows));
 }
 
 bool ReportTable::clip(int &row, int &column, int &rows, int &columns) const
@@ -63,16 +137,26 @@ template <typename F> void ReportTable::forRange(int row, int column, int rows, 
 {
     if (!clip(row, column, rows, columns))
         return;
-    for (int r = row; r < row + rows; ++r) {
+    const int last = row + rows - 1, lastColumn = column + columns - 1;
+    for (int r = row; r <= qMin(last, fixedRows()); ++r) {
         QList<ReportCell> &cells = m_cells[r - 1];
-        for (int c = column; c < column + columns; ++c)
-            f(cells[c - 1]);
+        for (int c = column; c <= lastColumn; ++c)
+            f(cells[c - 1], r, c);
     }
+    if (last <= fixedRows())
+        return;
+    // Every row of a run then stands alike towards the range: first, inside or last.
+    const int first = qMax(row, fixedRows() + 1);
+    for (int at : {first, first + 1, last, last + 1})
+        splitAt(at);
+    for (int i = runIndex(first); i < m_runs.size() && m_runs[i].first <= last; ++i)
+        for (int c = column; c <= lastColumn; ++c)
+            f(m_runs[i].formats[c - 1], m_runs[i].first, c);
 }
 
 ReportCell *ReportTable::at(int row, int column)
 {
-    if (row < 1 || column < 1 || row > rowCount() || column > columnCount())
+    if (row < 1 || column < 1 || row > fixedRows() || column > columnCount())
         return nullptr;
     return &m_cells[row - 1][column - 1];
 }
@@ -103,35 +187,72 @@ void ReportTable::setText(int row, int column, const QString &text)
 
 QString ReportTable::text(int row, int column) const
 {
-    return cell(row, column).text;
+    if (row > fixedRows() && row <= rowCount() && column >= 1 && column <= columnCount()) {
+        const int index = m_source.columnOf.value(column - 1, -1);
+        if (index < 0)
+            return {};
+        const int i = row - fixedRows() - 1;
+        return sourceBlock(i / sourceBlockRows).at(i % sourceBlockRows).value(index);
+    }
+    return format(row, column).text;
 }
 
-const ReportCell &ReportTable::cell(int row, int column) const
+QStringList ReportTable::texts(int row) const
+{
+    QStringList out;
+    if (row < 1 || row > rowCount())
+        return out;
+    out.reserve(columnCount());
+    if (row <= fixedRows()) {
+        for (const ReportCell &c : m_cells[row - 1])
+            out.append(c.text);
+        return out;
+    }
+    const int i = row - fixedRows() - 1;
+    const QStringList source = sourceBlock(i / sourceBlockRows).at(i % sourceBlockRows);
+    for (int c = 0; c < columnCount(); ++c) {
+        const int index = m_source.columnOf.value(c, -1);
+        out.append(index < 0 ? QString() : source.value(index));
+    }
+    return out;
+}
+
+ReportCell ReportTable::cell(int row, int column) const
+{
+    ReportCell c = format(row, column);
+    if (row > fixedRows())
+        c.text = text(row, column);
+    return c;
+}
+
+const ReportCell &ReportTable::format(int row, int column) const
 {
     static const ReportCell empty;
     if (row < 1 || column < 1 || row > rowCount() || column > columnCount())
         return empty;
-    return m_cells[row - 1][column - 1];
+    if (row <= fixedRows())
+        return m_cells[row - 1][column - 1];
+    return m_runs[runIndex(row)].formats[column - 1];
 }
 
 void ReportTable::setFontAttributes(int row, int column, int rows, int columns, int attributes)
 {
-    forRange(row, column, rows, columns, [&](ReportCell &c) { c.fontAttributes = attributes; });
+    forRange(row, column, rows, columns, [&](ReportCell &c, int, int) { c.fontAttributes = attributes; });
 }
 
 void ReportTable::setFontName(int row, int column, int rows, int columns, const QString &name)
 {
-    forRange(row, column, rows, columns, [&](ReportCell &c) { c.fontName = name; });
+    forRange(row, column, rows, columns, [&](ReportCell &c, int, int) { c.fontName = name; });
 }
 
 void ReportTable::setFontHeight(int row, int column, int rows, int columns, int height)
 {
-    forRange(row, column, rows, columns, [&](ReportCell &c) { c.fontHeight = qMax(0, height); });
+    forRange(row, column, rows, columns, [&](ReportCell &c, int, int) { c.fontHeight = qMax(0, height); });
 }
 
 void ReportTable::setAlignment(int row, int column, int rows, int columns, int alignment)
 {
-    forRange(row, column, rows, columns, [&](ReportCell &c) { c.alignment = alignment; });
+    forRange(row, column, rows, columns, [&](ReportCell &c, int, int) { c.alignment = alignment; });
 }
 
 void ReportTable::addBorders(int row, int column, int rows, int columns, int flags)
@@ -139,33 +260,51 @@ void ReportTable::addBorders(int row, int column, int rows, int columns, int fla
     if (!clip(row, column, rows, columns))
         return;
     const int lastRow = row + rows - 1, lastColumn = column + columns - 1;
-    for (int r = row; r <= lastRow; ++r) {
-        for (int c = column; c <= lastColumn; ++c) {
-            ReportCell &cell = m_cells[r - 1][c - 1];
-            if ((flags & borderflag::left) && c == column)
-                cell.borders |= borderflag::left;
-            if ((flags & borderflag::top) && r == row)
-                cell.borders |= borderflag::top;
-            if ((flags & borderflag::right) && c == lastColumn)
-                cell.borders |= borderflag::right;
-            if ((flags & borderflag::bottom) && r == lastRow)
-                cell.borders |= borderflag::bottom;
-            if ((flags & borderflag::betweenRows) && r < lastRow)
-                cell.borders |= borderflag::bottom;
-            if ((flags & borderflag::betweenRows) && r > row)
-                cell.borders |= borderflag::top;
-            if ((flags & borderflag::betweenColumns) && c < lastColumn)
-                cell.borders |= borderflag::right;
-            if ((flags & borderflag::betweenColumns) && c > column)
-                cell.borders |= borderflag::left;
-        }
-    }
+    forRange(row, column, rows, columns, [&](ReportCell &cell, int r, int c) {
+        if ((flags & borderflag::left) && c == column)
+            cell.borders |= borderflag::left;
+        if ((flags & borderflag::top) && r == row)
+            cell.borders |= borderflag::top;
+        if ((flags & borderflag::right) && c == lastColumn)
+            cell.borders |= borderflag::right;
+        if ((flags & borderflag::bottom) && r == lastRow)
+            cell.borders |= borderflag::bottom;
+        if ((flags & borderflag::betweenRows) && r < lastRow)
+            cell.borders |= borderflag::bottom;
+        if ((flags & borderflag::betweenRows) && r > row)
+            cell.borders |= borderflag::top;
+        if ((flags & borderflag::betweenColumns) && c < lastColumn)
+            cell.borders |= borderflag::right;
+        if ((flags & borderflag::betweenColumns) && c > column)
+            cell.borders |= borderflag::left;
+    });
+}
+
+template <typename F> void ReportTable::forSourceRuns(int first, int last, F f)
+{
+    first = qMax(first, fixedRows() + 1);
+    if (first > last)
+        return;
+    splitAt(first);
+    splitAt(last + 1);
+    for (int i = runIndex(first); i < m_runs.size() && m_runs[i].first <= last; ++i)
+        f(m_runs[i]);
 }
 
 void ReportTable::setRowHeights(int first, int count, int height)
 {
-    for (int r = qMax(1, first); r < first + count && r <= rowCount(); ++r)
+    const int last = qMin(first + count - 1, rowCount());
+    for (int r = qMax(1, first); r <= qMin(last, fixedRows()); ++r)
         m_heights[r - 1] = qMax(0, height);
+    forSourceRuns(qMax(1, first), last, [&](Run &run) { run.height = qMax(0, height); });
+}
+
+void ReportTable::raiseRowHeights(int first, int count, int minimum)
+{
+    const int last = qMin(first + count - 1, rowCount());
+    for (int r = qMax(1, first); r <= qMin(last, fixedRows()); ++r)
+        m_heights[r - 1] = qMax(m_heights[r - 1], minimum);
+    forSourceRuns(qMax(1, first), last, [&](Run &run) { run.height = qMax(run.height, minimum); });
 }
 
 void ReportTable::setColumnWidths(int first, int count, int width)
@@ -174,9 +313,21 @@ void ReportTable::setColumnWidths(int first, int count, int width)
         m_widths[c - 1] = qMax(0, width);
 }
 
+int ReportTable::formatRunEnd(int row) const
+{
+    if (row <= fixedRows() || row > rowCount())
+        return row;
+    const int i = runIndex(row);
+    return i + 1 < m_runs.size() ? m_runs[i + 1].first - 1 : rowCount();
+}
+
 int ReportTable::rowHeight(int row) const
 {
-    return m_heights.value(row - 1, 0);
+    if (row < 1 || row > rowCount())
+        return 0;
+    if (row <= fixedRows())
+        return m_heights[row - 1];
+    return m_runs[runIndex(row)].height;
 }
 
 int ReportTable::columnWidth(int column) const

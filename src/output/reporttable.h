@@ -5,10 +5,15 @@
 // table is clipped to it, one that starts outside it is ignored.
 #pragma once
 
+#include "data/result.h"
+
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace marqivo {
 
@@ -40,6 +45,10 @@ struct ReportCell
     quint8 borders = 0; // 1 left, 2 top, 4 right, 8 bottom side of this cell
 };
 
+// The texts of one body row read from a report's source (0-based row), one per column from the
+// source's first column on.
+using ReportRowTexts = std::function<Result<QStringList>(int row)>;
+
 class ReportTable
 {
 public:
@@ -51,12 +60,23 @@ public:
     // spacer column 1 wide; margins 230, scale 100.
     static ReportTable fromTemplate();
 
-    int rowCount() const { return int(m_cells.size()); }
+    int rowCount() const { return fixedRows() + m_sourceRows; }
     int columnCount() const { return int(m_widths.size()); }
 
     void insertColumns(int after, int count);
-    // Appends an empty row at the end; returns the new row count.
+    // Appends an empty row at the end; returns the new row count. Not after source rows.
     int appendRow(int height = 0);
+    // Appends `count` rows of `height` whose texts come from `texts` (columns firstColumn …) as
+    // they are needed, a bounded number of them held at a time: the body of a large table is
+    // never copied. They are the table's last rows; range operations treat them as any others,
+    // but setText leaves them alone. A row that cannot be read prints empty and its reason stays
+    // in sourceError(); rows after it are not read. Returns the new row count.
+    int appendSourceRows(int count, int height, int firstColumn, ReportRowTexts texts);
+    int sourceRowCount() const { return m_sourceRows; }
+    // The last row from `row` on that has the formats and height of `row` (a fixed row: itself).
+    int formatRunEnd(int row) const;
+    // Why a source row could not be read; empty while every row read so far could.
+    QString sourceError() const { return m_source.error; }
 
     void merge(int row, int column, int rows, int columns);
     // The merged rectangle (x = column, y = row, 1-based) that holds the cell, or a 1×1 rectangle.
@@ -65,7 +85,11 @@ public:
 
     void setText(int row, int column, const QString &text);
     QString text(int row, int column) const;
-    const ReportCell &cell(int row, int column) const;
+    // The texts of a whole row, [column - 1]: one read of a source row for all its cells.
+    QStringList texts(int row) const;
+    // A cell with its text; format() is the same without the text (cheaper on source rows).
+    ReportCell cell(int row, int column) const;
+    const ReportCell &format(int row, int column) const;
 
     void setFontAttributes(int row, int column, int rows, int columns, int attributes);
     void setFontName(int row, int column, int rows, int columns, const QString &name);
@@ -74,6 +98,8 @@ public:
     void addBorders(int row, int column, int rows, int columns, int flags);
 
     void setRowHeights(int first, int count, int height);
+    // Rows lower than `minimum` are made that high.
+    void raiseRowHeights(int first, int count, int minimum);
     void setColumnWidths(int first, int count, int width);
     int rowHeight(int row) const;
     int columnWidth(int column) const;
@@ -94,12 +120,42 @@ public:
     int repeatedColumns() const { return qMin(m_repeatedColumns, qMax(0, columnCount() - 1)); }
 
 private:
+    // Source rows in runs of rows that share their formats and height: an operation on a range
+    // splits the runs at its edges, so that every row of a run is treated alike.
+    struct Run
+    {
+        int first = 0; // 1-based row
+        int height = 0;
+        QList<ReportCell> formats; // [column - 1], no texts
+    };
+    // The texts of the source rows read last, in blocks.
+    struct SourceTexts
+    {
+        ReportRowTexts read;
+        QList<int> columnOf; // [column - 1]: index into a source row's texts, -1 none
+        QHash<int, QList<QStringList>> blocks;
+        QList<int> recent; // block numbers, least recently used first
+        QString error;
+    };
+    static constexpr int sourceBlockRows = 256;
+    static constexpr int heldSourceBlocks = 8;
+
+    int fixedRows() const { return int(m_cells.size()); }
     bool clip(int &row, int &column, int &rows, int &columns) const;
+    // f(cell, row, column) over a clipped range; on source rows once per run, with the run's
+    // first row, after splitting the runs at the range's first, second, last and after-last rows.
     template <typename F> void forRange(int row, int column, int rows, int columns, F f);
     ReportCell *at(int row, int column);
+    int runIndex(int row) const;
+    void splitAt(int row);
+    template <typename F> void forSourceRuns(int first, int last, F f);
+    const QList<QStringList> &sourceBlock(int block) const;
 
-    QList<QList<ReportCell>> m_cells; // [row - 1][column - 1]
+    QList<QList<ReportCell>> m_cells; // fixed rows: [row - 1][column - 1]
     QList<int> m_heights;
+    int m_sourceRows = 0;
+    QList<Run> m_runs;
+    mutable SourceTexts m_source;
     QList<int> m_widths;
     QList<QRect> m_merges;
     PrintSettings m_settings;

@@ -99,7 +99,9 @@ void OutputController::openPrintWindow(int page)
     if (m_printWindow)
         m_printWindow->close();
     PrintJob job;
-    job.source = grid->table();
+    // The grid's rows as it hands them out, read while the report is built and painted: a large
+    // grade is never copied whole for printing.
+    job.source = grid->gridModel()->rows();
     job.settingsPath = printSettingsPath(m_window.session().programDirectory);
     job.caption = printtexts::caption;
     job.titleMarker = printtexts::titleMarker;

@@ -84,13 +84,16 @@ PrintWindow::PrintWindow(PrintJob job, QWidget *parent) : QWidget(parent, Qt::Wi
     setObjectName(QStringLiteral("PrintWindow"));
     buildControls();
     setWindowTitle(m_job.caption);
+    // Only the header row is read here: the list offers the columns by their headings.
+    const Result<QList<Cell>> header =
+        m_job.source.rowCount > 0 ? m_job.source.row(0) : Result<QList<Cell>>(QList<Cell>());
     for (int c = 0; c < m_job.source.columnCount; ++c) {
-        auto *item = new QListWidgetItem(m_job.source.text(0, c), m_list);
+        auto *item = new QListWidgetItem(header ? cellText(header->value(c)) : QString(), m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     }
     // The stored settings and column choice; opened from the main window, the title is the exam
     // and the page caption.
-    showSetup(loadPrintSetup(m_job.settingsPath, m_job.source,
+    showSetup(loadPrintSetup(m_job.settingsPath, m_job.source.columnCount,
                              m_job.titleMarker.isEmpty() ? std::nullopt
                                                          : std::optional<QString>(m_job.derivedTitle)));
     closeOnEscape(this);
@@ -318,8 +321,13 @@ void PrintWindow::preview()
     if (const QScreen *screen = (parentWidget() ? parentWidget() : this)->screen())
         m_preview->resize(screen->availableGeometry().size() * 0.85);
     placeOver(m_preview, parentWidget() ? parentWidget() : this);
-    connect(m_preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *printer) { paintReport(*m_report, *printer); });
+    connect(m_preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *printer) {
+        // A source row that cannot be read ends the job unprinted, with its reason.
+        const Status painted = paintReport(*m_report, *printer, [printer] { printer->abort(); });
+        if (!painted)
+            showNotice(m_preview ? static_cast<QWidget *>(m_preview) : this,
+                       Notice::warning(QStringLiteral("无法打印:%1").arg(painted.error()), QStringLiteral("失败")));
+    });
     // Once the preview is closed the print window is gone for good.
     connect(m_preview, &QDialog::finished, this, [this] {
         m_preview = nullptr;

@@ -26,12 +26,12 @@ class QVBoxLayout;
 
 namespace marqivo::ui {
 
-// What the window prints: the source grid's table (hidden rows and columns included), the
-// settings file, the caption, and the title derived from the main window when the title marker
-// is set.
+// What the window prints: the source grid's rows (hidden rows and columns included), read as the
+// report is built and painted rather than copied, the settings file, the caption, and the title
+// derived from the main window when the title marker is set.
 struct PrintJob
 {
-    CellTable source;
+    TableRows source;
     QString settingsPath;
     QString caption = printtexts::caption;
     QString titleMarker;

@@ -407,3 +407,161 @@ TEST(BuildReport, AnEmptyTableStillHasItsHeadings)
     EXPECT_EQ(t.text(5, 2), QStringLiteral("姓名"));
     EXPECT_EQ(t.cell(5, 2).borders, 15);
 }
+
+// ---- a report read from its source as it is laid out and painted -------------------------------
+
+namespace {
+
+// Row r of a table that is never held: made when asked. The last row has the widest score, so a
+// column's width depends on a row read long after the first ones left the report's cache.
+QList<Cell> madeRow(int r, int rows)
+{
+    return {QStringLiteral("期中考试"), QStringLiteral("%1班").arg(r % 9 + 1), QStringLiteral("A%1").arg(r),
+            QStringLiteral("学生%1").arg(r), r == rows ? Cell(4722.5) : Cell(60 + r % 41 + 0.5), r % 7};
+}
+
+const QStringList madeHeader = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
+                                QStringLiteral("姓名"), QStringLiteral("语文"), QStringLiteral("语名")};
+
+// Rows made on demand; every read is counted, and the read numbered `failAt` (0-based) and every
+// later one fail.
+struct MadeSource
+{
+    int dataRows = 0;
+    int failAt = -1;
+    std::shared_ptr<int> reads = std::make_shared<int>(0);
+
+    TableRows rows() const
+    {
+        return {dataRows + 1, int(madeHeader.size()),
+                [n = dataRows, failAt = failAt, reads = reads](int r) -> Result<QList<Cell>> {
+                    const int read = (*reads)++;
+                    if (failAt >= 0 && read >= failAt)
+                        return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
+                    if (r == 0)
+                        return QList<Cell>(madeHeader.begin(), madeHeader.end());
+                    return madeRow(r, n);
+                }};
+    }
+    CellTable table() const
+    {
+        CellTable t(madeHeader);
+        for (int r = 1; r <= dataRows; ++r)
+            t.appendRow(madeRow(r, dataRows));
+        return t;
+    }
+};
+
+void expectSameReport(const ReportTable &a, const ReportTable &b, const char *what)
+{
+    ASSERT_EQ(a.rowCount(), b.rowCount()) << what;
+    ASSERT_EQ(a.columnCount(), b.columnCount()) << what;
+    for (int c = 1; c <= a.columnCount(); ++c)
+        EXPECT_EQ(a.columnWidth(c), b.columnWidth(c)) << what << " column " << c;
+    for (int r = 1; r <= a.rowCount(); ++r) {
+        ASSERT_EQ(a.rowHeight(r), b.rowHeight(r)) << what << " row " << r;
+        for (int c = 1; c <= a.columnCount(); ++c) {
+            const ReportCell x = a.cell(r, c), y = b.cell(r, c);
+            ASSERT_TRUE(x.text == y.text && x.fontName == y.fontName && x.fontHeight == y.fontHeight &&
+                        x.fontAttributes == y.fontAttributes && x.alignment == y.alignment && x.borders == y.borders)
+                << what << " cell " << r << "," << c << ": " << x.text.toStdString() << " / " << y.text.toStdString();
+        }
+    }
+    EXPECT_EQ(a.merges(), b.merges()) << what;
+    EXPECT_EQ(a.headerRows(), b.headerRows()) << what;
+    EXPECT_EQ(a.repeatedColumns(), b.repeatedColumns()) << what;
+    EXPECT_EQ(a.printSettings().scale, b.printSettings().scale) << what;
+    EXPECT_EQ(a.printSettings().rowsPerPage, b.printSettings().rowsPerPage) << what;
+    const ReportPagination pa(a), pb(b);
+    ASSERT_EQ(pa.pageCount(), pb.pageCount()) << what;
+    EXPECT_DOUBLE_EQ(pa.zoom(), pb.zoom()) << what;
+    for (int p = 0; p < pa.pageCount(); ++p) {
+        ASSERT_EQ(pa.bodyRows(p), pb.bodyRows(p)) << what << " page " << p;
+        ASSERT_EQ(pa.columns(p), pb.columns(p)) << what << " page " << p;
+    }
+}
+
+} // namespace
+
+// The report of a source that hands out its rows one at a time is the report of the same table
+// in memory. Building it reads every row once and painting reads each row at most once more: the
+// body is read as a stream, never cell by cell; of a source larger than the few blocks a report
+// keeps, painting reads every row again (the rows were not all held).
+TEST(ReportSource, RowsReadOnDemandGiveTheReportOfTheTableInMemory)
+{
+    struct Case { const char *what; int rows; bool serial; int style; const char *rowsPerPage, *width; QList<int> columns; };
+    const Case cases[] = {
+        {"several cache blocks, serial, style 1", 3000, true, 1, "25", "100", {0, 1, 2, 3, 4, 5}},
+        {"rows per page as fit, style 2", 700, false, 2, "", "100", {3, 4}},
+        {"style 4, columns reordered", 300, false, 4, "40", "100", {4, 3, 5}},
+        {"too wide for the page, style 3", 500, true, 3, "30", "600", {0, 1, 2, 3, 4, 5}},
+        {"one row", 1, true, 1, "25", "100", {3, 4}},
+        {"headings only", 0, false, 2, "25", "100", {3, 4}},
+    };
+    for (const Case &c : cases) {
+        PrintOptions o;
+        o.serial = c.serial;
+        o.lineStyle = c.style;
+        o.rowsPerPage = QString::fromLatin1(c.rowsPerPage);
+        o.columnWidth = QString::fromLatin1(c.width);
+        o.orientationIndex = 0;
+        MadeSource source{c.rows};
+        const ReportBuild streamed = buildReport(source.rows(), c.columns, o);
+        ASSERT_TRUE(streamed.table) << c.what;
+        EXPECT_EQ(*source.reads, c.rows + 1) << c.what << ": the build reads the header and every row once";
+        const ReportBuild held = buildReport(source.table(), c.columns, o);
+        ASSERT_TRUE(held.table) << c.what;
+        *source.reads = 0;
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("报表.pdf"));
+        ASSERT_TRUE(writeReportPdf(*streamed.table, pdf)) << c.what;
+        if (c.rows >= 3000)
+            EXPECT_EQ(*source.reads, c.rows) << c.what << ": painting reads every row once more";
+        else
+            EXPECT_LE(*source.reads, c.rows) << c.what << ": painting reads a row at most once more";
+        expectSameReport(*streamed.table, *held.table, c.what);
+    }
+    // 4722.5 in the last of 3000 rows widens its column as it would in memory.
+    MadeSource source{3000};
+    PrintOptions o;
+    EXPECT_GT(buildReport(source.rows(), {4}, o).table->columnWidth(2), 100);
+}
+
+// A source that fails part of the way ends the print with its reason: while the report is built,
+// nothing is built; while it is painted, the PDF is not written (an older file stays as it was).
+TEST(ReportSource, ASourceThatFailsEndsThePrintWithItsReason)
+{
+    const QString reason = QStringLiteral("读取成绩失败:数据库文件已损坏");
+    struct Case { const char *what; int failAt; bool built; };
+    const Case cases[] = {
+        {"the header", 0, false},
+        {"a row while the widths are fitted", 900, false},
+        {"the last row while fitted", 3000, false},
+        {"the first row painted", 3001, true},
+        {"a row of a later page", 3700, true},
+    };
+    for (const Case &c : cases) {
+        MadeSource source{3000, c.failAt};
+        const ReportBuild b = buildReport(source.rows(), {0, 3, 4}, PrintOptions{});
+        ASSERT_EQ(b.table.has_value(), c.built) << c.what;
+        if (!c.built) {
+            EXPECT_EQ(b.notice.text, reason) << c.what;
+            EXPECT_EQ(b.notice.title, QStringLiteral("失败")) << c.what;
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("报表.pdf"));
+        writeFile(pdf, "older");
+        QString error;
+        EXPECT_FALSE(writeReportPdf(*b.table, pdf, &error)) << c.what;
+        EXPECT_EQ(error, reason) << c.what;
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("older")) << c.what;
+        // Painted again, the failed report fails at once rather than printing empty rows.
+        const int reads = *source.reads;
+        EXPECT_FALSE(writeReportPdf(*b.table, pdf, &error)) << c.what;
+        EXPECT_EQ(*source.reads, reads) << c.what;
+    }
+}

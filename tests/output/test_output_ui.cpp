@@ -411,6 +411,51 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    // The print window offers the columns from the header row alone; the body is read when the
+    // report is built and painted, and a source that fails then ends the print with its reason:
+    // no file, and nothing said to be done.
+    void printWindowReadsTheHeadingsAloneAndAFailingSourceEndsThePrint_data()
+    {
+        // Which read of row 3 fails; the rows are more than a report keeps, so painting reads them again.
+        QTest::addColumn<int>("failingRead");
+        QTest::addColumn<QString>("said");
+        const QString reason = QStringLiteral("读取成绩失败:数据库文件已损坏");
+        QTest::newRow("while built") << 1 << reason;
+        QTest::newRow("while painted") << 2 << QStringLiteral("PDF文件无法写入:%1\n") + reason;
+    }
+
+    void printWindowReadsTheHeadingsAloneAndAFailingSourceEndsThePrint()
+    {
+        QFETCH(int, failingRead);
+        QFETCH(QString, said);
+        auto reads = std::make_shared<QList<int>>();
+        PrintJob job;
+        job.source = {3001, 2, [reads, failingRead](int r) -> Result<QList<Cell>> {
+                          reads->append(r);
+                          if (r == 0)
+                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 3 && reads->count(3) >= failingRead)
+                              return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
+                          return QList<Cell>{QStringLiteral("学生%1").arg(r), 80 + r};
+                      }};
+        job.settingsPath = settingsPath();
+        QPointer<PrintWindow> w = new PrintWindow(std::move(job), m_main);
+        w->show();
+        QCOMPARE(*reads, QList<int>{0});
+        QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("语文"));
+
+        const QString pdf = dirPath(QStringLiteral("坏的报表"));
+        m_notices->textAnswers = {pdf};
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮PDF")), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QString(said).replace(QStringLiteral("%1"), pdf + QStringLiteral(".pdf")));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("失败"));
+        QVERIFY(!QFile::exists(pdf + QStringLiteral(".pdf")));
+        QVERIFY(w->isVisible());
+        w->close();
+    }
+
     // ---- direct print of the chart pages ----------------------------------------------------
 
     void chartPagesPrintAsAPicture_data()

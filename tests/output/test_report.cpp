@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace marqivo;
 
@@ -85,6 +86,72 @@ TEST(ReportTable, TemplateAndRangesClippedOrIgnored)
     t.insertColumns(2, 2);
     EXPECT_EQ(t.mergedArea(3, 2), QRect(2, 3, 5, 1));
     EXPECT_EQ(t.mergedArea(4, 2), QRect(2, 4, 1, 1));
+}
+
+// Rows whose texts come from a source take every range operation as rows held in the table do:
+// ranges that start before them, inside them or past them, single rows, first and last rows.
+TEST(ReportTable, SourceRowsTakeEveryOperationAsHeldRowsDo)
+{
+    const int body = 12;
+    auto textOf = [](int i, int column) { return QStringLiteral("%1-%2").arg(i + 1).arg(column); };
+    ReportTable held = ReportTable::fromTemplate(), streamed = ReportTable::fromTemplate();
+    held.insertColumns(1, 3);
+    streamed.insertColumns(1, 3);
+    for (int i = 0; i < body; ++i) {
+        const int row = held.appendRow(60);
+        for (int c = 2; c <= 4; ++c)
+            held.setText(row, c, textOf(i, c));
+    }
+    streamed.appendSourceRows(body, 60, 2, [&](int i) -> Result<QStringList> {
+        return QStringList{textOf(i, 2), textOf(i, 3), textOf(i, 4)};
+    });
+    ASSERT_EQ(streamed.rowCount(), held.rowCount());
+
+    using Op = std::function<void(ReportTable &)>;
+    const struct { const char *what; Op op; } ops[] = {
+        {"box from the headings down", [](ReportTable &t) { t.addBorders(5, 2, t.rowCount() - 4, 3, 15); }},
+        {"lines inside part of the body", [](ReportTable &t) { t.addBorders(8, 2, 4, 3, 48); }},
+        {"one body row", [](ReportTable &t) { t.addBorders(10, 3, 1, 1, 63); }},
+        {"the last row and past it", [](ReportTable &t) { t.addBorders(17, 2, 9, 9, 31); }},
+        {"from the last row on", [](ReportTable &t) { t.setFontHeight(17, 1, 5, 5, 33); }},
+        {"fonts over headings and body", [](ReportTable &t) { t.setFontHeight(5, 2, 6, 3, 30); }},
+        {"alignment inside", [](ReportTable &t) { t.setAlignment(7, 3, 3, 2, 6); }},
+        {"attributes and names", [](ReportTable &t) {
+             t.setFontAttributes(9, 2, 2, 1, fontattr::bold);
+             t.setFontName(6, 4, 20, 1, QStringLiteral("黑体"));
+         }},
+        {"heights", [](ReportTable &t) {
+             t.setRowHeights(8, 3, 40);
+             t.raiseRowHeights(4, 30, 50);
+             t.setRowHeights(17, 1, 90);
+         }},
+        {"text set on a source row is left alone", [](ReportTable &t) {
+             if (t.sourceRowCount() == 0) return;
+             t.setText(7, 2, QStringLiteral("改"));
+         }},
+        {"a column inserted inside", [](ReportTable &t) { t.insertColumns(2, 1); }},
+        {"ignored ranges", [](ReportTable &t) {
+             t.addBorders(30, 1, 1, 1, 15);
+             t.setFontHeight(6, 9, 1, 1, 99);
+         }},
+    };
+    for (const auto &o : ops) {
+        o.op(held);
+        o.op(streamed);
+        ASSERT_EQ(streamed.columnCount(), held.columnCount()) << o.what;
+        for (int r = 1; r <= held.rowCount(); ++r) {
+            ASSERT_EQ(streamed.rowHeight(r), held.rowHeight(r)) << o.what << " row " << r;
+            EXPECT_EQ(streamed.texts(r), held.texts(r)) << o.what << " row " << r;
+            for (int c = 1; c <= held.columnCount(); ++c) {
+                const ReportCell a = streamed.cell(r, c), b = held.cell(r, c);
+                ASSERT_TRUE(a.text == b.text && a.fontName == b.fontName && a.fontHeight == b.fontHeight &&
+                            a.fontAttributes == b.fontAttributes && a.alignment == b.alignment &&
+                            a.borders == b.borders)
+                    << o.what << " cell " << r << "," << c;
+            }
+        }
+    }
+    EXPECT_EQ(streamed.appendRow(60), streamed.rowCount()) << "source rows stay the last rows";
 }
 
 TEST(ReportPagination, HeaderRowsRepeatAndRowsPerPageSplitsTheBody)

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Printing the score grid of a large grade to PDF, one process per figure so that each peak
+// memory is its own:
+//   bench_print build DIR ROWS   writes the grade 一年级.mdb of ROWS records into DIR
+//   bench_print print DIR PDF    opens the main window on it and prints its score grid (every
+//                                column, the print window's settings as it opens) to PDF, as
+//                                the print window does: from the grid's rows as it hands them
+//                                out, or, in a build whose report needs the whole table, from
+//                                the grid's table
+// printscale.sh runs them for 10,000 / 100,000 / 400,000 records beside another build's.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "common/benchgrade.h"
+#include "data/platform.h"
+#include "data/session.h"
+#include "output/freeprint.h"
+#include "output/reportrenderer.h"
+#include "ui/mainwindow.h"
+#include "ui/noticelayer.h"
+#include "ui/scoregrid.h"
+
+using namespace marqivo;
+
+namespace {
+
+const QString database = QStringLiteral("一年级.mdb");
+
+// Whether this build's report reads its rows from a TableRows.
+template <typename Source>
+concept ReportsFromRows = requires(const Source &s, const QString &text) { pageReport(s, text, text, text); };
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+template <typename Rows> ReportBuild report(ui::ScoreGrid &grid, const QString &settings, const char **source)
+{
+    if constexpr (ReportsFromRows<Rows>) {
+        *source = "rows";
+        return pageReport(grid.gridModel()->rows(), settings, QString(), QStringLiteral("成绩汇总窗口"));
+    } else {
+        *source = "table";
+        return pageReport(grid.table(), settings, QString(), QStringLiteral("成绩汇总窗口"));
+    }
+}
+
+int print(const QString &dir, const QString &pdf)
+{
+    Session state;
+    state.programDirectory = QFileInfo(dir).absoluteFilePath() + QLatin1Char('/');
+    state.chooseDatabase(database);
+    state.role = UserRole::Administrator;
+    ui::DialogNotices notices;
+    QElapsedTimer t;
+    t.start();
+    ui::MainWindow window(state, notices);
+    window.resize(1600, 1000);
+    window.show();
+    ui::ScoreGrid *grid = window.scoreGrid();
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double open = msSince(t);
+    const double openPeak = platform::peakMemoryKiB() / 1024.0;
+
+    t.restart();
+    const char *source = "";
+    const ReportBuild built = report<TableRows>(*grid, printSettingsPath(state.programDirectory), &source);
+    if (!built.table) {
+        std::fprintf(stderr, "no report: %s\n", qPrintable(built.notice.text));
+        return 1;
+    }
+    const double build = msSince(t);
+    t.restart();
+    QString error;
+    if (!writeReportPdf(*built.table, pdf, &error)) {
+        std::fprintf(stderr, "no PDF: %s\n", qPrintable(error));
+        return 1;
+    }
+    const double write = msSince(t);
+    std::printf("records=%d source=%s open-ms=%.1f open-peak-MiB=%.1f build-ms=%.1f pdf-ms=%.1f print-ms=%.1f "
+                "pages=%d pdf-MiB=%.1f peak-MiB=%.1f\n",
+                grid->gridRowCount() - 1, source, open, openPeak, build, write, build + write,
+                ReportPagination(*built.table).pageCount(), QFileInfo(pdf).size() / 1048576.0,
+                platform::peakMemoryKiB() / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("build")) {
+        const Status built = bench::buildGrade(args[2], database, bench::shapeOfRows(args[3].toLongLong()));
+        if (!built)
+            std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
+        return built ? 0 : 1;
+    }
+    if (args.size() >= 4 && args[1] == QLatin1String("print"))
+        return print(args[2], args[3]);
+    std::fprintf(stderr, "usage: bench_print build DIR ROWS | print DIR PDF\n");
+    return 2;
+}
