@@ -38,7 +38,8 @@ template <typename Rows> ReportBuild report(ui::ScoreGrid &grid, const QString &
 {
     if constexpr (ReportsFromRows<Rows>) {
         *source = "rows";
-        return pageReport(grid.gridModel()->rows(), settings, QString(), QStringLiteral("成绩汇总窗口"));
+        const Rows rows = grid.gridModel()->rows(); // of the template's type: not compiled where it cannot be
+        return pageReport(rows, settings, QString(), QStringLiteral("成绩汇总窗口"));
     } else {
         *source = "table";
         return pageReport(grid.table(), settings, QString(), QStringLiteral("成绩汇总窗口"));
