@@ -107,6 +107,9 @@ void OutputController::openPrintWindow(int page)
     job.titleMarker = printtexts::titleMarker;
     job.derivedTitle = reportTitle(m_window.outputExam(page), m_window.outputCaption(page));
     m_printWindow = new PrintWindow(std::move(job), &m_window);
+    // The window reads the rows the grid holds now; once the grid is loaded anew (another exam or
+    // node) they are gone, and the window and its preview close rather than print other rows.
+    connect(grid->gridModel(), &QAbstractItemModel::modelAboutToBeReset, m_printWindow.data(), &QWidget::close);
     placeOver(m_printWindow, &m_window);
     m_printWindow->show();
 }

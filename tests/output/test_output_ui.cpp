@@ -456,6 +456,21 @@ private slots:
         w->close();
     }
 
+    // The print window reads the rows the grid holds; a grid loaded anew closes it (and its
+    // preview) instead of leaving it with rows that are gone.
+    void reloadingTheGridClosesItsPrintWindow()
+    {
+        chooseExam(QStringLiteral("期中"));
+        QPointer<PrintWindow> w = openPrintWindow();
+        QVERIFY(w);
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+        QPointer<QPrintPreviewDialog> preview = w->previewDialog();
+        QVERIFY(preview);
+        chooseExam(QStringLiteral("期末"));
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(preview.isNull());
+    }
+
     // ---- direct print of the chart pages ----------------------------------------------------
 
     void chartPagesPrintAsAPicture_data()
