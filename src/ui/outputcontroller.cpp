@@ -201,7 +201,6 @@ void OutputController::printSlips()
     if (!accepted)
         return;
 
-    const Session &session = m_window.session();
     const auto set = buildSlips(m_window.store(), options);
     if (!set) {
         m_window.notify(refusal(set.error()));
@@ -248,7 +247,6 @@ void OutputController::reportCards()
     if (!accepted)
         return;
 
-    const Session &session = m_window.session();
     const auto set = withProgress(reportcardtexts::busy, [&](auto step) {
         return buildReportCards(m_window.store(), options, step);
     });
