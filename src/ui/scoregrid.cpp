@@ -105,11 +105,16 @@ TableRows GridModel::rows() const
 {
     if (!m_lazy)
         return TableRows::of(m_table);
-    return {m_lazy->rowCount() + 1, m_table.columnCount, [this, lazy = m_lazy->tableRows()](int r) -> Result<QList<Cell>> {
+    // The pass reads through the rows it was made for; once the grid holds other content it
+    // reads what the grid holds now.
+    return {m_lazy->rowCount() + 1, m_table.columnCount,
+            [this, owner = m_lazy.get(), lazy = m_lazy->tableRows()](int r) -> Result<QList<Cell>> {
                 if (r == 0)
                     return m_table.rows.value(0);
                 if (!m_lazy)
                     return m_table.rows.value(r);
+                if (m_lazy.get() != owner)
+                    return m_lazy->read(r - 1);
                 return lazy.row(r);
             }};
 }
