@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "common/benchgrade.h"
+#include "common/benchwindow.h"
 #include "data/navigation.h"
 #include "data/platform.h"
 #include "data/scorelayout.h"
@@ -44,22 +45,12 @@ double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; 
 
 int openWindow(const QString &path)
 {
-    const QFileInfo file(path);
-    Session state;
-    state.programDirectory = file.absolutePath() + QLatin1Char('/');
-    state.chooseDatabase(file.fileName());
-    state.role = UserRole::Administrator;
-    ui::DialogNotices notices;
-    QElapsedTimer t;
-    t.start();
-    ui::MainWindow window(state, notices);
-    window.resize(1600, 1000);
-    window.show();
+    bench::OpenedWindow opened(path);
+    ui::MainWindow &window = opened.window();
     ui::ScoreGrid *grid = window.scoreGrid();
-    grid->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const double open = msSince(t);
-    const double openPeak = platform::peakMemoryKiB() / 1024.0;
+    const double open = opened.openMs();
+    const double openPeak = opened.openPeakMiB();
+    QElapsedTimer t;
 
     // Screens spread evenly from the top to the end, each drawn after a jump (every one needs
     // a fetch); a full pass page by page costs the screens of the grade times one of them.

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "common/benchgrade.h"
+#include "common/benchwindow.h"
 #include "data/platform.h"
 #include "data/session.h"
 #include "output/freeprint.h"
@@ -48,21 +49,12 @@ template <typename Rows> ReportBuild report(ui::ScoreGrid &grid, const QString &
 
 int print(const QString &dir, const QString &pdf)
 {
-    Session state;
-    state.programDirectory = QFileInfo(dir).absoluteFilePath() + QLatin1Char('/');
-    state.chooseDatabase(database);
-    state.role = UserRole::Administrator;
-    ui::DialogNotices notices;
+    bench::OpenedWindow opened(QFileInfo(dir).absoluteFilePath() + QLatin1Char('/') + database);
+    const Session &state = opened.session();
+    ui::ScoreGrid *grid = opened.window().scoreGrid();
+    const double open = opened.openMs();
+    const double openPeak = opened.openPeakMiB();
     QElapsedTimer t;
-    t.start();
-    ui::MainWindow window(state, notices);
-    window.resize(1600, 1000);
-    window.show();
-    ui::ScoreGrid *grid = window.scoreGrid();
-    grid->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const double open = msSince(t);
-    const double openPeak = platform::peakMemoryKiB() / 1024.0;
 
     t.restart();
     const char *source = "";
