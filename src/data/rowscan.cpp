@@ -67,24 +67,27 @@ Result<bool> scanSqlite(sqlite3 *db, const QString &statement, const QVariantLis
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_ROW) return failure();
+        // One call into the connection per cell: sqlite3_column_* each take the connection's
+        // lock, the value's own accessors do not (this connection is used by one thread only).
         for (int c = 0; c < textColumns; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            sqlite3_value *value = sqlite3_column_value(stmt, c);
+            if (sqlite3_value_type(value) == SQLITE_NULL) {
                 texts[size_t(c)] = QStringView();
                 continue;
             }
-            const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(stmt, c));
-            const int bytes = sqlite3_column_bytes16(stmt, c);
+            const auto *data = static_cast<const char16_t *>(sqlite3_value_text16(value));
+            const int bytes = sqlite3_value_bytes16(value);
             texts[size_t(c)] = data ? QStringView(data, bytes / 2) : QStringView(u"", 0);
         }
         for (int k = 0; k < numberColumns; ++k) {
-            const int c = textColumns + k;
-            switch (sqlite3_column_type(stmt, c)) {
+            sqlite3_value *value = sqlite3_column_value(stmt, textColumns + k);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 numbers[size_t(k)] = none;
                 break;
             case SQLITE_FLOAT:
             case SQLITE_INTEGER:
-                numbers[size_t(k)] = sqlite3_column_double(stmt, c);
+                numbers[size_t(k)] = sqlite3_value_double(value);
                 break;
             default:
                 return false;
