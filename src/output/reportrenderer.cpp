@@ -552,11 +552,14 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
     PagePainter(painter, table, paper).paint(pages, page);
 }
 
-Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon)
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon,
+                   const PaintProgress &progress, ReportPageRange range)
 {
     if (!table.sourceError().isEmpty())
         return fail(table.sourceError());
     const ReportPagination pages(table);
+    const int first = qBound(1, range.first > 0 ? range.first : 1, pages.pageCount()) - 1;
+    const int last = qBound(first + 1, range.last > 0 ? range.last : pages.pageCount(), pages.pageCount()) - 1;
     QPainter painter;
     if (!painter.begin(&device))
         return fail(QStringLiteral("无法开始打印."));
@@ -566,24 +569,28 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
     const QRectF paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QRectF sheet = paper.translated(-paint.topLeft());
-    for (int i = 0; i < pages.pageCount(); ++i) {
-        if (i > 0)
+    auto stop = [&](const QString &reason) -> Status {
+        if (abandon)
+            abandon();
+        painter.end();
+        return fail(reason);
+    };
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
             device.newPage();
         paintReportPage(painter, table, pages, i, sheet);
         // A row that could not be read would print as an empty row: the print stops there.
-        if (!table.sourceError().isEmpty()) {
-            if (abandon)
-                abandon();
-            painter.end();
-            return fail(table.sourceError());
-        }
+        if (!table.sourceError().isEmpty())
+            return stop(table.sourceError());
+        if (progress && !progress(i - first + 1, last - first + 1) && i < last)
+            return stop(reportStoppedText);
     }
     if (!painter.end())
         return fail(QStringLiteral("无法完成打印."));
     return {};
 }
 
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error)
+bool writeReportPdf(const ReportTable &table, const QString &path, QString *error, const PaintProgress &progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -597,9 +604,11 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
         writer.setCreator(QStringLiteral("ZemviaMarqivo"));
         writer.setTitle(table.rowCount() >= 3 ? table.text(3, 2) : QString());
         writer.setPageLayout(reportPageLayout(table));
-        if (const Status painted = paintReport(table, writer); !painted) {
+        if (const Status painted = paintReport(table, writer, {}, progress); !painted) {
             if (error)
-                *error = table.sourceError().isEmpty() ? QStringLiteral("无法生成PDF文件.") : painted.error();
+                *error = table.sourceError().isEmpty() && painted.error() != reportStoppedText
+                             ? QStringLiteral("无法生成PDF文件.")
+                             : painted.error();
             file.cancelWriting();
             return false;
         }
