@@ -553,13 +553,24 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
 }
 
 Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon,
-                   const PaintProgress &progress, ReportPageRange range)
+                   const PaintProgress &progress, const QPageRanges &chosen)
 {
     if (!table.sourceError().isEmpty())
         return fail(table.sourceError());
     const ReportPagination pages(table);
-    const int first = qBound(1, range.first > 0 ? range.first : 1, pages.pageCount()) - 1;
-    const int last = qBound(first + 1, range.last > 0 ? range.last : pages.pageCount(), pages.pageCount()) - 1;
+    // The pages to paint, from 0.
+    QList<std::pair<int, int>> runs;
+    int total = 0;
+    if (chosen.isEmpty())
+        runs.append({0, pages.pageCount() - 1});
+    else
+        for (const QPageRanges::Range &r : chosen.toRangeList())
+            if (const int from = qMax(r.from, 1) - 1, to = qMin(r.to, pages.pageCount()) - 1; from <= to)
+                runs.append({from, to});
+    for (const auto &[from, to] : runs)
+        total += to - from + 1;
+    if (total == 0)
+        return fail(QStringLiteral("没有要打印的页."));
     QPainter painter;
     if (!painter.begin(&device))
         return fail(QStringLiteral("无法开始打印."));
@@ -575,16 +586,19 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
         painter.end();
         return fail(reason);
     };
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            device.newPage();
-        paintReportPage(painter, table, pages, i, sheet);
-        // A row that could not be read would print as an empty row: the print stops there.
-        if (!table.sourceError().isEmpty())
-            return stop(table.sourceError());
-        if (progress && !progress(i - first + 1, last - first + 1) && i < last)
-            return stop(reportStoppedText);
-    }
+    int done = 0;
+    for (const auto &[from, to] : runs)
+        for (int i = from; i <= to; ++i) {
+            if (done > 0)
+                device.newPage();
+            paintReportPage(painter, table, pages, i, sheet);
+            ++done;
+            // A row that could not be read would print as an empty row: the print stops there.
+            if (!table.sourceError().isEmpty())
+                return stop(table.sourceError());
+            if (progress && !progress(done, total) && done < total)
+                return stop(reportStoppedText);
+        }
     if (!painter.end())
         return fail(QStringLiteral("无法完成打印."));
     return {};

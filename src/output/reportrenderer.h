@@ -9,6 +9,7 @@
 #include "output/reporttable.h"
 
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QRectF>
 #include <functional>
 
@@ -92,20 +93,14 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
 using PaintProgress = std::function<bool(int done, int total)>;
 inline const QString reportStoppedText = QStringLiteral("已取消.");
 
-// The pages to paint, numbered from 1 and both included; 0 for the first or the last page. A
-// range outside the report is cut to it.
-struct ReportPageRange
-{
-    int first = 0;
-    int last = 0;
-};
-
-// Paints the pages on a device already set to reportPageLayout(). Fails when painting cannot
+// Paints the pages on a device already set to reportPageLayout(): those of `pages` (numbered
+// from 1, in page order; the ones past the report left out), or every page when it is empty.
+// Fails when painting cannot
 // start, with the source's reason when a row of it cannot be read, or with reportStoppedText when
 // `progress` stops it: then `abandon` is called before the painting ends (a printer drops the
 // job), and no further page is painted.
 Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon = {},
-                   const PaintProgress &progress = {}, ReportPageRange range = {});
+                   const PaintProgress &progress = {}, const QPageRanges &pages = {});
 // Writes the report as a PDF file, replaced only when complete: a failed or stopped write leaves
 // what was at the path before. The reason in *error otherwise.
 bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr,

@@ -104,6 +104,7 @@ public:
         if (page == m_page)
             return;
         m_page = page;
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum()); // a page is read from its head
         viewport()->update();
         if (changed)
             changed();
@@ -334,8 +335,8 @@ void ReportPreview::buildToolBar()
         return a;
     };
 
-    QAction *print = action(QStringLiteral("打印"), QStyle::SP_DialogSaveButton, QKeySequence::Print, [this] { this->print(); });
-    print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), print->icon()));
+    QAction *print = action(QStringLiteral("打印"), QStyle::SP_CustomBase, QKeySequence::Print, [this] { this->print(); });
+    print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     bar->addSeparator();
     m_first = action(QStringLiteral("首页"), QStyle::SP_MediaSkipBackward, QKeySequence(Qt::Key_Home),
                      [this] { setCurrentPage(1); });
@@ -428,11 +429,11 @@ void ReportPreview::print()
     printer.setFromTo(1, pageCount());
     if (!m_chooser || !m_chooser(printer, pageCount(), currentPage()))
         return;
-    ReportPageRange range;
+    QPageRanges range;
     if (printer.printRange() == QPrinter::CurrentPage)
-        range = {currentPage(), currentPage()};
+        range.addPage(currentPage());
     else if (printer.printRange() == QPrinter::PageRange)
-        range = {printer.fromPage(), printer.toPage()};
+        range = printer.pageRanges();
     Status printed;
     {
         PageProgress progress(this, QStringLiteral("打印"), QStringLiteral("正在打印…"));

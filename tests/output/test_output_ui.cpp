@@ -706,19 +706,18 @@ private slots:
     void previewPrintsTheChosenPages_data()
     {
         QTest::addColumn<int>("range"); // QPrinter::PrintRange
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("ranges");
         QTest::addColumn<int>("pages");
-        QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0 << 4;
-        QTest::newRow("2-3") << int(QPrinter::PageRange) << 2 << 3 << 2;
-        QTest::newRow("current") << int(QPrinter::CurrentPage) << 0 << 0 << 1;
+        QTest::newRow("all") << int(QPrinter::AllPages) << QString() << 4;
+        QTest::newRow("2-3") << int(QPrinter::PageRange) << QStringLiteral("2-3") << 2;
+        QTest::newRow("1,4") << int(QPrinter::PageRange) << QStringLiteral("1,4") << 2;
+        QTest::newRow("current") << int(QPrinter::CurrentPage) << QString() << 1;
     }
 
     void previewPrintsTheChosenPages()
     {
         QFETCH(int, range);
-        QFETCH(int, from);
-        QFETCH(int, to);
+        QFETCH(QString, ranges);
         QFETCH(int, pages);
         auto reads = std::make_shared<int>(0);
         QPointer<PrintWindow> w = countingWindow(40, 10, reads);
@@ -736,7 +735,7 @@ private slots:
             printer.setOutputFileName(pdf);
             printer.setPrintRange(QPrinter::PrintRange(range));
             if (range == QPrinter::PageRange)
-                printer.setFromTo(from, to);
+                printer.setPageRanges(QPageRanges::fromString(ranges));
             return true;
         });
         previewAction(preview, QStringLiteral("打印"))->trigger();

@@ -365,34 +365,40 @@ TEST(ReportPainting, AStoppedPdfLeavesWhatWasAtItsPath)
     }
 }
 
-// A range of pages paints those pages alone, cut to the report, and counts them as the work.
-TEST(ReportPainting, ARangePaintsItsPagesAlone)
+// Chosen pages are painted alone, those past the report left out, and counted as the work.
+TEST(ReportPainting, ChosenPagesArePaintedAlone)
 {
     struct Case
     {
-        ReportPageRange range;
-        int pages;
+        const char *ranges; // as a print dialog takes them; "" every page
+        int pages;          // of 3
     };
-    const Case cases[] = {{{0, 0}, 3}, {{2, 3}, 2}, {{3, 0}, 1}, {{2, 9}, 2}, {{5, 7}, 1}};
+    const Case cases[] = {{"", 3}, {"2-3", 2}, {"3", 1}, {"2-9", 2}, {"1,3", 2}, {"3,1-2", 3}, {"5-7", 0}};
     PrintOptions o;
     o.rowsPerPage = QStringLiteral("20");
     const ReportBuild b = buildReport(source(45), {0, 1}, o);
     ASSERT_TRUE(b.table);
     for (const Case &c : cases) {
-        const std::string what = std::to_string(c.range.first) + ".." + std::to_string(c.range.last);
+        const QPageRanges ranges = QPageRanges::fromString(QString::fromLatin1(c.ranges));
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&out);
-        writer.setPageLayout(reportPageLayout(*b.table));
-        int total = 0, calls = 0;
-        ASSERT_TRUE(paintReport(*b.table, writer, {}, [&](int, int all) {
-            total = all;
-            ++calls;
-            return true;
-        }, c.range)) << what;
-        EXPECT_EQ(pdfPages(out.data()), c.pages) << what;
-        EXPECT_EQ(total, c.pages) << what;
-        EXPECT_EQ(calls, c.pages) << what;
+        QList<std::pair<int, int>> told;
+        {
+            QPdfWriter writer(&out);
+            writer.setPageLayout(reportPageLayout(*b.table));
+            const Status painted = paintReport(*b.table, writer, {}, [&](int done, int total) {
+                told.append({done, total});
+                return true;
+            }, ranges);
+            EXPECT_EQ(painted.ok(), c.pages > 0) << c.ranges;
+        }
+        if (c.pages == 0) {
+            EXPECT_TRUE(told.isEmpty()) << c.ranges;
+            continue;
+        }
+        EXPECT_EQ(pdfPages(out.data()), c.pages) << c.ranges;
+        ASSERT_EQ(told.size(), c.pages) << c.ranges;
+        EXPECT_EQ(told.last(), std::make_pair(c.pages, c.pages)) << c.ranges;
     }
 }
 
