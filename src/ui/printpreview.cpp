@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -90,6 +91,7 @@ public:
     }
 
     std::function<void()> changed; // page or zoom changed
+    std::function<void()> unreadable; // a page shown lacks source rows that could not be read
 
     int pageCount() const { return m_pages.pageCount(); }
     int page() const { return m_page; }
@@ -258,6 +260,8 @@ private:
             paintReportPage(painter, m_table, m_pages, page, QRectF(QPointF(0, 0), QSizeF(pixels) / ratio));
         }
         ++m_painted;
+        if (!m_table.sourceError().isEmpty() && unreadable)
+            unreadable();
         m_held.push_front({page, image});
         qint64 kept = 0;
         int count = 0;
@@ -311,6 +315,17 @@ ReportPreview::ReportPreview(const ReportTable &table, const QString &docName, Q
     buildToolBar();
     layout->addWidget(m_view, 1);
     m_view->changed = [this] { showState(); };
+    // Rows that cannot be read show as empty rows: the teacher is told why, once, and the report
+    // will not print.
+    m_view->unreadable = [this] {
+        if (m_toldUnreadable)
+            return;
+        m_toldUnreadable = true;
+        QTimer::singleShot(0, this, [this] {
+            showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(m_table.sourceError()),
+                                             QStringLiteral("失败")));
+        });
+    };
     showState();
     m_view->setFocus();
     closeOnEscape(this);

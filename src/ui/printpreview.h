@@ -98,6 +98,7 @@ private:
     QAction *m_fitPage = nullptr;
     PrinterChooser m_chooser;
     int m_shownPage = 1;
+    bool m_toldUnreadable = false;
 };
 
 } // namespace marqivo::ui

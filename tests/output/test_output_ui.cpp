@@ -650,6 +650,49 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // A source row that cannot be read when its page comes into view is told once, with its
+    // reason, and the report does not print. The rows are more than a report keeps, so the first
+    // page reads its rows again.
+    void previewTellsOfRowsThatCannotBeRead()
+    {
+        auto reads = std::make_shared<int>(0);
+        PrintJob job;
+        job.source = {3001, 2, [reads](int r) -> Result<QList<Cell>> {
+                          if (r == 0)
+                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 3 && ++*reads >= 2)
+                              return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
+                          return QList<Cell>{QStringLiteral("学生%1").arg(r), 80};
+                      }};
+        job.settingsPath = settingsPath();
+        QPointer<PrintWindow> w = new PrintWindow(std::move(job), m_main);
+        w->show();
+        child<QLineEdit>(w, QStringLiteral("行数编辑框"))->setText(QStringLiteral("10"));
+        const int notices = int(m_notices->seen.size());
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        QTRY_COMPARE(int(m_notices->seen.size()), notices + 1);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("无法打印:读取成绩失败:数据库文件已损坏"));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("失败"));
+        QTest::keyClick(pageView(preview), Qt::Key_End);
+        QTest::keyClick(pageView(preview), Qt::Key_Home);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(m_notices->seen.size()), notices + 1);
+
+        const QString pdf = dirPath(QStringLiteral("坏的打印.pdf"));
+        QFile::remove(pdf);
+        preview->setPrinterChooser([&](QPrinter &printer, int, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        previewAction(preview, QStringLiteral("打印"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("无法打印:读取成绩失败:数据库文件已损坏"));
+        QCOMPARE(int(m_notices->seen.size()), notices + 2);
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
     // The page is shown in the report's orientation; fit page shows it whole, fit width fills
     // the width, and the zoom steps by the buttons and Ctrl+wheel.
     void previewShowsTheReportsOrientationAndZooms_data()
