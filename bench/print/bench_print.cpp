@@ -7,7 +7,11 @@
 //                                the print window does: from the grid's rows as it hands them
 //                                out, or, in a build whose report needs the whole table, from
 //                                the grid's table
-// printscale.sh runs them for 10,000 / 100,000 / 400,000 records beside another build's.
+//   bench_print preview DIR      opens the main window on it, the print window on its score grid
+//                                and the print preview of that, goes to the last page and gives
+//                                the times and the peak memory of the whole run
+// printscale.sh runs print for 10,000 / 100,000 / 400,000 records beside another build's,
+// previewscale.sh runs preview the same way.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,7 +25,15 @@
 #include "output/reportrenderer.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
+#include "ui/outputcontroller.h"
+#include "ui/printwindow.h"
 #include "ui/scoregrid.h"
+#if __has_include("ui/printpreview.h")
+#include "ui/printpreview.h"
+#endif
+
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 
 using namespace marqivo;
 
@@ -79,6 +91,65 @@ int print(const QString &dir, const QString &pdf)
     return 0;
 }
 
+// The preview's window, its page count, and a turn to its last page: the print window's own
+// preview where it has one, else the Qt print preview dialog it opens.
+template <typename Window> QWidget *previewOf(Window &w, int *pages, bool toLast)
+{
+    if constexpr (requires { w.previewWindow(); }) {
+        auto *preview = w.previewWindow();
+        if (preview && toLast)
+            preview->setCurrentPage(preview->pageCount());
+        *pages = preview ? preview->pageCount() : 0;
+        return preview;
+    } else {
+        QPrintPreviewDialog *dialog = w.previewDialog();
+        auto *view = dialog ? dialog->template findChild<QPrintPreviewWidget *>() : nullptr;
+        if (view && toLast)
+            view->setCurrentPage(view->pageCount());
+        *pages = view ? view->pageCount() : 0;
+        return dialog;
+    }
+}
+
+int preview(const QString &dir)
+{
+    bench::OpenedWindow opened(QFileInfo(dir).absoluteFilePath() + QLatin1Char('/') + database);
+    ui::MainWindow &main = opened.window();
+    const double open = opened.openMs();
+    const double openPeak = opened.openPeakMiB();
+    QElapsedTimer t;
+
+    t.restart();
+    main.output().print();
+    ui::PrintWindow *w = main.output().printWindow();
+    if (!w) {
+        std::fprintf(stderr, "no print window\n");
+        return 1;
+    }
+    w->preview();
+    int pages = 0;
+    QWidget *window = previewOf(*w, &pages, false);
+    if (!window) {
+        std::fprintf(stderr, "no preview\n");
+        return 1;
+    }
+    window->repaint();
+    QCoreApplication::processEvents();
+    const double shown = msSince(t);
+    const double shownPeak = platform::peakMemoryKiB() / 1024.0;
+
+    t.restart();
+    previewOf(*w, &pages, true);
+    window->repaint();
+    QCoreApplication::processEvents();
+    const double last = msSince(t);
+    std::printf("records=%d open-ms=%.1f open-peak-MiB=%.1f preview-ms=%.1f preview-peak-MiB=%.1f last-page-ms=%.1f "
+                "pages=%d peak-MiB=%.1f\n",
+                main.scoreGrid()->gridRowCount() - 1, open, openPeak, shown, shownPeak, last, pages,
+                platform::peakMemoryKiB() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,6 +165,8 @@ int main(int argc, char **argv)
     }
     if (args.size() >= 4 && args[1] == QLatin1String("print"))
         return print(args[2], args[3]);
-    std::fprintf(stderr, "usage: bench_print build DIR ROWS | print DIR PDF\n");
+    if (args.size() >= 3 && args[1] == QLatin1String("preview"))
+        return preview(args[2]);
+    std::fprintf(stderr, "usage: bench_print build DIR ROWS | print DIR PDF | preview DIR\n");
     return 2;
 }

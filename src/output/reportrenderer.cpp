@@ -552,11 +552,25 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
     PagePainter(painter, table, paper).paint(pages, page);
 }
 
-Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon)
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon,
+                   const PaintProgress &progress, const QPageRanges &chosen)
 {
     if (!table.sourceError().isEmpty())
         return fail(table.sourceError());
     const ReportPagination pages(table);
+    // The pages to paint, from 0.
+    QList<std::pair<int, int>> runs;
+    int total = 0;
+    if (chosen.isEmpty())
+        runs.append({0, pages.pageCount() - 1});
+    else
+        for (const QPageRanges::Range &r : chosen.toRangeList())
+            if (const int from = qMax(r.from, 1) - 1, to = qMin(r.to, pages.pageCount()) - 1; from <= to)
+                runs.append({from, to});
+    for (const auto &[from, to] : runs)
+        total += to - from + 1;
+    if (total == 0)
+        return fail(QStringLiteral("没有要打印的页."));
     QPainter painter;
     if (!painter.begin(&device))
         return fail(QStringLiteral("无法开始打印."));
@@ -566,24 +580,31 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
     const QRectF paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QRectF sheet = paper.translated(-paint.topLeft());
-    for (int i = 0; i < pages.pageCount(); ++i) {
-        if (i > 0)
-            device.newPage();
-        paintReportPage(painter, table, pages, i, sheet);
-        // A row that could not be read would print as an empty row: the print stops there.
-        if (!table.sourceError().isEmpty()) {
-            if (abandon)
-                abandon();
-            painter.end();
-            return fail(table.sourceError());
+    auto stop = [&](const QString &reason) -> Status {
+        if (abandon)
+            abandon();
+        painter.end();
+        return fail(reason);
+    };
+    int done = 0;
+    for (const auto &[from, to] : runs)
+        for (int i = from; i <= to; ++i) {
+            if (done > 0)
+                device.newPage();
+            paintReportPage(painter, table, pages, i, sheet);
+            ++done;
+            // A row that could not be read would print as an empty row: the print stops there.
+            if (!table.sourceError().isEmpty())
+                return stop(table.sourceError());
+            if (progress && !progress(done, total) && done < total)
+                return stop(reportStoppedText);
         }
-    }
     if (!painter.end())
         return fail(QStringLiteral("无法完成打印."));
     return {};
 }
 
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error)
+bool writeReportPdf(const ReportTable &table, const QString &path, QString *error, const PaintProgress &progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -597,9 +618,11 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
         writer.setCreator(QStringLiteral("ZemviaMarqivo"));
         writer.setTitle(table.rowCount() >= 3 ? table.text(3, 2) : QString());
         writer.setPageLayout(reportPageLayout(table));
-        if (const Status painted = paintReport(table, writer); !painted) {
+        if (const Status painted = paintReport(table, writer, {}, progress); !painted) {
             if (error)
-                *error = table.sourceError().isEmpty() ? QStringLiteral("无法生成PDF文件.") : painted.error();
+                *error = table.sourceError().isEmpty() && painted.error() != reportStoppedText
+                             ? QStringLiteral("无法生成PDF文件.")
+                             : painted.error();
             file.cancelWriting();
             return false;
         }

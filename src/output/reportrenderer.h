@@ -9,6 +9,7 @@
 #include "output/reporttable.h"
 
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QRectF>
 #include <functional>
 
@@ -87,12 +88,23 @@ QPageLayout reportPageLayout(const ReportTable &table);
 // Paints one page; paper is the whole sheet in device coordinates.
 void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPagination &pages, int page,
                      const QRectF &paper);
-// Paints every page on a device already set to reportPageLayout(). Fails when painting cannot
-// start, or with the source's reason when a row of it cannot be read: then `abandon` is called
-// before the painting ends (a printer drops the job), and no further page is painted.
-Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon = {});
-// Writes the report as a PDF file (replaced only when complete); the reason in *error otherwise.
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr);
+// Told after each page is painted: (pages done, pages to paint). Returning false stops the work
+// after that page; the work then fails with reportStoppedText.
+using PaintProgress = std::function<bool(int done, int total)>;
+inline const QString reportStoppedText = QStringLiteral("已取消.");
+
+// Paints the pages on a device already set to reportPageLayout(): those of `pages` (numbered
+// from 1, in page order; the ones past the report left out), or every page when it is empty.
+// Fails when painting cannot
+// start, with the source's reason when a row of it cannot be read, or with reportStoppedText when
+// `progress` stops it: then `abandon` is called before the painting ends (a printer drops the
+// job), and no further page is painted.
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon = {},
+                   const PaintProgress &progress = {}, const QPageRanges &pages = {});
+// Writes the report as a PDF file, replaced only when complete: a failed or stopped write leaves
+// what was at the path before. The reason in *error otherwise.
+bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr,
+                    const PaintProgress &progress = {});
 
 // Writes a PDF of `pages` A4 portrait sheets at 300 dpi, each painted whole by paintPage(painter,
 // page, unit) with unit the device pixels per millimetre (score slips, report cards). The file is

@@ -4,6 +4,7 @@
 #include "output/exporter.h"
 #include "output/reportrenderer.h"
 #include "ui/noticelayer.h"
+#include "ui/printpreview.h"
 #include "ui/windowplace.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,7 +28,6 @@ namespace marqivo::ui {
 
 namespace {
 
-const QString previewTitle = QStringLiteral("打印预览");
 const QString pdfFilter = QStringLiteral("PDF文件 (*.pdf)");
 
 // The small picture beside each line style: a 3 × 3 table drawn with that style's lines.
@@ -309,27 +307,15 @@ void PrintWindow::preview()
                                          QStringLiteral("操作提示!")));
     if (!buildFromControls())
         return;
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setFullPage(true);
-    m_printer->setPageLayout(reportPageLayout(*m_report));
-    m_printer->setDocName(windowTitle());
     hide();
-    m_preview = new QPrintPreviewDialog(m_printer.get(), this, Qt::Window);
-    m_preview->setWindowTitle(previewTitle);
+    m_preview = new ReportPreview(*m_report, windowTitle(), this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
     // The preview wants room: most of the screen, whole on it, over the window it came from.
     if (const QScreen *screen = (parentWidget() ? parentWidget() : this)->screen())
         m_preview->resize(screen->availableGeometry().size() * 0.85);
     placeOver(m_preview, parentWidget() ? parentWidget() : this);
-    connect(m_preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *printer) {
-        // A source row that cannot be read ends the job unprinted, with its reason.
-        const Status painted = paintReport(*m_report, *printer, [printer] { printer->abort(); });
-        if (!painted)
-            showNotice(m_preview ? static_cast<QWidget *>(m_preview) : this,
-                       Notice::warning(QStringLiteral("无法打印:%1").arg(painted.error()), QStringLiteral("失败")));
-    });
     // Once the preview is closed the print window is gone for good.
-    connect(m_preview, &QDialog::finished, this, [this] {
+    connect(m_preview, &ReportPreview::closed, this, [this] {
         m_preview = nullptr;
         close();
     });
@@ -349,10 +335,16 @@ void PrintWindow::savePdf()
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = writeReportPdf(*m_report, path, &error);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        PageProgress progress(this, QStringLiteral("生成PDF"), QStringLiteral("正在生成PDF…"));
+        ok = writeReportPdf(*m_report, path, &error, progress.callback());
+    }
+    if (!ok && error == reportStoppedText) {
+        timedNotice(this, QStringLiteral("已取消生成PDF."), QStringLiteral("操作提示"));
+        return;
+    }
     if (!ok) {
         showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, error), QStringLiteral("失败")));
         return;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PrintWindow ("自由打印"): the teacher chooses the columns, title, paper, lines and sizes of a
 // page's table; "打印预览(&P)" builds the report and shows it in a print preview, from which it is
-// printed; "生成PDF(&D)" writes the same report to a PDF file. The window closes for good once
-// the preview is closed.
+// printed; "生成PDF(&D)" writes the same report to a PDF file, with progress and 取消. The window
+// closes for good once the preview is closed.
 #pragma once
 
 #include "data/celltable.h"
@@ -18,13 +18,13 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QListWidget;
-class QPrintPreviewDialog;
-class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
 namespace marqivo::ui {
+
+class ReportPreview;
 
 // What the window prints: the source grid's rows (hidden rows and columns included), read as the
 // report is built and painted rather than copied, the settings file, the caption, and the title
@@ -52,12 +52,13 @@ public:
 
     // "打印预览(&P)": saves the settings when asked, builds the report and opens the preview.
     void preview();
-    // "生成PDF(&D)": builds the report and writes it to a PDF file the teacher chooses.
+    // "生成PDF(&D)": builds the report and writes it to a PDF file the teacher chooses, with
+    // progress and 取消 (a cancelled PDF leaves the file as it was).
     void savePdf();
 
     // The report of the last preview or PDF.
     const std::optional<ReportTable> &report() const { return m_report; }
-    QPrintPreviewDialog *previewDialog() const { return m_preview; }
+    ReportPreview *previewWindow() const { return m_preview; }
 
 signals:
     void previewOpened();
@@ -76,8 +77,7 @@ private:
 
     PrintJob m_job;
     std::optional<ReportTable> m_report;
-    std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewDialog *m_preview = nullptr;
+    ReportPreview *m_preview = nullptr;
 
     QListWidget *m_list = nullptr;
     QCheckBox *m_selectAll = nullptr;

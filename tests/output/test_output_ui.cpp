@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "导出EXCEL" and "打印预览" from the main window: the export dialog and its notices, the print
-// window's controls, settings and preview, the PDF button and the chart pages' direct print.
+// window's controls, settings and preview (its pages, zoom and printing), the PDF button with its
+// progress and 取消, and the chart pages' direct print.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -8,11 +9,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "../common/testgrade.h"
@@ -22,6 +27,7 @@
 #include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/outputcontroller.h"
+#include "ui/printpreview.h"
 #include "ui/printwindow.h"
 #include "ui/scoregrid.h"
 
@@ -74,6 +80,73 @@ class OutputWindowTest : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static int pdfPages(const QByteArray &pdf)
+    {
+        return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "));
+    }
+
+    // A print window on a source of `rows` rows (姓名, 语文) that counts the rows read, set to
+    // `perPage` rows a page and `orientation` (0 纵向, 1 横向).
+    QPointer<PrintWindow> countingWindow(int rows, int perPage, std::shared_ptr<int> reads, int orientation = 0)
+    {
+        PrintJob job;
+        job.source = {rows + 1, 2, [reads](int r) -> Result<QList<Cell>> {
+                          ++*reads;
+                          if (r == 0)
+                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          return QList<Cell>{QStringLiteral("学生%1").arg(r), 50 + r % 50};
+                      }};
+        job.settingsPath = settingsPath();
+        QPointer<PrintWindow> w = new PrintWindow(std::move(job), m_main);
+        w->show();
+        child<QLineEdit>(w, QStringLiteral("行数编辑框"))->setText(QString::number(perPage));
+        child<QComboBox>(w, QStringLiteral("打印方向组合框"))->setCurrentIndex(orientation);
+        return w;
+    }
+
+    // Opens the preview of a print window and waits until its first page is shown.
+    ReportPreview *openPreview(PrintWindow *w)
+    {
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
+        ReportPreview *preview = w->previewWindow();
+        if (!preview || !QTest::qWaitForWindowExposed(preview))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return preview;
+    }
+
+    static QString pageBoxText(ReportPreview *preview) { return preview->findChild<QSpinBox *>(QStringLiteral("页码框"))->text(); }
+    static QAction *previewAction(ReportPreview *preview, const QString &name) { return preview->findChild<QAction *>(name); }
+    static QWidget *pageView(ReportPreview *preview) { return preview->findChild<QWidget *>(QStringLiteral("预览页")); }
+
+    static void wheel(QWidget *view, int dy, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *target = static_cast<QAbstractScrollArea *>(view)->viewport();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // Clicks 取消 on the progress dialog as soon as it shows (the work runs inside the click that
+    // started it, and lets events through between its pages).
+    static void cancelProgressWhenShown(bool *clicked)
+    {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, clicked] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QProgressDialog *>(top); dialog && dialog->isVisible()) {
+                    if (QPushButton *cancel = dialog->findChild<QPushButton *>()) {
+                        *clicked = cancel->text() == QStringLiteral("取消");
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                        timer->stop();
+                        timer->deleteLater();
+                    }
+                    return;
+                }
+        });
+        timer->start(0);
     }
 
 private slots:
@@ -289,7 +362,7 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("当前没有可打印的内容，请选择要打印的列。"));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("温馨提示"));
         QVERIFY(w->isVisible());
-        QVERIFY(!w->previewDialog());
+        QVERIFY(!w->previewWindow());
         QVERIFY(!child<QLabel>(w, QStringLiteral("标签7"))->isVisible());
     }
 
@@ -322,7 +395,7 @@ private slots:
         QCOMPARE(t.cell(6, 3).fontHeight, 16);
         QCOMPARE(w->windowTitle(), QStringLiteral("期中成绩汇总窗口"));
 
-        QPrintPreviewDialog *preview = w->previewDialog();
+        ReportPreview *preview = w->previewWindow();
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览"));
         QVERIFY(preview->isVisible());
@@ -352,7 +425,7 @@ private slots:
         QCOMPARE(ini.value(printtexts::section, QStringLiteral("保存配置")), QStringLiteral("真"));
         QVERIFY(ini.value(printtexts::section, QStringLiteral("打印字段")).startsWith(QStringLiteral("0,1,")));
         QCOMPARE(w->report()->printSettings().orientation, 0);
-        w->previewDialog()->close();
+        w->previewWindow()->close();
     }
 
     // Opened from the main window and left as it opens, the print window builds the report that
@@ -397,7 +470,7 @@ private slots:
         QCOMPARE(a.printSettings().rowsPerPage, b.printSettings().rowsPerPage);
         QCOMPARE(a.printSettings().scale, b.printSettings().scale);
         QCOMPARE(a.printSettings().paper, b.printSettings().paper);
-        w->previewDialog()->close();
+        w->previewWindow()->close();
     }
 
     void pdfButtonWritesTheReport()
@@ -464,11 +537,302 @@ private slots:
         QPointer<PrintWindow> w = openPrintWindow();
         QVERIFY(w);
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
-        QPointer<QPrintPreviewDialog> preview = w->previewDialog();
+        QPointer<ReportPreview> preview = w->previewWindow();
         QVERIFY(preview);
         chooseExam(QStringLiteral("期末"));
         QTRY_VERIFY(w.isNull());
         QVERIFY(preview.isNull());
+    }
+
+    // ---- the preview ---------------------------------------------------------------------------
+
+    // Pages are turned from the tool bar, the page box, the keys and the wheel; the box says
+    // which page of how many, and the buttons that lead nowhere are off.
+    void previewShowsPageOneOfAllAndTurnsPages()
+    {
+        auto reads = std::make_shared<int>(0);
+        QPointer<PrintWindow> w = countingWindow(95, 10, reads);
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        QCOMPARE(preview->pageCount(), 10);
+        QCOMPARE(preview->currentPage(), 1);
+        QCOMPARE(pageBoxText(preview), QStringLiteral("第 1 页 / 共 10 页"));
+        QVERIFY(!previewAction(preview, QStringLiteral("上一页"))->isEnabled());
+        QVERIFY(!previewAction(preview, QStringLiteral("首页"))->isEnabled());
+
+        QSpinBox *box = preview->findChild<QSpinBox *>(QStringLiteral("页码框"));
+        QWidget *view = pageView(preview);
+        const struct
+        {
+            const char *what;
+            std::function<void()> act;
+            int page;
+        } steps[] = {
+            {"下一页", [&] { previewAction(preview, QStringLiteral("下一页"))->trigger(); }, 2},
+            {"PgDn", [&] { QTest::keyClick(view, Qt::Key_PageDown); }, 3},
+            {"End", [&] { QTest::keyClick(view, Qt::Key_End); }, 10},
+            {"PgDn on the last page", [&] { QTest::keyClick(view, Qt::Key_PageDown); }, 10},
+            {"PgUp", [&] { QTest::keyClick(view, Qt::Key_PageUp); }, 9},
+            {"Home", [&] { QTest::keyClick(view, Qt::Key_Home); }, 1},
+            {"wheel down, page fitted", [&] { wheel(view, -120); }, 2},
+            {"wheel up", [&] { wheel(view, 120); }, 1},
+            {"wheel up on the first page", [&] { wheel(view, 120); }, 1},
+            {"page box", [&] {
+                 box->selectAll();
+                 QTest::keyClicks(box, QStringLiteral("7"));
+                 QTest::keyClick(box, Qt::Key_Return);
+             }, 7},
+            {"page box with no such page", [&] {
+                 box->selectAll();
+                 QTest::keyClicks(box, QStringLiteral("0"));
+                 QTest::keyClick(box, Qt::Key_Return);
+             }, 7},
+            {"末页", [&] { previewAction(preview, QStringLiteral("末页"))->trigger(); }, 10},
+            {"上一页", [&] { previewAction(preview, QStringLiteral("上一页"))->trigger(); }, 9},
+            {"首页", [&] { previewAction(preview, QStringLiteral("首页"))->trigger(); }, 1},
+        };
+        for (const auto &step : steps) {
+            step.act();
+            QCOMPARE(preview->currentPage(), step.page);
+            QCOMPARE(pageBoxText(preview), QStringLiteral("第 %1 页 / 共 10 页").arg(step.page));
+            QCOMPARE(previewAction(preview, QStringLiteral("下一页"))->isEnabled(), step.page < 10);
+            QCOMPARE(previewAction(preview, QStringLiteral("上一页"))->isEnabled(), step.page > 1);
+        }
+
+        // Zoomed in past the window, the wheel scrolls the page before it turns it.
+        preview->setZoom(3.0);
+        auto *bar = static_cast<QAbstractScrollArea *>(view)->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        wheel(view, -120);
+        QCOMPARE(preview->currentPage(), 1);
+        QVERIFY(bar->value() > 0);
+        bar->setValue(bar->maximum());
+        wheel(view, -120);
+        QCOMPARE(preview->currentPage(), 2);
+        QCOMPARE(bar->value(), 0);
+        wheel(view, 120);
+        QCOMPARE(preview->currentPage(), 1);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // Only the pages shown are painted, and only a few are held: going to the last page of a long
+    // report paints that page and reads only the rows near it, and turning page after page keeps
+    // no more than a few painted.
+    void previewPaintsOnlyThePagesInView()
+    {
+        const int rows = 3000;
+        auto reads = std::make_shared<int>(0);
+        QPointer<PrintWindow> w = countingWindow(rows, 10, reads);
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        QCOMPARE(preview->pageCount(), 300);
+        QTRY_COMPARE(preview->pagesPainted(), 1);
+        const int readsBefore = *reads;
+        QTest::keyClick(pageView(preview), Qt::Key_End);
+        QCOMPARE(preview->currentPage(), 300);
+        QTRY_COMPARE(preview->pagesPainted(), 2);
+        QVERIFY2(*reads - readsBefore <= 600, qPrintable(QString::number(*reads - readsBefore)));
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(pageView(preview), Qt::Key_PageUp);
+            QCoreApplication::processEvents();
+            QVERIFY(preview->pagesHeld() <= 3);
+        }
+        QCOMPARE(preview->currentPage(), 288);
+        // Going back to a page still held paints nothing anew.
+        const int painted = preview->pagesPainted();
+        QTest::keyClick(pageView(preview), Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        QCOMPARE(preview->pagesPainted(), painted);
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // A source row that cannot be read when its page comes into view is told once, with its
+    // reason, and the report does not print. The rows are more than a report keeps, so the first
+    // page reads its rows again.
+    void previewTellsOfRowsThatCannotBeRead()
+    {
+        auto reads = std::make_shared<int>(0);
+        PrintJob job;
+        job.source = {3001, 2, [reads](int r) -> Result<QList<Cell>> {
+                          if (r == 0)
+                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 3 && ++*reads >= 2)
+                              return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
+                          return QList<Cell>{QStringLiteral("学生%1").arg(r), 80};
+                      }};
+        job.settingsPath = settingsPath();
+        QPointer<PrintWindow> w = new PrintWindow(std::move(job), m_main);
+        w->show();
+        child<QLineEdit>(w, QStringLiteral("行数编辑框"))->setText(QStringLiteral("10"));
+        const int notices = int(m_notices->seen.size());
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        QTRY_COMPARE(int(m_notices->seen.size()), notices + 1);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("无法打印:读取成绩失败:数据库文件已损坏"));
+        QCOMPARE(m_notices->lastTitle(), QStringLiteral("失败"));
+        QTest::keyClick(pageView(preview), Qt::Key_End);
+        QTest::keyClick(pageView(preview), Qt::Key_Home);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(m_notices->seen.size()), notices + 1);
+
+        const QString pdf = dirPath(QStringLiteral("坏的打印.pdf"));
+        QFile::remove(pdf);
+        preview->setPrinterChooser([&](QPrinter &printer, int, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        previewAction(preview, QStringLiteral("打印"))->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("无法打印:读取成绩失败:数据库文件已损坏"));
+        QCOMPARE(int(m_notices->seen.size()), notices + 2);
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // The page is shown in the report's orientation; fit page shows it whole, fit width fills
+    // the width, and the zoom steps by the buttons and Ctrl+wheel.
+    void previewShowsTheReportsOrientationAndZooms_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("纵向") << 0;
+        QTest::newRow("横向") << 1;
+    }
+
+    void previewShowsTheReportsOrientationAndZooms()
+    {
+        QFETCH(int, orientation);
+        auto reads = std::make_shared<int>(0);
+        QPointer<PrintWindow> w = countingWindow(30, 10, reads, orientation);
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        preview->resize(900, 700);
+        preview->fitPage();
+        QCoreApplication::processEvents();
+        auto *view = static_cast<QAbstractScrollArea *>(pageView(preview));
+        // The white sheet on the grey: wider than tall when landscape.
+        const QImage shot = view->viewport()->grab().toImage();
+        QRect sheet;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                    sheet |= QRect(x, y, 1, 1);
+        QVERIFY(!sheet.isEmpty());
+        QCOMPARE(sheet.width() > sheet.height(), orientation == 1);
+        QVERIFY(sheet.width() <= view->viewport()->width() && sheet.height() <= view->viewport()->height());
+        QVERIFY(sheet.width() > view->viewport()->width() * 0.9 || sheet.height() > view->viewport()->height() * 0.9);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+
+        const double whole = preview->zoom();
+        previewAction(preview, QStringLiteral("适合宽度"))->trigger();
+        QVERIFY(previewAction(preview, QStringLiteral("适合宽度"))->isChecked());
+        QVERIFY(!previewAction(preview, QStringLiteral("适合页面"))->isChecked());
+        QVERIFY(preview->zoom() >= whole);
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        const double fitted = preview->zoom();
+        previewAction(preview, QStringLiteral("放大"))->trigger();
+        QCOMPARE(preview->zoom(), fitted * 1.25);
+        QVERIFY(!previewAction(preview, QStringLiteral("适合宽度"))->isChecked());
+        wheel(view, -120, Qt::ControlModifier);
+        QCOMPARE(preview->zoom(), fitted);
+        QCOMPARE(preview->currentPage(), 1);
+        QCOMPARE(preview->findChild<QLabel *>(QStringLiteral("缩放比例"))->text(), QStringLiteral("%1%").arg(qRound(fitted * 100)));
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // 打印 prints the pages the printer choice asks for through the report's painting; 取消
+    // during the print drops the job and says so (a job of one page is done by then).
+    void previewPrintsTheChosenPages_data()
+    {
+        QTest::addColumn<int>("range"); // QPrinter::PrintRange
+        QTest::addColumn<QString>("ranges");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all") << int(QPrinter::AllPages) << QString() << 4;
+        QTest::newRow("2-3") << int(QPrinter::PageRange) << QStringLiteral("2-3") << 2;
+        QTest::newRow("1,4") << int(QPrinter::PageRange) << QStringLiteral("1,4") << 2;
+        QTest::newRow("current") << int(QPrinter::CurrentPage) << QString() << 1;
+    }
+
+    void previewPrintsTheChosenPages()
+    {
+        QFETCH(int, range);
+        QFETCH(QString, ranges);
+        QFETCH(int, pages);
+        auto reads = std::make_shared<int>(0);
+        QPointer<PrintWindow> w = countingWindow(40, 10, reads);
+        ReportPreview *preview = openPreview(w);
+        QVERIFY(preview);
+        preview->setCurrentPage(3);
+        const QString pdf = dirPath(QStringLiteral("打印.pdf"));
+        QFile::remove(pdf);
+        int asked = 0;
+        preview->setPrinterChooser([&](QPrinter &printer, int all, int current) {
+            ++asked;
+            if (all != 4 || current != 3)
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPrintRange(QPrinter::PrintRange(range));
+            if (range == QPrinter::PageRange)
+                printer.setPageRanges(QPageRanges::fromString(ranges));
+            return true;
+        });
+        previewAction(preview, QStringLiteral("打印"))->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(pdfPages(readAll(pdf)), pages);
+        QVERIFY(preview->isVisible());
+
+        const int notices = int(m_notices->seen.size());
+        bool clicked = false;
+        cancelProgressWhenShown(&clicked);
+        previewAction(preview, QStringLiteral("打印"))->trigger();
+        QVERIFY(clicked);
+        QCOMPARE(int(m_notices->seen.size()), notices + (pages > 1 ? 1 : 0));
+        if (pages > 1)
+            QCOMPARE(m_notices->lastText(), QStringLiteral("已取消打印."));
+        preview->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // 生成PDF shows its progress with 取消; cancelled, it leaves no file, or the older file at
+    // that path as it was.
+    void cancelledPdfLeavesThePathAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("older file") << QByteArray("%PDF-older");
+    }
+
+    void cancelledPdfLeavesThePathAsItWas()
+    {
+        QFETCH(QByteArray, before);
+        auto reads = std::make_shared<int>(0);
+        QPointer<PrintWindow> w = countingWindow(100, 10, reads);
+        const QString pdf = dirPath(QStringLiteral("取消的报表.pdf"));
+        QFile::remove(pdf);
+        if (!before.isEmpty()) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        m_notices->textAnswers = {pdf};
+        bool clicked = false;
+        cancelProgressWhenShown(&clicked);
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮PDF")), Qt::LeftButton);
+        QVERIFY(clicked);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("已取消生成PDF."));
+        QCOMPARE(QFile::exists(pdf), !before.isEmpty());
+        if (!before.isEmpty())
+            QCOMPARE(readAll(pdf), before);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("取消的报表*")}, QDir::Files | QDir::Hidden).size(),
+                 before.isEmpty() ? 0 : 1);
+        QVERIFY(w->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        w->close();
     }
 
     // ---- direct print of the chart pages ----------------------------------------------------

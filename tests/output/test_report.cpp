@@ -5,7 +5,10 @@
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QPdfWriter>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -299,6 +302,104 @@ TEST(ReportPainting, PdfHasOnePagePerReportPageAndIsOnlyWrittenWhole)
 
     EXPECT_FALSE(writeReportPdf(*b.table, dir.filePath(QStringLiteral("没有/报表.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+int pdfPages(const QByteArray &pdf)
+{
+    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "));
+}
+
+// A PDF stopped by its progress ends after the page then painted, and leaves the path as it was:
+// no file, or the older file untouched.
+TEST(ReportPainting, AStoppedPdfLeavesWhatWasAtItsPath)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray before; // empty: no file
+        int stopAfter;     // 0: never stopped
+    };
+    const Case cases[] = {
+        {"new file, stopped after page 1", {}, 1},
+        {"older file, stopped after page 2", "older", 2},
+        {"older file, run to the end", "older", 0},
+    };
+    PrintOptions o;
+    o.rowsPerPage = QStringLiteral("20");
+    const ReportBuild b = buildReport(source(45), {0, 1}, o);
+    ASSERT_TRUE(b.table);
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("报表.pdf"));
+        if (!c.before.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        QList<std::pair<int, int>> told;
+        QString error;
+        const bool written = writeReportPdf(*b.table, path, &error, [&](int done, int total) {
+            told.append({done, total});
+            return done != c.stopAfter;
+        });
+        QFile f(path);
+        if (c.stopAfter == 0) {
+            EXPECT_TRUE(written) << c.what;
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.what;
+            EXPECT_EQ(pdfPages(f.readAll()), 3) << c.what;
+            EXPECT_EQ(told.size(), 3) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(error, reportStoppedText) << c.what;
+        EXPECT_EQ(told.size(), c.stopAfter) << c.what;
+        EXPECT_EQ(told.last(), std::make_pair(c.stopAfter, 3)) << c.what;
+        if (c.before.isEmpty()) {
+            EXPECT_FALSE(f.exists()) << c.what;
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.what;
+            EXPECT_EQ(f.readAll(), c.before) << c.what;
+        }
+        const QStringList left = c.before.isEmpty() ? QStringList() : QStringList{QStringLiteral("报表.pdf")};
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), left) << c.what << ": nothing half written beside it";
+    }
+}
+
+// Chosen pages are painted alone, those past the report left out, and counted as the work.
+TEST(ReportPainting, ChosenPagesArePaintedAlone)
+{
+    struct Case
+    {
+        const char *ranges; // as a print dialog takes them; "" every page
+        int pages;          // of 3
+    };
+    const Case cases[] = {{"", 3}, {"2-3", 2}, {"3", 1}, {"2-9", 2}, {"1,3", 2}, {"3,1-2", 3}, {"5-7", 0}};
+    PrintOptions o;
+    o.rowsPerPage = QStringLiteral("20");
+    const ReportBuild b = buildReport(source(45), {0, 1}, o);
+    ASSERT_TRUE(b.table);
+    for (const Case &c : cases) {
+        const QPageRanges ranges = QPageRanges::fromString(QString::fromLatin1(c.ranges));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QList<std::pair<int, int>> told;
+        {
+            QPdfWriter writer(&out);
+            writer.setPageLayout(reportPageLayout(*b.table));
+            const Status painted = paintReport(*b.table, writer, {}, [&](int done, int total) {
+                told.append({done, total});
+                return true;
+            }, ranges);
+            EXPECT_EQ(painted.ok(), c.pages > 0) << c.ranges;
+        }
+        if (c.pages == 0) {
+            EXPECT_TRUE(told.isEmpty()) << c.ranges;
+            continue;
+        }
+        EXPECT_EQ(pdfPages(out.data()), c.pages) << c.ranges;
+        ASSERT_EQ(told.size(), c.pages) << c.ranges;
+        EXPECT_EQ(told.last(), std::make_pair(c.pages, c.pages)) << c.ranges;
+    }
 }
 
 TEST(ReportPainting, ABoxedTableIsClosedAtEachPageBreak)
