@@ -378,9 +378,13 @@ private:
             }
             if (n < 6 && std::memcmp(b, "<?xml ", n) == 0 && !last)
                 return Step::Short;
+            if (n >= 6 && std::memcmp(b, "<?xml", 5) == 0 && isSpace(static_cast<unsigned char>(b[5]))) {
+                const Step step = declaration(b, e, used);
+                if (step == Step::Token)
+                    m_where = Where::Prolog;
+                return step;
+            }
             m_where = Where::Prolog;
-            if (n >= 6 && std::memcmp(b, "<?xml", 5) == 0 && isSpace(static_cast<unsigned char>(b[5])))
-                return declaration(b, e, used);
         }
         if (*b != '<') {
             if (m_where == Where::Content)
