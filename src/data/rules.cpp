@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iconv.h>
+#include <limits>
 #include <numeric>
 
 namespace marqivo {
@@ -161,13 +162,35 @@ double roundTo(double value, int decimals)
 std::vector<int> competitionRanks(const std::vector<double> &values)
 {
     const size_t n = values.size();
+    std::vector<int> ranks(n, 1);
+    // Walking from the largest value down, `greater` counts the values that exceed the current
+    // one by more than 1e-7; a second pointer trails behind to keep that count right even when
+    // nearly equal values form long chains. The order among equal values does not change a rank.
+    const bool orderable = std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+    if (orderable && n <= size_t(std::numeric_limits<quint32>::max())) {
+        // Values beside their positions: the sort reads no memory but what it moves.
+        struct Entry
+        {
+            double value;
+            quint32 at;
+        };
+        std::vector<Entry> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = {values[i], quint32(i)};
+        std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) { return a.value > b.value; });
+        size_t greater = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const double v = order[k].value;
+            while (greater < k && order[greater].value - v > 1e-7)
+                ++greater;
+            ranks[order[k].at] = static_cast<int>(greater) + 1;
+        }
+        return ranks;
+    }
+    // A value that is not a number orders with nothing: the stable order as it always was.
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] > values[b]; });
-    // Walking from the largest value down, `greater` counts the values that exceed the current
-    // one by more than 1e-7; a second pointer trails behind to keep that count right even when
-    // nearly equal values form long chains.
-    std::vector<int> ranks(n, 1);
     size_t greater = 0;
     for (size_t k = 0; k < n; ++k) {
         const double v = values[order[k]];

@@ -2,6 +2,8 @@
 // The shared number and text rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/celltable.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
@@ -58,6 +60,8 @@ TEST(Rules, CompetitionRanksWithTolerance)
         {{90, 90.0000002}, {2, 1}},
         {{}, {}},
         {{0, 0, 0}, {1, 1, 1}},
+        {{90.00000015, 90.00000008, 90, 90.00000008}, {1, 1, 2, 1}},
+        {{-0.0, 0.0, HUGE_VAL, -HUGE_VAL, 0.0}, {2, 2, 1, 5, 2}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(competitionRanks(c.values), c.ranks);
