@@ -3,6 +3,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iconv.h>
@@ -167,24 +168,52 @@ std::vector<int> competitionRanks(const std::vector<double> &values)
     // one by more than 1e-7; a second pointer trails behind to keep that count right even when
     // nearly equal values form long chains. The order among equal values does not change a rank.
     const bool orderable = std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
-    if (orderable && n <= size_t(std::numeric_limits<quint32>::max())) {
-        // Values beside their positions: the sort reads no memory but what it moves.
-        struct Entry
+    if (orderable && n <= size_t(std::numeric_limits<qint32>::max() / 2)) {
+        // Scores take few distinct values: each distinct value is ranked once, through a table
+        // of them (open addressing on the value's bits), and its rank given to every row that
+        // holds it. -0 and 0 are one value, as they compare.
+        size_t capacity = 16;
+        while (capacity < n * 2)
+            capacity *= 2;
+        const int shift = 64 - std::countr_zero(capacity);
+        std::vector<quint64> keys(capacity);
+        std::vector<qint32> slotValue(capacity, -1); // index into `distinct`
+        struct Distinct
         {
             double value;
-            quint32 at;
+            qint32 count;
+            qint32 rank;
         };
-        std::vector<Entry> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = {values[i], quint32(i)};
-        std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) { return a.value > b.value; });
-        size_t greater = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const double v = order[k].value;
-            while (greater < k && order[greater].value - v > 1e-7)
-                ++greater;
-            ranks[order[k].at] = static_cast<int>(greater) + 1;
+        std::vector<Distinct> distinct;
+        std::vector<qint32> of(n); // each row's distinct value
+        for (size_t i = 0; i < n; ++i) {
+            const double v = values[i] == 0 ? 0.0 : values[i];
+            const quint64 bits = std::bit_cast<quint64>(v);
+            size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
+            while (slotValue[slot] >= 0 && keys[slot] != bits)
+                slot = (slot + 1) & (capacity - 1);
+            if (slotValue[slot] < 0) {
+                keys[slot] = bits;
+                slotValue[slot] = qint32(distinct.size());
+                distinct.push_back({v, 0, 0});
+            }
+            ++distinct[size_t(slotValue[slot])].count;
+            of[i] = slotValue[slot];
         }
+        std::vector<qint32> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](qint32 a, qint32 b) { return distinct[size_t(a)].value > distinct[size_t(b)].value; });
+        size_t trailing = 0;
+        qint64 greater = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            Distinct &d = distinct[size_t(order[k])];
+            while (trailing < k && distinct[size_t(order[trailing])].value - d.value > 1e-7)
+                greater += distinct[size_t(order[trailing++])].count;
+            d.rank = qint32(greater + 1);
+        }
+        for (size_t i = 0; i < n; ++i)
+            ranks[i] = distinct[size_t(of[i])].rank;
         return ranks;
     }
     // A value that is not a number orders with nothing: the stable order as it always was.
