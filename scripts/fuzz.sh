@@ -39,8 +39,10 @@ for t in "${targets[@]}"; do
   artifacts="$build/fuzz/artifacts/$t"
   mkdir -p "$corpus" "$artifacts"
   log="$build/fuzz/$t.log"
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   set +e
-  "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2560 \
+  "$build/fuzz/$t" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2560 \
     -max_len=65536 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$t" >"$log" 2>&1
   rc=$?
   set -e

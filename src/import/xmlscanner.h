@@ -188,6 +188,7 @@ private:
         bool carriageReturn = false;
         bool whiteSpace = false;  // \t \n \r
         bool bracket = false;     // ']'
+        bool less = false;        // '<'
     };
     static bool checkChars(const char *begin, const char *end, Holds *holds)
     {
@@ -212,6 +213,8 @@ private:
                 holds->reference = true;
             } else if (c == ']') {
                 holds->bracket = true;
+            } else if (c == '<') {
+                holds->less = true;
             }
             ++p;
         }
@@ -323,6 +326,27 @@ private:
                 out.append(p, size_t(next - p));
                 p = next;
             }
+        }
+        return true;
+    }
+
+    // The first `c` in [p, e), or nullptr. Most runs in a sheet are a few bytes long: those are
+    // looked at here, longer ones by the library.
+    static const char *findByte(const char *p, const char *e, char c)
+    {
+        const char *near = e - p > 32 ? p + 32 : e;
+        for (; p < near; ++p) {
+            if (*p == c)
+                return p;
+        }
+        return p < e ? static_cast<const char *>(std::memchr(p, c, size_t(e - p))) : nullptr;
+    }
+
+    static bool same(const char *a, const char *b, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
         }
         return true;
     }
@@ -466,7 +490,7 @@ private:
 
     Step text(const char *b, const char *e, bool last, size_t *used)
     {
-        const char *end = static_cast<const char *>(std::memchr(b, '<', size_t(e - b)));
+        const char *end = findByte(b, e, '<');
         if (!end) {
             if (!last)
                 return Step::Short;
@@ -491,16 +515,15 @@ private:
 
     Step endTag(const char *b, const char *e, size_t *used)
     {
-        const char *close = static_cast<const char *>(std::memchr(b + 2, '>', size_t(e - b - 2)));
-        if (!close)
+        const char *nameEnd = skipName(b + 2, e);
+        const char *close = skipSpace(nameEnd, e);
+        if (close == e)
             return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
-        if (m_where != Where::Content || m_open.empty())
+        if (m_where != Where::Content || m_open.empty() || *close != '>')
             return stop(giveUp());
-        const char *nameEnd = skipName(b + 2, close);
         const std::string_view name(b + 2, size_t(nameEnd - b - 2));
         const size_t length = m_open.back();
-        if (name.size() != length || skipSpace(nameEnd, close) != close ||
-            std::memcmp(m_names.data() + m_names.size() - length, name.data(), length) != 0)
+        if (name.size() != length || !same(m_names.data() + m_names.size() - length, name.data(), length))
             return stop(giveUp());
         m_open.pop_back();
         m_names.resize(m_names.size() - length);
@@ -639,14 +662,14 @@ private:
             if (*q != '"' && *q != '\'')
                 return stop(giveUp());
             const char *value = q + 1;
-            const char *close = static_cast<const char *>(std::memchr(value, *q, size_t(e - value)));
+            const char *close = findByte(value, e, *q);
             if (!close)
                 return shortTag(b, e);
             Holds holds;
-            if (!checkChars(value, close, &holds) || std::memchr(value, '<', size_t(close - value)))
+            if (!checkChars(value, close, &holds) || holds.less)
                 return stop(giveUp());
             for (int i = 0; i < count; ++i) {
-                if (raw[i].nameLength == nameLength && std::memcmp(raw[i].name, attributeName, nameLength) == 0)
+                if (raw[i].nameLength == nameLength && same(raw[i].name, attributeName, nameLength))
                     return stop(giveUp()); // a repeated attribute
             }
             Raw &a = raw[count++];
