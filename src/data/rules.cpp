@@ -172,12 +172,6 @@ std::vector<int> competitionRanks(const std::vector<double> &values)
         // Scores take few distinct values: each distinct value is ranked once, through a table
         // of them (open addressing on the value's bits), and its rank given to every row that
         // holds it. -0 and 0 are one value, as they compare.
-        size_t capacity = 16;
-        while (capacity < n * 2)
-            capacity *= 2;
-        const int shift = 64 - std::countr_zero(capacity);
-        std::vector<quint64> keys(capacity);
-        std::vector<qint32> slotValue(capacity, -1); // index into `distinct`
         struct Distinct
         {
             double value;
@@ -185,20 +179,36 @@ std::vector<int> competitionRanks(const std::vector<double> &values)
             qint32 rank;
         };
         std::vector<Distinct> distinct;
+        // The table holds twice as many slots as distinct values at least: it stays small (and
+        // in the cache) for scores, and grows only for columns of many distinct values.
+        size_t capacity = 1024;
+        int shift = 64 - 10;
+        std::vector<qint32> table(capacity, -1); // index into `distinct`
+        auto slotOf = [&](quint64 bits) {
+            size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
+            while (table[slot] >= 0 && std::bit_cast<quint64>(distinct[size_t(table[slot])].value) != bits)
+                slot = (slot + 1) & (capacity - 1);
+            return slot;
+        };
         std::vector<qint32> of(n); // each row's distinct value
         for (size_t i = 0; i < n; ++i) {
             const double v = values[i] == 0 ? 0.0 : values[i];
             const quint64 bits = std::bit_cast<quint64>(v);
-            size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
-            while (slotValue[slot] >= 0 && keys[slot] != bits)
-                slot = (slot + 1) & (capacity - 1);
-            if (slotValue[slot] < 0) {
-                keys[slot] = bits;
-                slotValue[slot] = qint32(distinct.size());
+            size_t slot = slotOf(bits);
+            if (table[slot] < 0) {
+                if ((distinct.size() + 1) * 2 > capacity) {
+                    capacity *= 2;
+                    --shift;
+                    table.assign(capacity, -1);
+                    for (size_t d = 0; d < distinct.size(); ++d)
+                        table[slotOf(std::bit_cast<quint64>(distinct[d].value))] = qint32(d);
+                    slot = slotOf(bits);
+                }
+                table[slot] = qint32(distinct.size());
                 distinct.push_back({v, 0, 0});
             }
-            ++distinct[size_t(slotValue[slot])].count;
-            of[i] = slotValue[slot];
+            ++distinct[size_t(table[slot])].count;
+            of[i] = table[slot];
         }
         std::vector<qint32> order(distinct.size());
         std::iota(order.begin(), order.end(), 0);
