@@ -31,10 +31,13 @@ const char *localName(const char *name)
     return local;
 }
 
-std::string_view localName(std::string_view name)
+inline std::string_view localName(std::string_view name)
 {
-    const size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    for (size_t i = name.size(); i > 0; --i) {
+        if (name[i - 1] == ':')
+            return name.substr(i);
+    }
+    return name;
 }
 
 const char *attribute(const char **atts, const char *wanted)
@@ -328,6 +331,58 @@ struct FastStrings
 
 enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
 
+CellType cellTypeOf(std::string_view t)
+{
+    if (t.empty() || t == "n")
+        return CellType::Number;
+    if (t == "s")
+        return CellType::Shared;
+    if (t == "inlineStr")
+        return CellType::Inline;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "d")
+        return CellType::Date;
+    return CellType::Text;
+}
+
+// columnOfReference() on an attribute value (which cannot hold a NUL).
+int columnOfReference(std::string_view reference, int *row)
+{
+    int column = 0;
+    size_t i = 0;
+    for (; i < reference.size(); ++i) {
+        const char c = reference[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            break;
+        if (column > 100000)
+            return 0;
+        column = column * 26 + (c >= 'a' ? c - 'a' : c - 'A') + 1;
+    }
+    long r = 0;
+    for (; i < reference.size() && reference[i] >= '0' && reference[i] <= '9' && r < 100000000; ++i)
+        r = r * 10 + (reference[i] - '0');
+    *row = int(r);
+    return column;
+}
+
+// The index of a shared string as strtoul() reads it, without the library for plain digits.
+unsigned long stringIndex(const std::string &value)
+{
+    if (!value.empty() && value.size() <= 9) {
+        unsigned long index = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9')
+                return std::strtoul(value.c_str(), nullptr, 10);
+            index = index * 10 + unsigned(c - '0');
+        }
+        return index;
+    }
+    return std::strtoul(value.c_str(), nullptr, 10);
+}
+
 CellType cellTypeOf(const char *t)
 {
     if (!t || !*t || std::strcmp(t, "n") == 0)
@@ -362,7 +417,7 @@ bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int 
             cell.text = decodeText(value);
         break;
     case CellType::Shared: {
-        const unsigned long index = std::strtoul(value.c_str(), nullptr, 10);
+        const unsigned long index = stringIndex(value);
         if (index < strings.size())
             cell.text = strings[index];
         break;
@@ -615,7 +670,7 @@ struct FastSheet
                         t = &atts[i];
                 }
                 int cellRow = 0;
-                const int cellColumn = r ? columnOfReference(terminated(r->value), &cellRow) : 0;
+                const int cellColumn = r ? columnOfReference(r->value, &cellRow) : 0;
                 column = cellColumn > 0 ? cellColumn : column + 1;
                 if (cellRow > 0)
                     row = cellRow;
@@ -623,7 +678,7 @@ struct FastSheet
                     return refuse(Limit::Columns);
                 if (row > maxRows)
                     return refuse(Limit::Rows);
-                type = t ? cellTypeOf(terminated(t->value)) : CellType::Number;
+                type = t ? cellTypeOf(t->value) : CellType::Number;
                 value.clear();
                 hasValue = false;
                 inInline = false;
