@@ -5,6 +5,9 @@
 #include "import/xmlscanner.h"
 
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <expat.h>
@@ -627,12 +630,44 @@ SheetReading readSheetExpat(PartStream &part, const std::vector<QString> &string
     return readingOf(ok, state.failed, state.limit, state.row, state.column);
 }
 
-// The same reading for the scanner: it reports as expat does, and the handler takes the cells
-// as the expat handlers above do.
+// The scanner reads a sheet on a thread of its own: it finds the cells, and the reading thread
+// gives them to the sink (which is not for other threads), batch by batch. A batch holds the
+// cells of one chunk of the part, and the progress after it.
+struct FoundCell
+{
+    int row;
+    int column;
+    CellType type;
+    quint32 offset; // of the value in Batch::bytes
+    quint32 length;
+};
+
+struct Batch
+{
+    std::vector<FoundCell> cells;
+    std::string bytes;
+    qint64 done = -1; // the progress after the cells; -1: none
+    bool last = false;
+    // When last: how the scanning ended there.
+    Scanned scanned = Scanned::Done;
+    Limit limit = Limit::None;
+    bool failed = false;
+    int row = 0;
+    int column = 0;
+
+    void clear()
+    {
+        cells.clear();
+        bytes.clear();
+        done = -1;
+        last = false;
+    }
+};
+
+// The scanner's handler: it takes the cells as the expat handlers above do.
 struct FastSheet
 {
-    const CellSink *sink = nullptr;
-    const std::vector<QString> *strings = nullptr;
+    Batch *batch = nullptr;
     int row = 0;
     int column = 0;
     CellType type = CellType::Number;
@@ -642,10 +677,8 @@ struct FastSheet
     bool hasValue = false;
     bool failed = false;
     Limit limit = Limit::None;
-    qint64 delivered = 0; // cells given to the sink
     std::string value;
     std::string scratch;
-    WorkbookCell cell;
 
     // An attribute value as a C string for the library functions.
     const char *terminated(std::string_view v)
@@ -721,11 +754,13 @@ struct FastSheet
                     return true;
                 hasValue = false;
                 try {
-                    return deliverCell(*sink, *strings, row, column, type, value, cell, &delivered);
+                    batch->cells.push_back({row, column, type, quint32(batch->bytes.size()), quint32(value.size())});
+                    batch->bytes.append(value);
                 } catch (...) {
                     failed = true;
                     return false;
                 }
+                return true;
             }
             if (n[0] == 'v' || n[0] == 't') {
                 if (collecting)
@@ -760,6 +795,137 @@ struct FastSheet
         limit = why;
         return false;
     }
+};
+
+// The scanning thread, a few batches ahead of the reading thread.
+class SheetScan
+{
+public:
+    explicit SheetScan(PartStream &part) : m_part(part), m_thread([this] { run(); }) {}
+    ~SheetScan()
+    {
+        stop();
+        m_thread.join();
+    }
+
+    // The next batch, waiting for it; it stays valid until release(). nullptr when the
+    // scanning thread ended without a last batch (it failed).
+    Batch *next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_produced > m_consumed || m_ended; });
+        return m_produced > m_consumed ? &m_batches[m_consumed % ahead] : nullptr;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_consumed;
+        }
+        m_changed.notify_all();
+    }
+    // No more batches are wanted.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr quint64 ahead = 4;
+
+    // The batch to fill next, once the reading thread is done with it; nullptr when stopped.
+    Batch *begin()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || m_produced - m_consumed < ahead; });
+        if (m_stop)
+            return nullptr;
+        Batch *batch = &m_batches[m_produced % ahead];
+        batch->clear();
+        return batch;
+    }
+    void publish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_produced;
+        }
+        m_changed.notify_all();
+    }
+
+    void run()
+    {
+        scan();
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void scan()
+    {
+        FastSheet fast;
+        fast.batch = begin();
+        if (!fast.batch)
+            return;
+        auto finish = [&](Scanned how) {
+            Batch &b = *fast.batch;
+            b.last = true;
+            b.scanned = how;
+            b.limit = fast.limit;
+            b.failed = fast.failed;
+            b.row = fast.row;
+            b.column = fast.column;
+            publish();
+        };
+        try {
+            xml::Scanner<FastSheet> scanner(fast);
+            qint64 done = 0;
+            for (;;) {
+                const char *data = nullptr;
+                const qint64 size = m_part.next(&data);
+                if (size < 0)
+                    return finish(Scanned::ReadError);
+                switch (scanner.feed(data, size_t(size), size == 0)) {
+                case xml::Scan::Halted:
+                    return finish(Scanned::Halted);
+                case xml::Scan::GiveUp:
+                    return finish(Scanned::GaveUp);
+                case xml::Scan::Going:
+                case xml::Scan::Done:
+                    break;
+                }
+                done += size;
+                fast.batch->done = done;
+                if (size == 0)
+                    return finish(Scanned::Done);
+                publish();
+                fast.batch = nullptr;
+                fast.batch = begin();
+                if (!fast.batch)
+                    return;
+            }
+        } catch (...) {
+            fast.failed = true;
+            if (fast.batch)
+                finish(Scanned::Halted);
+        }
+    }
+
+    PartStream &m_part;
+    Batch m_batches[ahead];
+    quint64 m_produced = 0;
+    quint64 m_consumed = 0;
+    bool m_stop = false;
+    bool m_ended = false; // the scanning thread has returned
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread; // last: starts once the members above exist
 };
 
 } // namespace
@@ -804,13 +970,43 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
 {
     if (parser == Parser::Expat)
         return readSheetExpat(part, strings, sink, progress);
-    FastSheet fast;
-    fast.sink = &sink;
-    fast.strings = &strings;
-    const Scanned scanned = streamScanner(part, fast, progress);
-    if (scanned != Scanned::GaveUp) {
-        const bool ok = scanned != Scanned::ReadError;
-        return readingOf(ok, fast.failed, fast.limit, fast.row, fast.column);
+    qint64 delivered = 0; // cells given to the sink
+    {
+        SheetScan scan(part);
+        std::string value;
+        WorkbookCell cell;
+        for (;;) {
+            Batch *next = scan.next();
+            if (!next)
+                return readingOf(true, true, Limit::None, 0, 0);
+            Batch &batch = *next;
+            bool stopped = false;
+            bool failed = false;
+            for (const FoundCell &found : batch.cells) {
+                value.assign(batch.bytes, found.offset, found.length);
+                try {
+                    stopped = !deliverCell(sink, strings, found.row, found.column, found.type, value, cell, &delivered);
+                } catch (...) {
+                    failed = true;
+                }
+                if (stopped || failed)
+                    break;
+            }
+            if (stopped || failed)
+                return readingOf(true, failed, Limit::None, 0, 0);
+            if (batch.done >= 0 && progress)
+                progress(batch.done, part.size());
+            if (batch.last) {
+                const Scanned scanned = batch.scanned;
+                const SheetReading r = readingOf(scanned != Scanned::ReadError, batch.failed, batch.limit, batch.row,
+                                                 batch.column);
+                scan.release();
+                if (scanned != Scanned::GaveUp)
+                    return r;
+                break;
+            }
+            scan.release();
+        }
     }
     if (parser == Parser::ScannerOnly) {
         SheetReading r;
@@ -822,7 +1018,7 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
     if (!part.rewind()) {
         r.end = SheetReading::End::Damaged;
     } else {
-        qint64 skip = fast.delivered;
+        qint64 skip = delivered;
         const CellSink rest = [&](int row, int column, const WorkbookCell &cell) {
             if (skip > 0) {
                 --skip;
