@@ -60,6 +60,22 @@ with zipfile.ZipFile(buffer, 'w', zipfile.ZIP_DEFLATED) as z:
                '</v></c><c t="e"><v>#N/A</v></c><c t="str"><f>A1</f><v>x</v></c></row></sheetData></worksheet>')
 write('fuzz_xlsx', 'by_hand.xlsx', buffer.getvalue())
 
+# Sheet and shared-string parts for the scanner against expat: two bytes of options (chunk size,
+# when the sink stops), then the part. The parts of the workbooks above, and the forms other
+# writers use.
+for name in ('scores.xlsx', 'inline.xlsx', 'by_hand.xlsx'):
+    with zipfile.ZipFile(os.path.join(folder('fuzz_xlsx'), name)) as z:
+        for part in z.namelist():
+            if part.startswith('xl/worksheets/') or part == 'xl/sharedStrings.xml':
+                data = z.read(part)
+                for options in (b'\x00\x00', b'\x02\x03', b'\x06\x00'):
+                    write('fuzz_xlsxscan', '%s_%s_%d' % (name, os.path.basename(part), options[0]), options + data)
+write('fuzz_xlsxscan', 'forms', b'\x01\x00\xef\xbb\xbf<?xml version=\'1.0\' encoding="utf-8"?>\r\n<!-- c --><?pi x?>'
+      b'<x:worksheet xmlns:x="m"><x:sheetData><x:row r="2" spans=\'1:3\'><x:c t="s" r="A2"><x:v>0</x:v></x:c>'
+      b'<x:c r="B2" t="inlineStr"><x:is><x:r><x:t xml:space="preserve"> a&amp;b&#x4E2D;&#25991;</x:t></x:r>'
+      b'<x:rPh><x:t>p</x:t></x:rPh></x:is></x:c><x:c r="C2"/><x:c r="D2"><x:v><![CDATA[1\r\n2]]></x:v></x:c>'
+      b'</x:row></x:sheetData></x:worksheet>\n')
+
 # .xls through xlwt: one sheet, several sheets, a date; the cell stream of the reader program.
 wb = xlwt.Workbook(encoding='utf-8')
 ws = wb.add_sheet('成绩')

@@ -12,7 +12,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_xlsx fuzz_xls fuzz_cellstream fuzz_csv fuzz_ini fuzz_announcement)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_xlsx fuzz_xlsxscan fuzz_xls fuzz_cellstream fuzz_csv fuzz_ini fuzz_announcement)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
@@ -39,8 +39,10 @@ for t in "${targets[@]}"; do
   artifacts="$build/fuzz/artifacts/$t"
   mkdir -p "$corpus" "$artifacts"
   log="$build/fuzz/$t.log"
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   set +e
-  "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2560 \
+  "$build/fuzz/$t" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2560 \
     -max_len=65536 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$t" >"$log" 2>&1
   rc=$?
   set -e

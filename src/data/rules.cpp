@@ -3,9 +3,11 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iconv.h>
+#include <limits>
 #include <numeric>
 
 namespace marqivo {
@@ -161,13 +163,73 @@ double roundTo(double value, int decimals)
 std::vector<int> competitionRanks(const std::vector<double> &values)
 {
     const size_t n = values.size();
+    std::vector<int> ranks(n, 1);
+    // Walking from the largest value down, `greater` counts the values that exceed the current
+    // one by more than 1e-7; a second pointer trails behind to keep that count right even when
+    // nearly equal values form long chains. The order among equal values does not change a rank.
+    const bool orderable = std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+    if (orderable && n <= size_t(std::numeric_limits<qint32>::max() / 2)) {
+        // Scores take few distinct values: each distinct value is ranked once, through a table
+        // of them (open addressing on the value's bits), and its rank given to every row that
+        // holds it. -0 and 0 are one value, as they compare.
+        struct Distinct
+        {
+            double value;
+            qint32 count;
+            qint32 rank;
+        };
+        std::vector<Distinct> distinct;
+        // The table holds twice as many slots as distinct values at least: it stays small (and
+        // in the cache) for scores, and grows only for columns of many distinct values.
+        size_t capacity = 1024;
+        int shift = 64 - 10;
+        std::vector<qint32> table(capacity, -1); // index into `distinct`
+        auto slotOf = [&](quint64 bits) {
+            size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> shift);
+            while (table[slot] >= 0 && std::bit_cast<quint64>(distinct[size_t(table[slot])].value) != bits)
+                slot = (slot + 1) & (capacity - 1);
+            return slot;
+        };
+        std::vector<qint32> of(n); // each row's distinct value
+        for (size_t i = 0; i < n; ++i) {
+            const double v = values[i] == 0 ? 0.0 : values[i];
+            const quint64 bits = std::bit_cast<quint64>(v);
+            size_t slot = slotOf(bits);
+            if (table[slot] < 0) {
+                if ((distinct.size() + 1) * 2 > capacity) {
+                    capacity *= 2;
+                    --shift;
+                    table.assign(capacity, -1);
+                    for (size_t d = 0; d < distinct.size(); ++d)
+                        table[slotOf(std::bit_cast<quint64>(distinct[d].value))] = qint32(d);
+                    slot = slotOf(bits);
+                }
+                table[slot] = qint32(distinct.size());
+                distinct.push_back({v, 0, 0});
+            }
+            ++distinct[size_t(table[slot])].count;
+            of[i] = table[slot];
+        }
+        std::vector<qint32> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](qint32 a, qint32 b) { return distinct[size_t(a)].value > distinct[size_t(b)].value; });
+        size_t trailing = 0;
+        qint64 greater = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            Distinct &d = distinct[size_t(order[k])];
+            while (trailing < k && distinct[size_t(order[trailing])].value - d.value > 1e-7)
+                greater += distinct[size_t(order[trailing++])].count;
+            d.rank = qint32(greater + 1);
+        }
+        for (size_t i = 0; i < n; ++i)
+            ranks[i] = distinct[size_t(of[i])].rank;
+        return ranks;
+    }
+    // A value that is not a number orders with nothing: the stable order as it always was.
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] > values[b]; });
-    // Walking from the largest value down, `greater` counts the values that exceed the current
-    // one by more than 1e-7; a second pointer trails behind to keep that count right even when
-    // nearly equal values form long chains.
-    std::vector<int> ranks(n, 1);
     size_t greater = 0;
     for (size_t k = 0; k < n; ++k) {
         const double v = values[order[k]];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // .xlsx: the workbook part lists the sheets in workbook order, its relationships give each
-// sheet's part; shared strings and sheets are parsed by expat straight from the zip stream, so
-// memory stays at one chunk plus the cells the sink keeps.
+// sheet's part; shared strings and sheets are taken apart straight from the zip stream
+// (xlsxparts.cpp), so memory stays at a few chunks plus the cells the sink keeps.
 //
 // A hostile file must not take the program's memory: every part is checked against the format's
 // bounds and against caps on what it may inflate to, from the sizes the package declares, before
@@ -10,17 +10,16 @@
 #include "import/workbook.h"
 
 #include "data/rules.h"
+#include "import/xlsxparts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <cmath>
 #include <cstring>
 #include <expat.h>
 #include <limits>
@@ -35,24 +34,13 @@ namespace {
 
 constexpr size_t chunkSize = 256 * 1024;
 
-// Excel's own bounds.
-constexpr int maxRows = 1048576;
-constexpr int maxColumns = 16384;
-constexpr size_t maxCellBytes = 32767 * 3; // 32,767 UTF-16 units take at most 3 UTF-8 bytes each
 // What a part may inflate to: a real workbook's XML packs 5 to 20 times, a very repetitive one
 // some 100 times; files of any size may take at least the floor.
 constexpr qint64 inflateRatio = 100;
 constexpr qint64 inflateFloor = 16 * 1024 * 1024;
 // The workbook part and the relationships are read whole.
 constexpr qint64 wholePartLimit = 64 * 1024 * 1024;
-// The shared strings are kept in memory for the whole reading.
-constexpr qint64 stringsLimit = 256 * 1024 * 1024;
-// Expat keeps a tag, an attribute or a comment whole until it ends: this much input without a
-// single parser event means a forged token, not a sheet.
-constexpr qint64 maxBytesWithoutEvent = 4 * 1024 * 1024;
 constexpr int mb = 1024 * 1024;
-
-enum class Limit { None, Rows, Columns, CellText };
 
 // Names are short: one pass, no library call (this runs for every element of a sheet).
 const char *localName(const char *name)
@@ -72,66 +60,6 @@ const char *attribute(const char **atts, const char *wanted)
             return atts[1];
     }
     return nullptr;
-}
-
-// Text runs may carry characters XML cannot hold, written as _xHHHH_.
-QString decodeText(const std::string &bytes)
-{
-    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    if (!text.contains(QLatin1String("_x")))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
-            text[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out.append(QChar(char16_t(code)));
-                i += 6;
-                continue;
-            }
-        }
-        out.append(text[i]);
-    }
-    return out;
-}
-
-// A number as the cell's XML writes it; false when the text is not one.
-bool parseXmlNumber(const std::string &raw, double *value)
-{
-    const char *b = raw.data();
-    const char *e = b + raw.size();
-    while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r'))
-        ++b;
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
-        --e;
-    if (b < e && *b == '+')
-        ++b;
-    if (b == e)
-        return false;
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e || !std::isfinite(v))
-        return false;
-    // Up to 13 significant digits come back unchanged through the number text; longer fractions
-    // are cut to 13 as the text of the cell would show them. Whole numbers stay whole (long
-    // candidate numbers).
-    int significant = 0;
-    bool leading = true;
-    for (const char *p = b; p < e && *p != 'e' && *p != 'E'; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            if (*p != '0')
-                leading = false;
-            if (!leading)
-                ++significant;
-        }
-    }
-    if (significant > 13 && !(v == std::floor(v) && std::fabs(v) < 9007199254740992.0))
-        v = std::strtod(numberText(v).toLatin1().constData(), nullptr);
-    *value = v;
-    return true;
 }
 
 struct ZipFile
@@ -236,6 +164,55 @@ private:
     std::thread m_thread; // last: starts once the members above exist
 };
 
+// A part of the package as a stream of inflated chunks; rewinding opens it again.
+class ZipPart final : public xlsx::PartStream
+{
+public:
+    ZipPart(zip_t *zip, const QByteArray &name, qint64 size) : m_zip(zip), m_name(name), m_size(size) { open(); }
+
+    qint64 next(const char **data) override
+    {
+        if (!m_inflater || m_ended)
+            return -1;
+        if (!m_chunk.data.empty())
+            m_inflater->recycle(std::move(m_chunk.data));
+        m_chunk = m_inflater->next();
+        m_ended = m_chunk.size <= 0;
+        *data = m_chunk.data.data();
+        return m_chunk.size;
+    }
+
+    bool rewind() override
+    {
+        m_inflater.reset();
+        m_chunk = {};
+        if (m_file.file)
+            zip_fclose(m_file.file);
+        m_file.file = nullptr;
+        m_ended = false;
+        open();
+        return m_inflater != nullptr;
+    }
+
+    qint64 size() const override { return m_size; }
+
+private:
+    void open()
+    {
+        m_file.file = zip_fopen(m_zip, m_name.constData(), ZIP_FL_NOCASE);
+        if (m_file.file)
+            m_inflater = std::make_unique<InflateAhead>(m_file.file, m_size);
+    }
+
+    zip_t *m_zip;
+    QByteArray m_name;
+    qint64 m_size;
+    ZipFile m_file;
+    std::unique_ptr<InflateAhead> m_inflater; // after m_file: stops before the file closes
+    InflateAhead::Chunk m_chunk;
+    bool m_ended = false;
+};
+
 QString partPath(const QString &base, const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -280,10 +257,6 @@ private:
     // message in m_error (a missing part only when `missing` is given: then *missing is set).
     bool checkPart(const QString &part, qint64 limit, Part *out, bool *missing = nullptr);
     bool readWhole(const QString &part, std::string *out, bool *missing = nullptr);
-    // Feeds a part to the parser chunk by chunk; false on a zip or XML error, or when `stopped`.
-    // `events` counts the parser's callbacks (see maxBytesWithoutEvent).
-    bool stream(const Part &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
-                const quint64 *events);
     bool readSheetChecked(int index, const CellSink &sink, const ReadProgress &progress);
     bool loadStrings();
     QString damaged() const { return workbooktexts::damaged.arg(m_fileName); }
@@ -347,43 +320,6 @@ bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
         out->append(buffer, size_t(n));
     }
     return true;
-}
-
-bool XlsxReader::stream(const Part &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
-                        const quint64 *events)
-{
-    const qint64 total = part.size;
-    ZipFile f{zip_fopen(m_zip, part.name.constData(), ZIP_FL_NOCASE)};
-    if (!f.file)
-        return false;
-    InflateAhead inflater(f.file, total);
-    qint64 done = 0;
-    qint64 quietSince = 0;
-    quint64 eventsBefore = events ? *events : 0;
-    for (;;) {
-        InflateAhead::Chunk chunk = inflater.next();
-        if (chunk.size < 0)
-            return false;
-        const XML_Status status = XML_Parse(parser, chunk.data.data(), int(chunk.size), chunk.size == 0);
-        if (stopped && *stopped)
-            return true;
-        if (status != XML_STATUS_OK)
-            return false;
-        done += chunk.size;
-        if (events) {
-            if (*events != eventsBefore) {
-                eventsBefore = *events;
-                quietSince = done;
-            } else if (done - quietSince > maxBytesWithoutEvent) {
-                return false;
-            }
-        }
-        if (progress)
-            progress(done, total);
-        if (chunk.size == 0)
-            return true;
-        inflater.recycle(std::move(chunk.data));
-    }
 }
 
 // ---- workbook part and relationships ----------------------------------------------------------
@@ -561,7 +497,7 @@ bool XlsxReader::open(const QString &path, QString *error)
         return fail(damaged());
     // Every part the reading will inflate is checked now, before the user chooses a sheet.
     Part part;
-    if (!m_stringsPart.isEmpty() && !checkPart(m_stringsPart, stringsLimit, &part))
+    if (!m_stringsPart.isEmpty() && !checkPart(m_stringsPart, xlsx::stringsLimit, &part))
         return fail(m_error);
     for (const Sheet &sheet : m_sheets) {
         if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
@@ -570,19 +506,7 @@ bool XlsxReader::open(const QString &path, QString *error)
     return true;
 }
 
-// ---- shared strings ---------------------------------------------------------------------------
-
-struct StringsState : Guard
-{
-    std::vector<QString> *out = nullptr;
-    std::string text;
-    int inItem = 0;
-    int inPhonetic = 0;
-    bool collecting = false;
-    bool tooLong = false;
-    qint64 memory = 0; // an estimate of what the strings take
-    quint64 events = 0;
-};
+// ---- shared strings and sheets ----------------------------------------------------------------
 
 bool XlsxReader::loadStrings()
 {
@@ -592,282 +516,17 @@ bool XlsxReader::loadStrings()
     if (m_stringsPart.isEmpty())
         return true;
     Part part;
-    if (!checkPart(m_stringsPart, stringsLimit, &part))
+    if (!checkPart(m_stringsPart, xlsx::stringsLimit, &part))
         return false;
-    StringsState state;
-    state.out = &m_strings;
-    XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        throw std::bad_alloc();
-    state.parser = p;
-    XML_SetUserData(p, &state);
-    XML_SetElementHandler(
-        p,
-        [](void *data, const XML_Char *name, const XML_Char **atts) {
-            auto *s = static_cast<StringsState *>(data);
-            ++s->events;
-            s->run([&] {
-                const char *n = localName(name);
-                if (std::strcmp(n, "si") == 0) {
-                    s->inItem = 1;
-                    s->text.clear();
-                } else if (std::strcmp(n, "rPh") == 0) {
-                    ++s->inPhonetic;
-                } else if (std::strcmp(n, "t") == 0) {
-                    s->collecting = s->inItem && !s->inPhonetic;
-                } else if (std::strcmp(n, "sst") == 0) {
-                    // The count is the file's word only: the reservation stays within what the
-                    // part's size could hold.
-                    if (const char *v = attribute(atts, "uniqueCount"))
-                        s->out->reserve(std::min<size_t>(std::strtoul(v, nullptr, 10), 1u << 20));
-                }
-            });
-        },
-        [](void *data, const XML_Char *name) {
-            auto *s = static_cast<StringsState *>(data);
-            ++s->events;
-            s->run([&] {
-                const char *n = localName(name);
-                if (std::strcmp(n, "si") == 0) {
-                    s->out->push_back(decodeText(s->text));
-                    s->memory += qint64(sizeof(QString)) + 32 + s->out->back().size() * 2;
-                    s->inItem = 0;
-                    if (s->memory > stringsLimit) {
-                        s->failed = true;
-                        XML_StopParser(s->parser, XML_FALSE);
-                    }
-                } else if (std::strcmp(n, "rPh") == 0) {
-                    --s->inPhonetic;
-                } else if (std::strcmp(n, "t") == 0) {
-                    s->collecting = false;
-                }
-            });
-        });
-    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int len) {
-        auto *s = static_cast<StringsState *>(data);
-        ++s->events;
-        if (!s->collecting)
-            return;
-        if (s->text.size() + size_t(len) > maxCellBytes) {
-            s->tooLong = true;
-            s->failed = true;
-            XML_StopParser(s->parser, XML_FALSE);
-            return;
-        }
-        s->run([&] { s->text.append(text, size_t(len)); });
-    });
-    const bool ok = stream(part, p, {}, &state.failed, &state.events) && !state.failed;
-    XML_ParserFree(p);
-    if (!ok) {
-        const bool tooMuch = state.memory > stringsLimit;
-        std::vector<QString>().swap(m_strings);
-        m_error = tooMuch ? workbooktexts::tooLarge.arg(m_fileName, m_stringsPart)
-                                .arg(state.memory / mb)
-                                .arg(stringsLimit / mb)
-                          : damaged();
-    }
-    return ok;
-}
-
-// ---- sheets -----------------------------------------------------------------------------------
-
-enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
-
-struct SheetState : Guard
-{
-    const CellSink *sink = nullptr;
-    const std::vector<QString> *strings = nullptr;
-    int row = 0;
-    int column = 0;
-    CellType type = CellType::Number;
-    bool inInline = false;
-    int inPhonetic = 0;
-    bool collecting = false;
-    bool hasValue = false;
-    bool stopped = false; // the sink wants no more, or a limit was passed
-    Limit limit = Limit::None;
-    quint64 events = 0;
-    std::string value;
-    WorkbookCell cell;
-
-    void refuse(Limit why)
-    {
-        limit = why;
-        stopped = true;
-        XML_StopParser(parser, XML_FALSE);
-    }
-};
-
-void emitCell(SheetState *s)
-{
-    if (!s->hasValue || s->value.empty() || s->row < 1 || s->column < 1)
-        return;
-    WorkbookCell &cell = s->cell;
-    cell.kind = WorkbookCell::Kind::Text;
-    cell.text.clear();
-    switch (s->type) {
-    case CellType::Number:
-        if (parseXmlNumber(s->value, &cell.number))
-            cell.kind = WorkbookCell::Kind::Number;
-        else
-            cell.text = decodeText(s->value);
-        break;
-    case CellType::Shared: {
-        const unsigned long index = std::strtoul(s->value.c_str(), nullptr, 10);
-        if (index < s->strings->size())
-            cell.text = (*s->strings)[index];
-        break;
-    }
-    case CellType::Boolean:
-        cell.text = s->value == "1" || s->value == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        break;
-    case CellType::Date: {
-        cell.text = decodeText(s->value);
-        double serial = 0;
-        if (dateTextToSerial(cell.text, false, &serial)) {
-            cell.kind = WorkbookCell::Kind::Number;
-            cell.number = serial;
-        }
-        break;
-    }
-    case CellType::Text:
-    case CellType::Inline:
-    case CellType::Error:
-        cell.text = decodeText(s->value);
-        break;
-    }
-    if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty())
-        return;
-    if (!(*s->sink)(s->row, s->column, cell)) {
-        s->stopped = true;
-        XML_StopParser(s->parser, XML_FALSE);
-    }
-}
-
-CellType cellTypeOf(const char *t)
-{
-    if (!t || !*t || std::strcmp(t, "n") == 0)
-        return CellType::Number;
-    if (std::strcmp(t, "s") == 0)
-        return CellType::Shared;
-    if (std::strcmp(t, "inlineStr") == 0)
-        return CellType::Inline;
-    if (std::strcmp(t, "b") == 0)
-        return CellType::Boolean;
-    if (std::strcmp(t, "e") == 0)
-        return CellType::Error;
-    if (std::strcmp(t, "d") == 0)
-        return CellType::Date;
-    return CellType::Text; // "str": a formula's text result
-}
-
-void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
-{
-    auto *s = static_cast<SheetState *>(data);
-    ++s->events;
-    if (s->stopped)
-        return;
-    const char *n = localName(name);
-    switch (n[0]) {
-    case 'c':
-        if (n[1] == 0) {
-            // One pass over the cell's attributes for its reference and its type.
-            const char *r = nullptr;
-            const char *t = nullptr;
-            for (const char **a = atts; *a; a += 2) {
-                const char *an = localName(a[0]);
-                // The first of each, as attribute() finds it (prefixes may repeat a local name).
-                if (an[0] == 'r' && an[1] == 0 && !r)
-                    r = a[1];
-                else if (an[0] == 't' && an[1] == 0 && !t)
-                    t = a[1];
-            }
-            int row = 0;
-            const int column = r ? columnOfReference(r, &row) : 0;
-            s->column = column > 0 ? column : s->column + 1;
-            if (row > 0)
-                s->row = row;
-            if (s->column > maxColumns)
-                return s->refuse(Limit::Columns);
-            if (s->row > maxRows)
-                return s->refuse(Limit::Rows);
-            s->type = cellTypeOf(t);
-            s->value.clear();
-            s->hasValue = false;
-            s->inInline = false;
-            return;
-        }
-        break;
-    case 'v':
-        if (n[1] == 0) {
-            s->collecting = true;
-            s->value.clear();
-            return;
-        }
-        break;
-    case 'r':
-        if (std::strcmp(n, "row") == 0) {
-            const char *r = attribute(atts, "r");
-            const long row = r ? std::strtol(r, nullptr, 10) : 0;
-            s->row = row > 0 && row <= maxRows + 1 ? int(row) : row > maxRows ? maxRows + 1 : s->row + 1;
-            s->column = 0;
-            if (s->row > maxRows)
-                return s->refuse(Limit::Rows);
-            return;
-        }
-        if (std::strcmp(n, "rPh") == 0)
-            ++s->inPhonetic;
-        break;
-    case 'i':
-        if (std::strcmp(n, "is") == 0) {
-            s->inInline = true;
-            s->value.clear();
-        }
-        break;
-    case 't':
-        if (n[1] == 0 && s->inInline && !s->inPhonetic)
-            s->collecting = true;
-        break;
-    default:
-        break;
-    }
-}
-
-void sheetEnd(void *data, const XML_Char *name)
-{
-    auto *s = static_cast<SheetState *>(data);
-    ++s->events;
-    if (s->stopped)
-        return;
-    const char *n = localName(name);
-    if (n[0] == 'c' && n[1] == 0) {
-        // The sink may run out of memory; that must not unwind through expat.
-        s->run([&] { emitCell(s); });
-        s->hasValue = false;
-        if (s->failed)
-            s->stopped = true;
-    } else if ((n[0] == 'v' || n[0] == 't') && n[1] == 0) {
-        if (s->collecting)
-            s->hasValue = true;
-        s->collecting = false;
-    } else if (std::strcmp(n, "rPh") == 0) {
-        --s->inPhonetic;
-    } else if (std::strcmp(n, "is") == 0) {
-        s->inInline = false;
-    }
-}
-
-void sheetText(void *data, const XML_Char *text, int len)
-{
-    auto *s = static_cast<SheetState *>(data);
-    ++s->events;
-    if (!s->collecting || s->stopped)
-        return;
-    if (s->value.size() + size_t(len) > maxCellBytes)
-        return s->refuse(Limit::CellText);
-    s->run([&] { s->value.append(text, size_t(len)); });
-    if (s->failed)
-        s->stopped = true;
+    ZipPart stream(m_zip, part.name, part.size);
+    const xlsx::StringsReading r = xlsx::readStringsPart(stream, &m_strings);
+    if (r.end == xlsx::StringsReading::End::Read)
+        return true;
+    std::vector<QString>().swap(m_strings);
+    m_error = r.end == xlsx::StringsReading::End::TooLarge
+                  ? workbooktexts::tooLarge.arg(m_fileName, m_stringsPart).arg(r.memory / mb).arg(xlsx::stringsLimit / mb)
+                  : damaged();
+    return false;
 }
 
 bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &progress)
@@ -894,38 +553,29 @@ bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadPro
     Part part;
     if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
         return false;
-    SheetState state;
-    state.sink = &sink;
-    state.strings = &m_strings;
-    XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        throw std::bad_alloc();
-    state.parser = p;
-    XML_SetUserData(p, &state);
-    XML_SetElementHandler(p, sheetStart, sheetEnd);
-    XML_SetCharacterDataHandler(p, sheetText);
-    bool ok = stream(part, p, progress, &state.stopped, &state.events);
-    XML_ParserFree(p);
-    if (state.failed) {
+    ZipPart stream(m_zip, part.name, part.size);
+    const xlsx::SheetReading r = xlsx::readSheetPart(stream, m_strings, sink, progress);
+    switch (r.end) {
+    case xlsx::SheetReading::End::Read:
+        return true;
+    case xlsx::SheetReading::End::OutOfMemory:
         m_error = workbooktexts::outOfMemory.arg(m_fileName);
         return false;
-    }
-    switch (state.limit) {
-    case Limit::Rows:
-        m_error = workbooktexts::tooManyRows.arg(sheet.name).arg(maxRows);
+    case xlsx::SheetReading::End::TooManyRows:
+        m_error = workbooktexts::tooManyRows.arg(sheet.name).arg(xlsx::maxRows);
         return false;
-    case Limit::Columns:
-        m_error = workbooktexts::tooManyColumns.arg(sheet.name).arg(maxColumns);
+    case xlsx::SheetReading::End::TooManyColumns:
+        m_error = workbooktexts::tooManyColumns.arg(sheet.name).arg(xlsx::maxColumns);
         return false;
-    case Limit::CellText:
-        m_error = workbooktexts::cellTooLong.arg(sheet.name, columnLetters(state.column) + QString::number(state.row));
+    case xlsx::SheetReading::End::CellTooLong:
+        m_error = workbooktexts::cellTooLong.arg(sheet.name, columnLetters(r.column) + QString::number(r.row));
         return false;
-    default:
+    case xlsx::SheetReading::End::Damaged:
+    case xlsx::SheetReading::End::GaveUp:
         break;
     }
-    if (!ok)
-        m_error = workbooktexts::sheetDamaged.arg(sheet.name);
-    return ok;
+    m_error = workbooktexts::sheetDamaged.arg(sheet.name);
+    return false;
 }
 
 } // namespace

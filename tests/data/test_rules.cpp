@@ -2,6 +2,9 @@
 // The shared number and text rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "data/celltable.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
@@ -58,9 +61,38 @@ TEST(Rules, CompetitionRanksWithTolerance)
         {{90, 90.0000002}, {2, 1}},
         {{}, {}},
         {{0, 0, 0}, {1, 1, 1}},
+        {{90.00000015, 90.00000008, 90, 90.00000008}, {1, 1, 2, 1}},
+        {{-0.0, 0.0, HUGE_VAL, -HUGE_VAL, 0.0}, {2, 2, 1, 5, 2}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(competitionRanks(c.values), c.ranks);
+}
+
+// Many rows with many ties, chains of nearly equal values, signed zeros and infinities: each rank is
+// 1 + the number of values greater by more than 1e-7, counted one by one.
+TEST(Rules, CompetitionRanksMatchTheirDefinitionOnManyValues)
+{
+    std::mt19937 random(7);
+    std::vector<double> values;
+    for (int i = 0; i < 3000; ++i) {
+        switch (random() % 4) {
+        case 0: values.push_back(double(random() % 301) / 2); break;
+        case 1: values.push_back(90 + double(random() % 40) * 4e-8); break;
+        case 2: values.push_back(std::ldexp(double(random()), -int(random() % 40))); break;
+        default: {
+            const double special[] = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, 1e300, -1e300};
+            values.push_back(special[random() % 6]);
+        }
+        }
+    }
+    const std::vector<int> ranks = competitionRanks(values);
+    ASSERT_EQ(ranks.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        int expected = 1;
+        for (double other : values)
+            expected += other - values[i] > 1e-7;
+        ASSERT_EQ(ranks[i], expected) << i << ": " << values[i];
+    }
 }
 
 TEST(Rules, RankColumnNames)

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The two large parts of an .xlsx workbook, taken apart as they stream out of the package: the
+// shared strings and a worksheet. The package itself (zip, workbook part, relationships) is the
+// reader's (xlsxreader.cpp).
+//
+// Each part is scanned by our own XML scanner (xmlscanner.h); when the scanner is not certain
+// of a document, the part is read again from its start by expat, which then has the last word,
+// and the cells the scanner had delivered already are not delivered twice.
+#pragma once
+
+#include "import/workbook.h"
+
+#include <QtGlobal>
+#include <string>
+#include <vector>
+
+namespace marqivo::xlsx {
+
+// Excel's own bounds.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+constexpr size_t maxCellBytes = 32767 * 3; // 32,767 UTF-16 units take at most 3 UTF-8 bytes each
+// The shared strings are kept in memory for the whole reading.
+constexpr qint64 stringsLimit = 256 * 1024 * 1024;
+
+// The bytes of one part, chunk by chunk.
+class PartStream
+{
+public:
+    virtual ~PartStream() = default;
+    // The next chunk in *data: its size, 0 at the end, < 0 on a read error. The bytes stay valid
+    // until the next call.
+    virtual qint64 next(const char **data) = 0;
+    // Back to the first byte; false when the part cannot be read again.
+    virtual bool rewind() = 0;
+    // The part's size as the package declares it (for progress).
+    virtual qint64 size() const = 0;
+};
+
+// Which XML reader takes the parts apart: the scanner with expat after it when it gives up (what
+// the program uses), expat alone, or the scanner alone (to compare them).
+enum class Parser { Scanner, Expat, ScannerOnly };
+
+struct SheetReading
+{
+    enum class End {
+        Read,        // to its end, or until the sink wanted no more
+        Damaged,     // not well-formed, or the part could not be read
+        OutOfMemory, // the sink failed
+        TooManyRows,
+        TooManyColumns,
+        CellTooLong, // at `row`, `column`
+        GaveUp,      // Parser::ScannerOnly: the scanner was not certain
+    };
+    End end = End::Read;
+    int row = 0;
+    int column = 0;
+    bool scannerGaveUp = false; // Parser::Scanner: expat read the part
+};
+
+SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
+                           const ReadProgress &progress, Parser parser = Parser::Scanner);
+
+struct StringsReading
+{
+    enum class End { Read, Damaged, TooLarge, GaveUp };
+    End end = End::Read;
+    qint64 memory = 0; // an estimate of what the strings take (for TooLarge)
+    bool scannerGaveUp = false;
+};
+
+// The shared strings into *out (left empty unless they were read).
+StringsReading readStringsPart(PartStream &part, std::vector<QString> *out, Parser parser = Parser::Scanner);
+
+// A number as the cell's XML writes it; false when the text is not one.
+bool parseXmlNumber(const std::string &raw, double *value);
+
+} // namespace marqivo::xlsx
