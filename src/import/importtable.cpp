@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <thread>
 
 namespace marqivo {
@@ -457,9 +458,25 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
         }
     };
     if (R >= 10000 && K > 1) {
-        std::thread other(rankColumns, 1, 2);
-        rankColumns(0, 2);
+        // An exception may not leave a thread: the other half's (out of memory) is rethrown
+        // here once both halves are done, and refused like any other.
+        std::exception_ptr otherFailed;
+        std::thread other([&] {
+            try {
+                rankColumns(1, 2);
+            } catch (...) {
+                otherFailed = std::current_exception();
+            }
+        });
+        try {
+            rankColumns(0, 2);
+        } catch (...) {
+            other.join();
+            throw;
+        }
         other.join();
+        if (otherFailed)
+            std::rethrow_exception(otherFailed);
     } else {
         rankColumns(0, 1);
     }
