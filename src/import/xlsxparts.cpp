@@ -151,26 +151,6 @@ Scanned streamScanner(PartStream &part, Handler &handler, const ReadProgress &pr
     }
 }
 
-// Parser callbacks run inside expat's C code, which no exception may cross: a failing callback
-// stops the parser and leaves `failed` set.
-struct Guard
-{
-    XML_Parser parser = nullptr;
-    bool failed = false;
-    template <typename F>
-    void run(F f)
-    {
-        if (failed)
-            return;
-        try {
-            f();
-        } catch (...) {
-            failed = true;
-            XML_StopParser(parser, XML_FALSE);
-        }
-    }
-};
-
 // ---- shared strings ---------------------------------------------------------------------------
 
 struct StringsState : Guard

@@ -11,6 +11,7 @@
 #include "import/workbook.h"
 
 #include <QtGlobal>
+#include <expat.h>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,26 @@ struct StringsReading
 
 // The shared strings into *out (left empty unless they were read).
 StringsReading readStringsPart(PartStream &part, std::vector<QString> *out, Parser parser = Parser::Scanner);
+
+// Parser callbacks run inside expat's C code, which no exception may cross: a failing callback
+// stops the parser and leaves `failed` set.
+struct Guard
+{
+    XML_Parser parser = nullptr;
+    bool failed = false;
+    template <typename F>
+    void run(F f)
+    {
+        if (failed)
+            return;
+        try {
+            f();
+        } catch (...) {
+            failed = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
 
 // A number as the cell's XML writes it; false when the text is not one.
 bool parseXmlNumber(const std::string &raw, double *value);

@@ -324,26 +324,6 @@ bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
 
 // ---- workbook part and relationships ----------------------------------------------------------
 
-// Parser callbacks run inside expat's C code, which no exception may cross: a failing callback
-// stops the parser and leaves `failed` set.
-struct Guard
-{
-    XML_Parser parser = nullptr;
-    bool failed = false;
-    template <typename F>
-    void run(F f)
-    {
-        if (failed)
-            return;
-        try {
-            f();
-        } catch (...) {
-            failed = true;
-            XML_StopParser(parser, XML_FALSE);
-        }
-    }
-};
-
 struct Relationship
 {
     std::string id, type, target;
@@ -351,7 +331,7 @@ struct Relationship
 
 std::vector<Relationship> parseRelationships(const std::string &xml)
 {
-    struct State : Guard
+    struct State : xlsx::Guard
     {
         std::vector<Relationship> out;
     } state;
@@ -393,7 +373,7 @@ struct WorkbookPart
 
 bool parseWorkbookPart(const std::string &xml, WorkbookPart *out)
 {
-    struct State : Guard
+    struct State : xlsx::Guard
     {
         WorkbookPart *out = nullptr;
     } state;
