@@ -21,8 +21,8 @@ std::optional<PageRows> pageRows(Context &ctx, ScoreStore &store, Page page)
         return PageRows(std::make_unique<LazyRows>(scoreRows(store, selection, std::move(out.view))));
     }
     // Every statistics page loads the grade's lists as the window's full load does, and says so
-    // when the tree would stop at an empty name.
-    const GradeLoad load = loadGrade(store);
+    // when the tree would stop at an empty name; none of them needs the students.
+    const GradeLoad load = loadGrade(store, Tree::Omitted);
     ctx.printNotices(load.notices);
     if (!load.grade) return std::nullopt;
     PageOutcome out = tablePage(store, *load.grade, page, ctx.selection());

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace marqivo {
 
 namespace sql {
@@ -42,14 +44,14 @@ Result<Exams> examsInOrder(ScoreStore &store)
 
 } // namespace
 
-Result<GradeLists> loadGradeLists(ScoreStore &store)
+Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
 {
     auto exams = examsInOrder(store);
     if (!exams)
         return exams.failure();
-    const auto classes = store.classStudents();
-    if (!classes)
-        return classes.failure();
+    const auto sizes = store.classSizes();
+    if (!sizes)
+        return sizes.failure();
     const auto columns = gridColumns(store);
     if (!columns)
         return columns.failure();
@@ -59,10 +61,19 @@ Result<GradeLists> loadGradeLists(ScoreStore &store)
     out.subjectList = columns->subjectList;
     // Sizes count every distinct student of a class, so the rates always divide by the students
     // the counts come from, even where the tree stops at an empty name.
-    for (const ClassStudents &c : *classes) {
+    for (const ClassSize &c : *sizes) {
         out.classList.append(c.className);
-        out.classSizes.append(int(c.students.size()));
+        out.classSizes.append(c.students);
     }
+    if (tree == Tree::Omitted) {
+        // The tree meets every class and name until it stops: it stops exactly when one is empty.
+        out.stopped = std::any_of(sizes->begin(), sizes->end(),
+                                  [](const ClassSize &c) { return c.className.isEmpty() || c.emptyName; });
+        return out;
+    }
+    const auto classes = store.classStudents();
+    if (!classes)
+        return classes.failure();
     for (const ClassStudents &c : *classes) {
         if (c.className.isEmpty()) {
             out.stopped = true;

@@ -32,6 +32,10 @@ const QString changePassword = QStringLiteral("update manager  set   密码=?  w
 const QString deleteAccount = QStringLiteral("delete from manager  where 用户名=?");
 const QString studentsByClass = QStringLiteral(
     "select 班级, 姓名, min(学号), min(ID) from gy_cj group by 班级, 姓名");
+const QString sizesByClass = QStringLiteral(
+    "select 班级, count(*), min(first), max(emptyName) from (select 班级, min(ID) as first, "
+    "case when 姓名 is null or 姓名 = '' then 1 else 0 end as emptyName from gy_cj group by 班级, 姓名) "
+    "as students group by 班级");
 // %1: nothing, or the version after the row's own columns.
 const QString allRows = QStringLiteral("select *%1 from gy_cj  order by ID asc");
 const QString gradeRows = QStringLiteral("select *%1 from gy_cj  where 成绩名称=? order by id ASC ");
@@ -571,6 +575,37 @@ Result<QList<ClassStudents>> ScoreStore::classStudents()
             cs.students.append(e.student);
         out.append(cs);
     }
+    return out;
+}
+
+Result<QList<ClassSize>> ScoreStore::classSizes()
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql::sizesByClass))
+        return sqlFailure(q.lastError());
+    QHash<QString, int> index;
+    QList<std::pair<qint64, ClassSize>> classes; // first ID, class
+    while (q.next()) {
+        const QString cls = q.value(0).toString();
+        const qint64 first = q.value(2).toLongLong();
+        auto it = index.find(cls);
+        if (it == index.end()) {
+            it = index.insert(cls, int(classes.size()));
+            classes.append({first, ClassSize{cls, 0, false}});
+        }
+        auto &[firstId, size] = classes[*it];
+        firstId = std::min(firstId, first);
+        size.students += q.value(1).toInt();
+        size.emptyName = size.emptyName || q.value(3).toInt() != 0;
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        return sqlFailure(q.lastError());
+    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<ClassSize> out;
+    out.reserve(classes.size());
+    for (auto &c : classes)
+        out.append(std::move(c.second));
     return out;
 }
 

@@ -55,6 +55,13 @@ struct ClassStudents
     QStringList students; // distinct, ordered by the smallest 学号 under which each occurs
 };
 
+struct ClassSize
+{
+    QString className;
+    int students = 0;       // distinct student names, a missing one and an empty one apart
+    bool emptyName = false; // one of them is missing or empty
+};
+
 // A database error in the user's words: a locked, read-only, full or damaged file (and the
 // engine's other known conditions) is named as such; anything else keeps the engine's text after
 // a short Chinese lead. Every path that reports a database error goes through one of these.
@@ -152,6 +159,10 @@ public:
     // --- reads ---
     // Classes in order of first appearance with their distinct students, from one grouped query.
     Result<QList<ClassStudents>> classStudents();
+    // Classes in order of first appearance with their number of distinct students, without the
+    // students themselves: a row per class from the database. A missing class and an empty one
+    // read as one, as in classStudents().
+    Result<QList<ClassSize>> classSizes();
     // The whole table, or the rows of a selection (grade: the exam; class: the exam and class;
     // student: the class and name over all exams), in insertion order.
     Result<ScoreTable> loadAll();

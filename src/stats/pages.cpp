@@ -59,10 +59,10 @@ QString pageCaption(Page page)
     return i >= 0 && i < pageCount ? captions[i] : QString();
 }
 
-GradeLoad loadGrade(ScoreStore &store)
+GradeLoad loadGrade(ScoreStore &store, Tree tree)
 {
     GradeLoad out;
-    auto lists = loadGradeLists(store);
+    auto lists = loadGradeLists(store, tree);
     if (!lists) {
         out.notices << readFailure(lists.error());
         return out;

@@ -37,7 +37,8 @@ struct GradeLoad
     Notices notices;
     std::optional<Grade> grade;
 };
-GradeLoad loadGrade(ScoreStore &store);
+// The statistics need no students (Tree::Omitted); a student's check does.
+GradeLoad loadGrade(ScoreStore &store, Tree tree = Tree::Loaded);
 // The same notices where a page needs none of the lists (the score grid): read without them.
 // False with the reason when the read failed.
 struct GradeCheck

@@ -141,14 +141,16 @@ TEST_F(GradeFixture, EmptyStudentNameStopsTheTree)
     EXPECT_EQ(lists->classSizes, (QList<int>{2, 1}));
 }
 
-// The score grid's load only asks whether the tree would stop; it must say what the lists say.
-TEST_F(GradeFixture, TreeStopsEarlyAgreesWithTheLists)
+// The score grid's load only asks whether the tree would stop, and the statistics read the lists
+// without the students: both must say what the whole lists say.
+TEST_F(GradeFixture, TreeStopsEarlyAndListsWithoutTheTreeAgreeWithTheLists)
 {
     addSubjects({QStringLiteral("语文")});
     const struct
     {
         const char *what;
         QString cls, name;
+        QString otherCls = QStringLiteral("3班"), otherName = QStringLiteral("丙");
     } cases[] = {
         {"every name present", QStringLiteral("2班"), QStringLiteral("乙")},
         {"no name", QStringLiteral("2班"), QString()},
@@ -156,15 +158,34 @@ TEST_F(GradeFixture, TreeStopsEarlyAgreesWithTheLists)
         {"no class", QString(), QStringLiteral("乙")},
         {"empty class", QStringLiteral(""), QStringLiteral("乙")},
         {"blanks are names", QStringLiteral(" "), QStringLiteral(" ")},
+        {"no name and an empty one in one class", QStringLiteral("2班"), QString(), QStringLiteral("2班"),
+         QStringLiteral("")},
+        {"no class and an empty one read as one", QString(), QStringLiteral("乙"), QStringLiteral(""),
+         QStringLiteral("乙")},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(store.exec(QStringLiteral("delete from gy_cj")));
         addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
         addRow(QStringLiteral("期中"), c.cls, QStringLiteral("02"), c.name, {1});
+        addRow(QStringLiteral("期末"), c.otherCls, QStringLiteral("03"), c.otherName, {1});
+        addRow(QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
         const auto lists = loadGradeLists(store);
+        const auto light = loadGradeLists(store, Tree::Omitted);
         const auto stops = treeStopsEarly(store);
-        ASSERT_TRUE(lists && stops.ok()) << c.what;
+        ASSERT_TRUE(lists && light && stops.ok()) << c.what;
         EXPECT_EQ(*stops, lists->stopped) << c.what;
+        EXPECT_EQ(light->stopped, lists->stopped) << c.what;
+        EXPECT_EQ(light->classList, lists->classList) << c.what;
+        EXPECT_EQ(light->classSizes, lists->classSizes) << c.what;
+        // The sizes are the students the tree's own read finds, class by class.
+        const auto students = store.classStudents();
+        ASSERT_TRUE(students) << c.what;
+        QList<int> counted;
+        for (const ClassStudents &cs : *students)
+            counted << int(cs.students.size());
+        EXPECT_EQ(lists->classSizes, counted) << c.what;
+        EXPECT_EQ(light->examList, lists->examList) << c.what;
+        EXPECT_TRUE(light->tree.isEmpty()) << c.what;
     }
 }
 
