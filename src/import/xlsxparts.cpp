@@ -17,22 +17,15 @@ namespace marqivo::xlsx {
 
 namespace {
 
+// The expat forms beside the scanner's below.
+using xlsx::attribute;
+using xlsx::localName;
+
 // Expat keeps a tag, an attribute or a comment whole until it ends: this much input without a
 // single parser event means a forged token, not a sheet.
 constexpr qint64 maxBytesWithoutEvent = 4 * 1024 * 1024;
 
 enum class Limit { None, Rows, Columns, CellText };
-
-// Names are short: one pass, no library call (this runs for every element of a sheet).
-const char *localName(const char *name)
-{
-    const char *local = name;
-    for (const char *p = name; *p; ++p) {
-        if (*p == ':')
-            local = p + 1;
-    }
-    return local;
-}
 
 inline std::string_view localName(std::string_view name)
 {
@@ -41,15 +34,6 @@ inline std::string_view localName(std::string_view name)
             return name.substr(i);
     }
     return name;
-}
-
-const char *attribute(const char **atts, const char *wanted)
-{
-    for (; *atts; atts += 2) {
-        if (std::strcmp(localName(atts[0]), wanted) == 0)
-            return atts[1];
-    }
-    return nullptr;
 }
 
 const xml::Attribute *attribute(const xml::Attribute *atts, int count, std::string_view wanted)

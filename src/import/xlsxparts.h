@@ -12,6 +12,7 @@
 
 #include <QtGlobal>
 #include <expat.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,27 @@ struct StringsReading
 
 // The shared strings into *out (left empty unless they were read).
 StringsReading readStringsPart(PartStream &part, std::vector<QString> *out, Parser parser = Parser::Scanner);
+
+// Names are short: one pass, no library call (this runs for every element of a sheet).
+inline const char *localName(const char *name)
+{
+    const char *local = name;
+    for (const char *p = name; *p; ++p) {
+        if (*p == ':')
+            local = p + 1;
+    }
+    return local;
+}
+
+// The value of an attribute of expat's list by its local name; nullptr when absent.
+inline const char *attribute(const char **atts, const char *wanted)
+{
+    for (; *atts; atts += 2) {
+        if (std::strcmp(localName(atts[0]), wanted) == 0)
+            return atts[1];
+    }
+    return nullptr;
+}
 
 // Parser callbacks run inside expat's C code, which no exception may cross: a failing callback
 // stops the parser and leaves `failed` set.

@@ -42,26 +42,6 @@ constexpr qint64 inflateFloor = 16 * 1024 * 1024;
 constexpr qint64 wholePartLimit = 64 * 1024 * 1024;
 constexpr int mb = 1024 * 1024;
 
-// Names are short: one pass, no library call (this runs for every element of a sheet).
-const char *localName(const char *name)
-{
-    const char *local = name;
-    for (const char *p = name; *p; ++p) {
-        if (*p == ':')
-            local = p + 1;
-    }
-    return local;
-}
-
-const char *attribute(const char **atts, const char *wanted)
-{
-    for (; *atts; atts += 2) {
-        if (std::strcmp(localName(atts[0]), wanted) == 0)
-            return atts[1];
-    }
-    return nullptr;
-}
-
 struct ZipFile
 {
     zip_file_t *file = nullptr;
@@ -343,14 +323,14 @@ std::vector<Relationship> parseRelationships(const std::string &xml)
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
         auto *s = static_cast<State *>(data);
         s->run([&] {
-            if (std::strcmp(localName(name), "Relationship") != 0)
+            if (std::strcmp(xlsx::localName(name), "Relationship") != 0)
                 return;
             Relationship r;
-            if (const char *v = attribute(atts, "Id"))
+            if (const char *v = xlsx::attribute(atts, "Id"))
                 r.id = v;
-            if (const char *v = attribute(atts, "Type"))
+            if (const char *v = xlsx::attribute(atts, "Type"))
                 r.type = v;
-            if (const char *v = attribute(atts, "Target"))
+            if (const char *v = xlsx::attribute(atts, "Target"))
                 r.target = v;
             s->out.push_back(std::move(r));
         });
@@ -386,14 +366,14 @@ bool parseWorkbookPart(const std::string &xml, WorkbookPart *out)
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
         auto *s = static_cast<State *>(data);
         s->run([&] {
-            if (std::strcmp(localName(name), "sheet") != 0)
+            if (std::strcmp(xlsx::localName(name), "sheet") != 0)
                 return;
             WorkbookPart::Entry e;
-            if (const char *v = attribute(atts, "name"))
+            if (const char *v = xlsx::attribute(atts, "name"))
                 e.name = oneLine(QString::fromUtf8(v));
             for (const char **a = atts; *a; a += 2) {
                 // The relationship id is the namespaced attribute "r:id" (any prefix).
-                if (std::strchr(a[0], ':') && std::strcmp(localName(a[0]), "id") == 0)
+                if (std::strchr(a[0], ':') && std::strcmp(xlsx::localName(a[0]), "id") == 0)
                     e.relationship = a[1];
             }
             s->out->sheets.push_back(std::move(e));
