@@ -3,10 +3,13 @@
 
 #include "data/scoreload.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace marqivo {
 
@@ -20,6 +23,9 @@ const QString emptyName = QStringLiteral(
 }
 
 namespace {
+
+// About 60,000 records: below, a second connection costs more than it saves.
+constexpr qint64 largeGradeBytes = 16 << 20;
 
 // The exams in order of first appearance, and the number of rows (summed over the exams).
 struct Exams
@@ -46,18 +52,39 @@ Result<Exams> examsInOrder(ScoreStore &store)
 
 Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
 {
-    auto exams = examsInOrder(store);
-    if (!exams)
-        return exams.failure();
-    const auto sizes = store.classSizes();
+    Exams examsRead;
+    // The exams and the classes' sizes each walk an index of the whole grade. A large file grade
+    // has the sizes read on a second connection meanwhile; one written to and not yet committed
+    // on this connection is read here alone, as the other would not see those writes. Where the
+    // second connection fails, this one tries again and tells.
+    std::optional<Result<QList<ClassSize>>> sizesRead;
+    {
+        std::jthread other;
+        if (!store.location().onServer() && !store.inTransaction() && std::thread::hardware_concurrency() > 1 &&
+            QFileInfo(store.path()).size() >= largeGradeBytes) {
+            other = std::jthread([&sizesRead, where = store.location()] {
+                ScoreStore reader;
+                if (reader.open(where)) sizesRead = reader.classSizes();
+            });
+        }
+        auto exams = examsInOrder(store);
+        if (other.joinable())
+            other.join();
+        if (!exams)
+            return exams.failure();
+        examsRead = std::move(*exams);
+    }
+    if (!sizesRead || !sizesRead->ok())
+        sizesRead = store.classSizes();
+    const auto &sizes = *sizesRead;
     if (!sizes)
         return sizes.failure();
     const auto columns = gridColumns(store);
     if (!columns)
         return columns.failure();
     GradeLists out;
-    out.examList = std::move(exams->names);
-    out.rowCount = exams->rows;
+    out.examList = std::move(examsRead.names);
+    out.rowCount = examsRead.rows;
     out.subjectList = columns->subjectList;
     // Sizes count every distinct student of a class, so the rates always divide by the students
     // the counts come from, even where the tree stops at an empty name.

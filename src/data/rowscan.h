@@ -19,12 +19,33 @@ class ScoreStore;
 // One row: `texts` (null views for NULL) and `numbers` (NaN for NULL), valid during the call.
 using RowVisitor = std::function<void(const QStringView *texts, const double *numbers)>;
 
-// Runs `statement` with `values` bound and hands every row to `visit`: its first `textColumns`
-// columns as texts, the next `numberColumns` as numbers. False (not a failure) when a number
-// column holds something that is not a number, such as a text: the caller then lets the
-// engine's own aggregates decide, as they always have; the rows visited so far are to be
-// forgotten.
-Result<bool> scanRows(ScoreStore &store, const QString &statement, const QVariantList &values, int textColumns,
-                      int numberColumns, const RowVisitor &visit);
+// `columns` of the rows of gy_cj that `where` picks (every row when it is empty), in the order of
+// their IDs; `values` are bound to the marks of `where`.
+struct RowQuery
+{
+    QString columns;
+    QString where;
+    QVariantList values;
+};
+
+// How a scan of every row of a large file grade shares its reading: slices of IDs are read on
+// connections of their own, on other threads, and handed to the visitor in order.
+struct ScanSplit
+{
+    qint64 minRows = 32768;  // a smaller span of IDs is read on the caller's connection alone
+    qint64 sliceRows = 4096; // IDs per slice
+    int readers = 0;         // connections reading at once; 0: one per core, at most 4
+    int *readersUsed = nullptr; // where given: how many read (1: the caller's connection alone)
+};
+
+// Runs `query` and hands every row to `visit`: its first `textColumns` columns as texts, the
+// next `numberColumns` as numbers. False (not a failure) when a number column holds something
+// that is not a number, such as a text: the caller then lets the engine's own aggregates decide,
+// as they always have; the rows visited so far are to be forgotten.
+Result<bool> scanRows(ScoreStore &store, const RowQuery &query, int textColumns, int numberColumns,
+                      const RowVisitor &visit, const ScanSplit &split = {});
+
+// The statement `query` stands for.
+QString rowStatement(const RowQuery &query);
 
 } // namespace marqivo

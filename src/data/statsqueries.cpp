@@ -129,24 +129,19 @@ Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subject
 {
     // One pass over the rows of the exam (or of every exam), three counts per subject and class.
     const int n = int(subjects.size());
-    QStringList columns;
+    RowQuery query{QStringLiteral("班级"), {}, {}};
     for (const QString &s : subjects)
-        columns << quoteIdentifier(s);
-    QString statement = QStringLiteral("select 班级");
-    for (const QString &c : columns)
-        statement += QStringLiteral(", ") + c;
-    statement += QStringLiteral(" from gy_cj");
-    QVariantList values;
+        query.columns += QStringLiteral(", ") + quoteIdentifier(s);
     if (!exam.isEmpty()) {
-        statement += QStringLiteral(" where 成绩名称=?");
-        values << exam;
+        query.where = QStringLiteral("成绩名称=?");
+        query.values << exam;
     }
     std::vector<RateThresholds> t(static_cast<size_t>(n));
     for (int k = 0; k < n && k < thresholds.size(); ++k)
         t[size_t(k)] = thresholds[k];
     ClassGroups groups;
     std::vector<std::vector<int>> counts;
-    const auto scanned = scanRows(store, statement, values, 1, n, [&](const QStringView *texts, const double *v) {
+    const auto scanned = scanRows(store, query, 1, n, [&](const QStringView *texts, const double *v) {
         const int g = groups.groupOf(texts[0]);
         if (g == int(counts.size())) counts.emplace_back(size_t(3 * n), 0);
         int *c = counts[size_t(g)].data();
@@ -204,14 +199,12 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
     // One pass: per class and subject the sum and the number of scores; classes in order of
     // their first row.
     const int n = int(subjects.size());
-    QString statement = QStringLiteral("select 班级, ID");
+    RowQuery query{QStringLiteral("班级, ID"), {}, {}};
     for (const QString &s : subjects)
-        statement += QStringLiteral(", ") + quoteIdentifier(s);
-    statement += QStringLiteral(" from gy_cj");
-    QVariantList values;
+        query.columns += QStringLiteral(", ") + quoteIdentifier(s);
     if (!exam.isEmpty()) {
-        statement += QStringLiteral(" where 成绩名称=?");
-        values << exam;
+        query.where = QStringLiteral("成绩名称=?");
+        query.values << exam;
     }
     struct Sums
     {
@@ -221,7 +214,7 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
     };
     ClassGroups groups;
     std::vector<Sums> sums;
-    const auto scanned = scanRows(store, statement, values, 1, n + 1, [&](const QStringView *texts, const double *v) {
+    const auto scanned = scanRows(store, query, 1, n + 1, [&](const QStringView *texts, const double *v) {
         const int g = groups.groupOf(texts[0]);
         if (g == int(sums.size())) sums.push_back({v[0], std::vector<double>(size_t(n)), std::vector<qint64>(size_t(n))});
         Sums &c = sums[size_t(g)];
@@ -276,26 +269,25 @@ Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QStrin
 
 namespace {
 
-// The columns over the rows of the filter; its values go to *values.
-QString extremeStatement(const QStringList &columns, const ExtremeFilter &filter, QVariantList *values)
+// The columns over the rows of the filter.
+RowQuery extremeQuery(const QStringList &columns, const ExtremeFilter &filter)
 {
+    RowQuery query{columns.join(QLatin1Char(',')), {}, {}};
     QStringList conditions;
     if (!filter.exam.isEmpty()) {
         conditions << QStringLiteral("成绩名称=?");
-        *values << filter.exam;
+        query.values << filter.exam;
     }
     if (!filter.className.isEmpty()) {
         conditions << QStringLiteral("班级=?");
-        *values << filter.className;
+        query.values << filter.className;
     }
     if (!filter.student.isEmpty()) {
         conditions << QStringLiteral("姓名=?");
-        *values << filter.student;
+        query.values << filter.student;
     }
-    QString statement = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from gy_cj");
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    return statement;
+    query.where = conditions.join(QStringLiteral(" and "));
+    return query;
 }
 
 Result<QList<QList<std::optional<double>>>>
@@ -309,11 +301,9 @@ engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFi
     QList<QList<std::optional<double>>> out(aggregateCount);
     if (subjects.isEmpty()) return out;
 
-    QVariantList values;
-    const QString statement = extremeStatement(columns, filter, &values);
-
+    const RowQuery query = extremeQuery(columns, filter);
     QSqlQuery q(store.database());
-    if (Status s = run(q, statement, values); !s) return s.failure();
+    if (Status s = run(q, rowStatement(query), query.values); !s) return s.failure();
     const int n = int(subjects.size());
     const bool any = q.next();
     for (int a = 0; a < aggregateCount; ++a)
@@ -332,15 +322,14 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
     QStringList columns;
     for (const QString &s : subjects)
         columns << quoteIdentifier(s);
-    QVariantList values;
-    const QString statement = extremeStatement(columns, filter, &values);
+    const RowQuery query = extremeQuery(columns, filter);
 
     // One pass: count, sum, largest and smallest of each subject; the average is the sum over
     // the count, as the engines compute it.
     const int n = int(subjects.size());
     std::vector<qint64> count(size_t(n), 0);
     std::vector<double> sum(size_t(n), 0), most(size_t(n), 0), least(size_t(n), 0);
-    const auto scanned = scanRows(store, statement, values, 0, n, [&](const QStringView *, const double *v) {
+    const auto scanned = scanRows(store, query, 0, n, [&](const QStringView *, const double *v) {
         for (size_t k = 0; k < size_t(n); ++k) {
             if (v[k] != v[k]) continue;
             if (count[k]++ == 0) {
