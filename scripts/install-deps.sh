@@ -15,7 +15,7 @@ packages=(
   python3 python3-xlsxwriter python3-xlwt
   fonts-wqy-microhei
   xvfb xauth
-  poppler-utils
+  poppler-utils unzip
   dpkg-dev file appstream desktop-file-utils
 )
 missing=()

@@ -2,7 +2,8 @@
 // Import benchmark: generated workbooks of 10,000, 100,000 and 400,000 rows x 9 subjects (.xlsx)
 // and XLS_ROWS rows (.xls). For each size, side by side in one run: unzipping the sheet and the
 // shared strings (the floor), reading alone, the whole import in this process, and the whole
-// import by marqivo-cli with its peak memory. Medians of REPEATS runs. With MARQIVO_BENCH_BEFORE
+// import by marqivo-cli with its peak memory; and, where it is installed, the `unzip` program
+// writing the same two parts to a pipe, a floor with a process start like marqivo-cli's. Medians of REPEATS runs. With MARQIVO_BENCH_BEFORE
 // naming the marqivo-cli of an earlier build (copied out with its helper programs beside it),
 // that one imports the same workbooks in the same run, for a before/after comparison.
 //   bench_import [REPEATS=5 [ROWS,ROWS,…=10000,100000,400000 [XLS_ROWS=50000]]]
@@ -207,15 +208,16 @@ int main(int argc, char **argv)
     {
         int rows;
         double megabytes;
-        bench::Figure floor, read, inProcess, command, beforeCommand;
+        bench::Figure floor, read, inProcess, command, beforeCommand, unzipTool;
     };
+    const QString unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     std::vector<Row> curve;
     for (int rows : sizes) {
         const QString xlsx = dir.filePath(QStringLiteral("scores%1.xlsx").arg(rows));
         // Written by a child process, so that the writer's memory does not count here.
         runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
                  nullptr);
-        Row row{rows, QFileInfo(xlsx).size() / 1e6, {}, {}, {}, {}, {}};
+        Row row{rows, QFileInfo(xlsx).size() / 1e6, {}, {}, {}, {}, {}, {}};
         for (int i = 0; i < repeats; ++i) {
             // New grade databases are made before the clock starts (making one hashes the password).
             const QString db = freshDatabase(QStringLiteral("p%1.mdb").arg(run++));
@@ -232,6 +234,10 @@ int main(int argc, char **argv)
             cliImport(row.command, xlsx, cli);
             if (!before.isEmpty())
                 cliImport(row.beforeCommand, xlsx, before);
+            if (!unzipProgram.isEmpty())
+                bench::timeProgram(row.unzipTool, unzipProgram,
+                                   {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml"),
+                                    QStringLiteral("xl/sharedStrings.xml")});
         }
         curve.push_back(std::move(row));
         QFile::remove(xlsx);
@@ -259,6 +265,14 @@ int main(int argc, char **argv)
         std::printf("%d rows: the whole import takes %.1fx the unzip floor in this process, %.1fx by marqivo-cli "
                     "(goal: at most 4x)\n",
                     r.rows, r.inProcess.wallMs() / r.floor.wallMs(), r.command.wallMs() / r.floor.wallMs());
+    if (unzipProgram.isEmpty()) {
+        std::printf("(no unzip program: its floor is left out)\n");
+    } else {
+        for (const Row &r : curve)
+            std::printf("%d rows: unzip -p of the two parts %.3f s (cpu %.3f s); marqivo-cli import %.1fx that\n",
+                        r.rows, r.unzipTool.wallMs() / 1000, r.unzipTool.cpuMs() / 1000,
+                        r.command.wallMs() / r.unzipTool.wallMs());
+    }
     if (!before.isEmpty()) {
         std::printf("before (%s) and now, marqivo-cli import, same run:\n", qPrintable(before));
         std::printf("%8s %12s %12s %8s %12s %12s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before cpu",
