@@ -369,7 +369,8 @@ std::optional<std::pair<qint64, qint64>> splitSpan(sqlite3 *db, const ScanSplit 
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(mode.get(), 0));
         if (!text || qstricmp(text, "wal") == 0 || qstricmp(text, "memory") == 0) return std::nullopt;
     }
-    Statement span(db, QStringLiteral("select min(ID), max(ID) from gy_cj"));
+    // A look at each end of the table: min and max in one select would read all of it.
+    Statement span(db, QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
     if (!span.get() || sqlite3_step(span.get()) != SQLITE_ROW) return std::nullopt;
     if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
         return std::nullopt;
