@@ -66,10 +66,11 @@ std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, Analysis
 {
     const auto options = analysisOptions(ctx, view);
     if (!options) return std::nullopt;
-    const GradeLoad load = loadGrade(store);
+    const Selection selection = analysisSelection(ctx, view);
+    const GradeLoad load = loadGrade(store, analysisTree(view, selection));
     ctx.printNotices(load.notices);
     if (!load.grade) return std::nullopt;
-    PageOutcome out = analysisPage(store, *load.grade, view, analysisSelection(ctx, view), *options);
+    PageOutcome out = analysisPage(store, *load.grade, view, selection, *options);
     ctx.printNotices(out.notices);
     if (!out.done || !out.table) return std::nullopt;
     return std::move(out.table);

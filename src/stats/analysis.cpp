@@ -150,6 +150,11 @@ PageOutcome zScoresPage(ScoreStore &store, const Grade &grade, const Selection &
     return out;
 }
 
+Tree analysisTree(AnalysisView view, const Selection &selection)
+{
+    return view == AnalysisView::Progress && selection.level == NodeLevel::Student ? Tree::Loaded : Tree::Omitted;
+}
+
 ProgressOutcome progressPage(ScoreStore &store, const Grade &grade, const Selection &selection,
                              const AnalysisOptions &o)
 {

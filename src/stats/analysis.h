@@ -71,6 +71,10 @@ RankBandsOutcome rankBandsPage(ScoreStore &store, const Grade &grade, const Sele
 // class and the student.
 QString analysisTitleSubject(AnalysisView view, const Selection &selection, const AnalysisOptions &options);
 
+// The lists a view needs of the grade: only 进退步 of one student checks the student against
+// the tree's students; every other view needs the classes and their sizes alone.
+Tree analysisTree(AnalysisView view, const Selection &selection);
+
 // The grid of any view: what export and print write.
 PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
                          const AnalysisOptions &options);

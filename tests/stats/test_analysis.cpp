@@ -99,7 +99,17 @@ protected:
     Grade grade() { return {g.where(), g.lists()}; }
     PageOutcome run(AnalysisView v, const Selection &s, const AnalysisOptions &o = {})
     {
-        return analysisPage(g.store, grade(), v, s, o);
+        PageOutcome window = analysisPage(g.store, grade(), v, s, o);
+        // The command line reads only the lists the view needs, and must come to the same.
+        const auto lists = loadGradeLists(g.store, analysisTree(v, s));
+        EXPECT_TRUE(lists);
+        if (lists) {
+            const PageOutcome cli = analysisPage(g.store, Grade{g.where(), *lists}, v, s, o);
+            EXPECT_EQ(csv(cli), csv(window));
+            EXPECT_EQ(texts(cli.notices), texts(window.notices));
+            EXPECT_EQ(cli.done, window.done);
+        }
+        return window;
     }
     static QString csv(const PageOutcome &out) { return out.table ? ::csv(*out.table) : QString(); }
     static QStringList texts(const Notices &notices)
