@@ -44,13 +44,13 @@ bool buildGrade(const QString &path, int rows, const QStringList &subjects)
     if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
         return false;
     ScoreStore store;
-    store.open(path);
-    store.addColumn(QStringLiteral("班名"), FieldType::Text);
+    if (!store.open(path) || !store.addColumn(QStringLiteral("班名"), FieldType::Text))
+        return false;
     QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
                            QStringLiteral("姓名")};
     for (const QString &s : subjects) {
-        store.addColumn(s, FieldType::Double);
-        store.addColumn(layout::rankColumnName(s), FieldType::Long);
+        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
+            return false;
         columns << s << layout::rankColumnName(s);
     }
     QStringList quoted, marks;
@@ -104,7 +104,10 @@ int main(int argc, char **argv)
     std::printf("grade of %d rows x %lld subjects built in %.0f ms\n", rows, qlonglong(subjects.size()),
                 double(build.elapsed()));
     ScoreStore store;
-    store.open(path);
+    if (const Status opened = store.open(path); !opened) {
+        std::fprintf(stderr, "could not open the grade: %s\n", qPrintable(opened.error()));
+        return 1;
+    }
 
     ui::ScoreGrid grid;
     grid.resize(1200, 800);
