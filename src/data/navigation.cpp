@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -34,6 +35,35 @@ struct Exams
     qint64 rows = 0;
 };
 
+// One read on a connection of its own to a file grade, on a thread of its own.
+template <typename T>
+class ReadBeside
+{
+public:
+    using Read = std::function<Result<T>(ScoreStore &)>;
+
+    void start(const GradeLocation &where, const Read &read)
+    {
+        m_thread = std::jthread([this, where, read] {
+            ScoreStore reader;
+            if (reader.open(where)) m_result = read(reader);
+        });
+    }
+
+    // What the other connection read; read on `store` where it was not started or failed (a real
+    // failure then comes again, from the caller's own connection).
+    Result<T> take(ScoreStore &store, const Read &read)
+    {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_result && m_result->ok()) return std::move(*m_result);
+        return read(store);
+    }
+
+private:
+    std::optional<Result<T>> m_result;
+    std::jthread m_thread; // after the result: joined before it goes
+};
+
 Result<Exams> examsInOrder(ScoreStore &store)
 {
     QSqlQuery q(store.database());
@@ -52,39 +82,33 @@ Result<Exams> examsInOrder(ScoreStore &store)
 
 Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
 {
-    Exams examsRead;
-    // The exams and the classes' sizes each walk an index of the whole grade. A large file grade
-    // has the sizes read on a second connection meanwhile; one written to and not yet committed
-    // on this connection is read here alone, as the other would not see those writes. Where the
-    // second connection fails, this one tries again and tells.
-    std::optional<Result<QList<ClassSize>>> sizesRead;
-    {
-        std::jthread other;
-        if (!store.location().onServer() && !store.inTransaction() && std::thread::hardware_concurrency() > 1 &&
-            QFileInfo(store.path()).size() >= largeGradeBytes) {
-            other = std::jthread([&sizesRead, where = store.location()] {
-                ScoreStore reader;
-                if (reader.open(where)) sizesRead = reader.classSizes();
-            });
-        }
-        auto exams = examsInOrder(store);
-        if (other.joinable())
-            other.join();
-        if (!exams)
-            return exams.failure();
-        examsRead = std::move(*exams);
+    // The exams, the classes' sizes and the tree's students each walk an index of the whole
+    // grade. A large file grade has the sizes and the students read on connections of their own
+    // meanwhile; one written to and not yet committed on this connection is read here alone, as
+    // the others would not see those writes.
+    const bool beside = !store.location().onServer() && !store.inTransaction() &&
+                        std::thread::hardware_concurrency() > 1 && QFileInfo(store.path()).size() >= largeGradeBytes;
+    const auto readSizes = [](ScoreStore &s) { return s.classSizes(); };
+    const auto readStudents = [](ScoreStore &s) { return s.classStudents(); };
+    ReadBeside<QList<ClassSize>> sizesBeside;
+    ReadBeside<QList<ClassStudents>> studentsBeside;
+    if (beside) {
+        sizesBeside.start(store.location(), readSizes);
+        if (tree == Tree::Loaded)
+            studentsBeside.start(store.location(), readStudents);
     }
-    if (!sizesRead || !sizesRead->ok())
-        sizesRead = store.classSizes();
-    const auto &sizes = *sizesRead;
+    auto exams = examsInOrder(store);
+    if (!exams)
+        return exams.failure();
+    const auto sizes = sizesBeside.take(store, readSizes);
     if (!sizes)
         return sizes.failure();
     const auto columns = gridColumns(store);
     if (!columns)
         return columns.failure();
     GradeLists out;
-    out.examList = std::move(examsRead.names);
-    out.rowCount = examsRead.rows;
+    out.examList = std::move(exams->names);
+    out.rowCount = exams->rows;
     out.subjectList = columns->subjectList;
     // Sizes count every distinct student of a class, so the rates always divide by the students
     // the counts come from, even where the tree stops at an empty name.
@@ -98,7 +122,7 @@ Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
                                   [](const ClassSize &c) { return c.className.isEmpty() || c.emptyName; });
         return out;
     }
-    const auto classes = store.classStudents();
+    const auto classes = studentsBeside.take(store, readStudents);
     if (!classes)
         return classes.failure();
     for (const ClassStudents &c : *classes) {

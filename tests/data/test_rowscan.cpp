@@ -174,25 +174,41 @@ TEST_F(RowScanTest, AnotherProgramsWriteIsReadWholeOrNotAtAll)
 // and writes not yet committed on the caller's connection must be in them.
 TEST_F(RowScanTest, ListsOfALargeFileGradeAreTheListsOfOneConnection)
 {
+    auto treeOf = [](const GradeLists &lists) {
+        QStringList out;
+        for (const ClassStudents &c : lists.tree)
+            out << c.className + QLatin1Char(':') + c.students.join(QLatin1Char(','));
+        return out;
+    };
+    // Names kept apart from the empty ones, so that the tree does not stop at once.
+    ASSERT_TRUE(store.exec(QStringLiteral("update gy_cj set 班级 = 'x' where 班级 is null or 班级 = ''")));
+    ASSERT_TRUE(store.exec(QStringLiteral("update gy_cj set 姓名 = 'y' where 姓名 is null or 姓名 = ''")));
     const auto small = loadGradeLists(store, Tree::Omitted);
-    ASSERT_TRUE(small);
-    // Past the size where the second connection is used.
+    const auto smallTree = loadGradeLists(store, Tree::Loaded);
+    ASSERT_TRUE(small && smallTree);
+    ASSERT_GT(smallTree->tree.size(), 20);
+    // Past the size where the other connections are used.
     ASSERT_TRUE(store.exec(QStringLiteral("create table padding (b blob)")));
     ASSERT_TRUE(store.exec(QStringLiteral("insert into padding values (zeroblob(20000000))")));
-    const auto large = loadGradeLists(store, Tree::Omitted);
-    ASSERT_TRUE(large);
-    EXPECT_EQ(large->classList, small->classList);
-    EXPECT_EQ(large->classSizes, small->classSizes);
-    EXPECT_EQ(large->examList, small->examList);
-    EXPECT_EQ(large->stopped, small->stopped);
+    for (const Tree tree : {Tree::Omitted, Tree::Loaded}) {
+        const auto large = loadGradeLists(store, tree);
+        ASSERT_TRUE(large);
+        EXPECT_EQ(large->classList, small->classList);
+        EXPECT_EQ(large->classSizes, small->classSizes);
+        EXPECT_EQ(large->examList, small->examList);
+        EXPECT_EQ(large->rowCount, small->rowCount);
+        EXPECT_EQ(large->stopped, small->stopped);
+        EXPECT_EQ(treeOf(*large), tree == Tree::Loaded ? treeOf(*smallTree) : QStringList());
+    }
 
     Transaction t(store);
     ASSERT_TRUE(t.begun());
     addRow(QStringLiteral("考试1"), QStringLiteral("新班"), QStringLiteral("9001"), QStringLiteral("新生"), {100, 100});
-    const auto written = loadGradeLists(store, Tree::Omitted);
+    const auto written = loadGradeLists(store, Tree::Loaded);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->classList.last(), QStringLiteral("新班"));
     EXPECT_EQ(written->classSizes.last(), 1);
+    EXPECT_EQ(treeOf(*written).last(), QStringLiteral("新班:新生"));
 }
 
 } // namespace
