@@ -2,8 +2,8 @@
 #include "data/rowscan.h"
 
 #include "data/scorestore.h"
+#include "data/sqlitehandle.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <sqlite3.h>
 
 namespace marqivo {
 
@@ -26,38 +25,10 @@ namespace {
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 Failure sqliteFailure(sqlite3 *db)
 {
     return fail(describeSqliteError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))));
 }
-
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // Binds `values` from the first mark on; the texts bound live in *keep until the statement ends.
 bool bindValues(sqlite3_stmt *stmt, const QVariantList &values, std::vector<QByteArray> *keep)
@@ -137,7 +108,7 @@ bool readRow(sqlite3_stmt *stmt, std::vector<TextColumn> &columns, int numberCol
 Result<bool> scanSqlite(sqlite3 *db, const RowQuery &query, int textColumns, int numberColumns,
                         const RowVisitor &visit)
 {
-    Statement stmt(db, rowStatement(query));
+    SqliteStatement stmt(db, rowStatement(query));
     if (!stmt.get()) return sqliteFailure(db);
     std::vector<QByteArray> keep;
     if (!bindValues(stmt.get(), query.values, &keep)) return sqliteFailure(db);
@@ -364,13 +335,13 @@ std::optional<std::pair<qint64, qint64>> splitSpan(sqlite3 *db, const ScanSplit 
     const char *file = sqlite3_db_filename(db, "main");
     if (!file || !*file) return std::nullopt;
     {
-        Statement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
+        SqliteStatement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
         if (!mode.get() || sqlite3_step(mode.get()) != SQLITE_ROW) return std::nullopt;
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(mode.get(), 0));
         if (!text || qstricmp(text, "wal") == 0 || qstricmp(text, "memory") == 0) return std::nullopt;
     }
     // A look at each end of the table: min and max in one select would read all of it.
-    Statement span(db, QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
+    SqliteStatement span(db, QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
     if (!span.get() || sqlite3_step(span.get()) != SQLITE_ROW) return std::nullopt;
     if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
         return std::nullopt;
@@ -431,7 +402,7 @@ Result<bool> scanRows(ScoreStore &store, const RowQuery &query, int textColumns,
                       const RowVisitor &visit, const ScanSplit &split)
 {
     if (split.readersUsed) *split.readersUsed = 1;
-    sqlite3 *db = sqliteHandle(store.database());
+    sqlite3 *db = sqliteHandleOf(store.database());
     if (!db) return scanQuery(store, query, textColumns, numberColumns, visit);
     const int readers = readersFor(split);
     if (query.where.isEmpty() && readers > 1 && split.sliceRows > 0) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file grades: SQLite databases that keep their .mdb names.
+#include "data/sqlitehandle.h"
 #include "data/storeengine.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <optional>
 #include <vector>
-
-#include <sqlite3.h>
 
 namespace marqivo {
 
@@ -52,29 +51,12 @@ bool looksLikeSqlite(const QString &path)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    if (!db.isOpen()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // One statement on the connection's own handle, with values bound directly: several times faster
 // than QSqlQuery's binding for the rows of a large import.
-class Statement final : public RowBinder
+class Statement final : public SqliteStatement, public RowBinder
 {
 public:
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool valid() const { return m_stmt != nullptr; }
+    using SqliteStatement::SqliteStatement;
     void rewind() { m_next = 1; }
     void text(const QString &s) override
     {
@@ -96,7 +78,6 @@ public:
     }
 
 private:
-    sqlite3_stmt *m_stmt = nullptr;
     int m_next = 1;
 };
 
@@ -245,7 +226,7 @@ public:
     Result<std::unique_ptr<RowAppender>> rowAppender(QSqlDatabase db, const QStringList &columns,
                                                      qsizetype rows, const BindRow &bind) override
     {
-        sqlite3 *handle = handleOf(db);
+        sqlite3 *handle = sqliteHandleOf(db);
         if (!handle) return fail(QStringLiteral("数据库没有打开."));
         auto appender = std::make_unique<SqliteAppender>(handle, columns, rows, bind);
         if (Status s = appender->prepared(); !s) return s.failure();
@@ -280,7 +261,7 @@ public:
 
     Status restoreFrom(ScoreStore &store, const QString &sourcePath) override
     {
-        sqlite3 *target = handleOf(store.database());
+        sqlite3 *target = sqliteHandleOf(store.database());
         if (!target) return fail(QStringLiteral("数据库没有打开."));
         sqlite3 *source = nullptr;
         const QByteArray name = QFile::encodeName(sourcePath);
