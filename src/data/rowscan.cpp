@@ -326,12 +326,13 @@ int readersFor(const ScanSplit &split)
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
-// The span of IDs of the table, when it is worth reading on several connections and they would
-// all see what the caller's connection sees: no write of its own still open, a rollback journal
-// (whose read locks keep every write out while they are held), a file on disk.
+// The span of IDs of the table, when it is worth reading on several connections (on a SQLite
+// built for threads) and they would all see what the caller's connection sees: no write of its
+// own still open, a rollback journal (whose read locks keep every write out while they are
+// held), a file on disk.
 std::optional<std::pair<qint64, qint64>> splitSpan(sqlite3 *db, const ScanSplit &split)
 {
-    if (!sqlite3_get_autocommit(db)) return std::nullopt;
+    if (!sqlite3_threadsafe() || !sqlite3_get_autocommit(db)) return std::nullopt;
     const char *file = sqlite3_db_filename(db, "main");
     if (!file || !*file) return std::nullopt;
     {
