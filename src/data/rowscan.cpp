@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -165,7 +166,7 @@ public:
         for (std::thread &t : m_threads)
             t.join();
         for (Reader &r : m_readers) {
-            sqlite3_finalize(r.stmt);
+            r.stmt.reset(); // a connection closes only without statements
             sqlite3_close(r.db);
         }
     }
@@ -184,9 +185,8 @@ public:
             // would otherwise wait for us while we wait for it.
             if (sqlite3_exec(r.db, "BEGIN; SELECT 1 FROM gy_cj LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return false;
-            const QByteArray text = m_statement.toUtf8();
-            if (sqlite3_prepare_v2(r.db, text.constData(), int(text.size()), &r.stmt, nullptr) != SQLITE_OK)
-                return false;
+            r.stmt = std::make_unique<SqliteStatement>(r.db, m_statement);
+            if (!r.stmt->valid()) return false;
         }
         return true;
     }
@@ -232,7 +232,7 @@ private:
     struct Reader
     {
         sqlite3 *db = nullptr;
-        sqlite3_stmt *stmt = nullptr;
+        std::unique_ptr<SqliteStatement> stmt;
     };
 
     void read(int w, int readers)
@@ -263,22 +263,23 @@ private:
 
     void readSlice(const Reader &r, qint64 from, Slice &slice)
     {
-        sqlite3_reset(r.stmt);
-        sqlite3_bind_int64(r.stmt, 1, from);
-        sqlite3_bind_int64(r.stmt, 2, from + m_sliceRows);
+        sqlite3_stmt *stmt = r.stmt->get();
+        sqlite3_reset(stmt);
+        sqlite3_bind_int64(stmt, 1, from);
+        sqlite3_bind_int64(stmt, 2, from + m_sliceRows);
         std::vector<TextColumn> columns(static_cast<size_t>(m_textColumns));
         std::vector<QStringView> texts(static_cast<size_t>(m_textColumns));
         std::vector<double> numbers(static_cast<size_t>(m_numberColumns));
         slice.numbers.reserve(size_t(m_sliceRows) * size_t(m_numberColumns));
         slice.texts.reserve(size_t(m_sliceRows) * size_t(m_textColumns));
         for (;;) {
-            const int rc = sqlite3_step(r.stmt);
+            const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) {
                 slice.failure = sqliteFailure(r.db);
                 break;
             }
-            if (!readRow(r.stmt, columns, m_numberColumns, texts.data(), numbers.data())) {
+            if (!readRow(stmt, columns, m_numberColumns, texts.data(), numbers.data())) {
                 slice.notNumbers = true;
                 break;
             }
@@ -300,7 +301,7 @@ private:
             slice.numbers.insert(slice.numbers.end(), numbers.begin(), numbers.end());
             ++slice.rows;
         }
-        sqlite3_reset(r.stmt);
+        sqlite3_reset(stmt);
     }
 
     const QString m_statement;
