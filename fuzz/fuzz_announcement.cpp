@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Announcement a = parseAnnouncement(page);
     isCurrentVersion(a.version);
     const UrlParts parts = splitUrl(page.left(2048));
-    if (parts.valid && (parts.port < 1 || parts.port > 65535))
-        std::abort();
+    if (parts.valid && (parts.port < 1 || parts.port > 65535)) std::abort();
     parts.url();
     completeHeaders(page.left(4096), page.left(256), QStringLiteral("POST"), body.left(64));
     return 0;

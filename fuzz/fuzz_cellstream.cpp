@@ -12,11 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int lastRow = 0, lastColumn = 0, cells = 0;
     const CellSink sink = [&](int row, int column, const WorkbookCell &cell) {
-        if (row < lastRow || (row == lastRow && column <= lastColumn) || row < 1 || row > 65536 || column < 1 ||
-            column > 256)
+        if (row < lastRow || (row == lastRow && column <= lastColumn) || row < 1 || row > 65536 ||
+            column < 1 || column > 256)
             std::abort();
-        if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty())
-            std::abort();
+        if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty()) std::abort();
         lastRow = row;
         lastColumn = column;
         workbookCellText(cell);
@@ -32,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto s = CellStreamDecoder::State::NeedMore;
     for (size_t i = 0; i < size; i += 7)
         s = pieces.feed(reinterpret_cast<const char *>(data) + i, qsizetype(std::min<size_t>(7, size - i)));
-    if (s != state || cells != wholeCells || pieces.sheetNames() != whole.sheetNames())
-        std::abort();
+    if (s != state || cells != wholeCells || pieces.sheetNames() != whole.sheetNames()) std::abort();
     return 0;
 }

@@ -18,15 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     auto reader = openCsv(path, &error);
     if (!reader) {
-        if (error.isEmpty())
-            std::abort();
+        if (error.isEmpty()) std::abort();
         return 0;
     }
     int lastRow = 0, lastColumn = 0;
     reader->readSheet(0, [&](int row, int column, const WorkbookCell &cell) {
         // Rows increase, and columns within a row.
-        if (row < lastRow || (row == lastRow && column <= lastColumn) || column < 1)
-            std::abort();
+        if (row < lastRow || (row == lastRow && column <= lastColumn) || column < 1) std::abort();
         lastRow = row;
         lastColumn = column;
         workbookCellNumber(cell);

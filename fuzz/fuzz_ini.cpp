@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The last bytes choose what is written: a value, in the full-mark section.
     const size_t split = size > 16 ? size - 16 : size;
     const QByteArray file(reinterpret_cast<const char *>(data), qsizetype(split));
-    const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(data) + split, qsizetype(size - split));
+    const QString raw =
+        QString::fromUtf8(reinterpret_cast<const char *>(data) + split, qsizetype(size - split));
     const QString path = fuzz::inputFile(data, split, QStringLiteral("Lssj.ini"));
     IniFile ini(path);
     const QStringList sections = sectionsIn(file);
@@ -63,22 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString section = QStringLiteral("一年级.mdb满分值");
     const QString key = QStringLiteral("7");
-    if (!ini.setValue(section, key, raw))
-        std::abort(); // the folder is ours: a save must go through
+    if (!ini.setValue(section, key, raw)) std::abort(); // the folder is ours: a save must go through
     QString expected = raw;
     expected.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     expected = expected.trimmed();
-    if (ini.value(section, key) != expected)
-        std::abort();
+    if (ini.value(section, key) != expected) std::abort();
     Snapshot after = snapshot(ini, sections);
     after[section].remove(key);
     Snapshot was = before;
     was[section].remove(key);
-    if (was[section].isEmpty())
-        was.remove(section);
-    if (after[section].isEmpty())
-        after.remove(section);
-    if (after != was)
-        std::abort();
+    if (was[section].isEmpty()) was.remove(section);
+    if (after[section].isEmpty()) after.remove(section);
+    if (after != was) std::abort();
     return 0;
 }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     int lastRow = 0, lastColumn = 0;
     reader->readSheet(0, [&](int row, int column, const WorkbookCell &cell) {
-        if (row < lastRow || (row == lastRow && column <= lastColumn) || column < 1 || column > 256 || row > 65536)
+        if (row < lastRow || (row == lastRow && column <= lastColumn) || column < 1 || column > 256 ||
+            row > 65536)
             std::abort();
         lastRow = row;
         lastColumn = column;

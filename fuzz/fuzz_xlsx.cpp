@@ -18,18 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     auto reader = openXlsx(path, &error);
     if (!reader) {
-        if (error.isEmpty())
-            std::abort(); // a refusal always says why
+        if (error.isEmpty()) std::abort(); // a refusal always says why
         return 0;
     }
     for (int i = 0; i < reader->sheetCount() && i < 4; ++i) {
         int cells = 0;
-        if (!reader->readSheet(i, [&](int row, int column, const WorkbookCell &cell) {
-                if (row < 1 || row > 1048576 || column < 1 || column > 16384)
-                    std::abort(); // beyond what the reader promises
-                workbookCellText(cell);
-                return ++cells < 200000;
-            }) && reader->error().isEmpty())
+        if (!reader->readSheet(i,
+                               [&](int row, int column, const WorkbookCell &cell) {
+                                   if (row < 1 || row > 1048576 || column < 1 || column > 16384)
+                                       std::abort(); // beyond what the reader promises
+                                   workbookCellText(cell);
+                                   return ++cells < 200000;
+                               }) &&
+            reader->error().isEmpty())
             std::abort();
     }
     readImportTable(*reader, QStringLiteral("全部"));

@@ -69,7 +69,8 @@ Sheet readSheet(const char *data, size_t size, size_t chunk, unsigned stopAfter,
     out.reading = readSheetPart(
         part, strings,
         [&](int row, int column, const WorkbookCell &cell) {
-            out.cells.push_back({row, column, cell.kind, cell.kind == WorkbookCell::Kind::Text ? cell.text : QString(),
+            out.cells.push_back({row, column, cell.kind,
+                                 cell.kind == WorkbookCell::Kind::Text ? cell.text : QString(),
                                  cell.kind == WorkbookCell::Kind::Number ? cell.number : 0.0});
             return stopAfter == 0 || out.cells.size() < stopAfter;
         },
@@ -79,8 +80,7 @@ Sheet readSheet(const char *data, size_t size, size_t chunk, unsigned stopAfter,
 
 bool sameEnding(const SheetReading &a, const SheetReading &b)
 {
-    if (a.end != b.end)
-        return false;
+    if (a.end != b.end) return false;
     return a.end != SheetReading::End::CellTooLong || (a.row == b.row && a.column == b.column);
 }
 
@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     static const size_t chunks[] = {1, 2, 3, 5, 16, 64, 4096, 1 << 20};
     const size_t chunk = chunks[bytes[0] % 8];
     const unsigned stopAfter = bytes[1] % 8;
@@ -104,15 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
     const Sheet expat = readSheet(data, size, chunk, stopAfter, Parser::Expat);
     const Sheet both = readSheet(data, size, chunk, stopAfter, Parser::Scanner);
-    if (!sameEnding(expat.reading, both.reading) || expat.cells != both.cells)
-        std::abort();
+    if (!sameEnding(expat.reading, both.reading) || expat.cells != both.cells) std::abort();
     const Sheet alone = readSheet(data, size, chunk, stopAfter, Parser::ScannerOnly);
     if (alone.reading.end == SheetReading::End::GaveUp) {
         // What it delivered before giving up, expat delivers too.
         if (alone.cells.size() > expat.cells.size() ||
             !std::equal(alone.cells.begin(), alone.cells.end(), expat.cells.begin()))
             std::abort();
-    } else if (!sameEnding(expat.reading, alone.reading) || expat.cells != alone.cells || both.reading.scannerGaveUp) {
+    } else if (!sameEnding(expat.reading, alone.reading) || expat.cells != alone.cells ||
+               both.reading.scannerGaveUp) {
         std::abort();
     }
 
@@ -122,13 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const StringsReading s = readStringsPart(b, &byBoth, Parser::Scanner);
     const StringsReading o = readStringsPart(c, &byScanner, Parser::ScannerOnly);
     // Strings are kept only when they were read.
-    if (e.end != StringsReading::End::Read)
-        byExpat.clear();
-    if (s.end != StringsReading::End::Read)
-        byBoth.clear();
-    if (e.end != s.end || byExpat != byBoth)
-        std::abort();
-    if (o.end != StringsReading::End::GaveUp && (o.end != e.end || (o.end == StringsReading::End::Read && byScanner != byExpat)))
+    if (e.end != StringsReading::End::Read) byExpat.clear();
+    if (s.end != StringsReading::End::Read) byBoth.clear();
+    if (e.end != s.end || byExpat != byBoth) std::abort();
+    if (o.end != StringsReading::End::GaveUp &&
+        (o.end != e.end || (o.end == StringsReading::End::Read && byScanner != byExpat)))
         std::abort();
     return 0;
 }

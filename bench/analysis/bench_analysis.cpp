@@ -10,11 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -153,7 +153,8 @@ bool runCli(Figure &figure, const QString &program, const QStringList &arguments
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
     figure.add(double(t.nsecsElapsed()) / 1e6, platform::childrenProcessorTimeMs() - c0);
     return true;
 }
@@ -167,7 +168,10 @@ public:
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool askOkCancel(QWidget *, const QString &, const QString &) override { return false; }
     bool confirmDestructive(QWidget *, const QString &, const QString &) override { return false; }
-    ui::SaveChoice askSaveEdits(QWidget *, const QString &, const QString &) override { return ui::SaveChoice::Cancel; }
+    ui::SaveChoice askSaveEdits(QWidget *, const QString &, const QString &) override
+    {
+        return ui::SaveChoice::Cancel;
+    }
     QString askText(QWidget *, const QString &, const QString &, const QString &, bool *accepted) override
     {
         if (accepted) *accepted = false;
@@ -250,8 +254,7 @@ int main(int argc, char **argv)
     const QString exam = QStringLiteral("第5次考试");
     const QString earlier = QStringLiteral("第4次考试");
     const Selection grade = Selection::grade(exam);
-    const Selection student =
-        Selection::ofStudent(QStringLiteral("初一.8班"), QStringLiteral("学生07123"));
+    const Selection student = Selection::ofStudent(QStringLiteral("初一.8班"), QStringLiteral("学生07123"));
     AnalysisOptions progress;
     progress.fromExam = earlier;
     AnalysisOptions borderline;
@@ -285,8 +288,7 @@ int main(int argc, char **argv)
         Figure lists, core, command;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
-            const GradeLoad load =
-                timed(lists, [&] { return loadGrade(store); });
+            const GradeLoad load = timed(lists, [&] { return loadGrade(store); });
             if (!load.grade) {
                 std::fprintf(stderr, "cannot read the grade's lists\n");
                 return 1;

@@ -16,11 +16,11 @@
 #include "data/gridops.h"
 #include "data/navigation.h"
 #include "data/platform.h"
+#include "data/scorelayout.h"
 #include "data/scoreload.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"
-#include "data/scorelayout.h"
 
 using namespace marqivo;
 
@@ -41,15 +41,14 @@ double medianMs(int runs, const std::function<void()> &work)
 
 bool buildGrade(const QString &path, int rows, const QStringList &subjects)
 {
-    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917")))
-        return false;
+    if (!ScoreStore::createGradeDatabase(path, QStringLiteral("60917"))) return false;
     ScoreStore store;
-    if (!store.open(path) || !store.addColumn(QStringLiteral("班名"), FieldType::Text))
-        return false;
-    QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
-                           QStringLiteral("姓名")};
+    if (!store.open(path) || !store.addColumn(QStringLiteral("班名"), FieldType::Text)) return false;
+    QStringList columns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
+                           QStringLiteral("考号"), QStringLiteral("姓名")};
     for (const QString &s : subjects) {
-        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
+        if (!store.addColumn(s, FieldType::Double) ||
+            !store.addColumn(layout::rankColumnName(s), FieldType::Long))
             return false;
         columns << s << layout::rankColumnName(s);
     }
@@ -77,8 +76,7 @@ bool buildGrade(const QString &path, int rows, const QStringList &subjects)
             q.bindValue(k++, double(score(rng)));
             q.bindValue(k++, 1);
         }
-        if (!q.exec())
-            return false;
+        if (!q.exec()) return false;
     }
     return tx.commit().ok();
 }
@@ -92,9 +90,10 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("大年级.mdb"));
-    const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                                  QStringLiteral("化学"), QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
-                                  QStringLiteral("生物"), QStringLiteral("总分")};
+    const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                                  QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("政治"),
+                                  QStringLiteral("历史"), QStringLiteral("地理"), QStringLiteral("生物"),
+                                  QStringLiteral("总分")};
     QElapsedTimer build;
     build.start();
     if (!buildGrade(path, rows, subjects)) {
@@ -132,9 +131,12 @@ int main(int argc, char **argv)
         ui::MainWindow window(state, notices);
         std::printf("main window opened with its full load: %.0f ms\n", double(open.elapsed()));
         const double rebuild = medianMs(5, [&] { window.browse().rebuild(); });
-        std::printf("tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",
-                    qlonglong(window.browse().lists().classList.size()), int(std::accumulate(window.browse().lists().classSizes.begin(), window.browse().lists().classSizes.end(), 0)),
-                    rebuild);
+        std::printf(
+            "tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",
+            qlonglong(window.browse().lists().classList.size()),
+            int(std::accumulate(window.browse().lists().classSizes.begin(),
+                                window.browse().lists().classSizes.end(), 0)),
+            rebuild);
     }
 
     const auto view = loadFullView(store);
@@ -146,9 +148,9 @@ int main(int argc, char **argv)
         ids.append(view->scores.ids[r - 1]);
     }
     const double save = medianMs(5, [&] {
-        const SaveOutcome o = saveGridRows(UserRole::Administrator, store, five, ids, view->scores.fields, int(view->subjectList.size()));
-        if (!o.ok)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(o.notice.text));
+        const SaveOutcome o = saveGridRows(UserRole::Administrator, store, five, ids, view->scores.fields,
+                                           int(view->subjectList.size()));
+        if (!o.ok) std::fprintf(stderr, "save failed: %s\n", qPrintable(o.notice.text));
     });
     std::printf("save of 5000 edited rows: median %.1f ms\n", save);
 

@@ -41,7 +41,10 @@ int buildGrade(const QString &path, int rows)
     return 0;
 }
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 int openWindow(const QString &path)
 {
@@ -68,36 +71,33 @@ int openWindow(const QString &path)
 
     int total = -1;
     for (int c = 0; c < grid->gridColumnCount(); ++c)
-        if (grid->getCell(0, c) == QStringLiteral("总分"))
-            total = c;
+        if (grid->getCell(0, c) == QStringLiteral("总分")) total = c;
     t.restart();
     window.browse().headerClicked(ui::MainWindow::ScoresPage, total);
     bar->setValue(0);
     grid->viewport()->repaint();
     const double sort = msSince(t);
-    std::printf("records=%d open+first-screen-ms=%.1f open-peak-MiB=%.1f screen-ms=%.2f scroll-ms=%.1f screens=%d "
-                "sort-ms=%.1f peak-MiB=%.1f first-after-sort=%s\n",
-                grid->gridRowCount() - 1, open, openPeak, perScreen, scroll, screens, sort, platform::peakMemoryKiB() / 1024.0,
-                qPrintable(grid->getCell(1, total)));
+    std::printf(
+        "records=%d open+first-screen-ms=%.1f open-peak-MiB=%.1f screen-ms=%.2f scroll-ms=%.1f screens=%d "
+        "sort-ms=%.1f peak-MiB=%.1f first-after-sort=%s\n",
+        grid->gridRowCount() - 1, open, openPeak, perScreen, scroll, screens, sort,
+        platform::peakMemoryKiB() / 1024.0, qPrintable(grid->getCell(1, total)));
     return 0;
 }
 
 int eager(const QString &path)
 {
     ScoreStore store;
-    if (!store.open(path))
-        return 1;
+    if (!store.open(path)) return 1;
     ui::ScoreGrid grid;
     grid.resize(1600, 1000);
     grid.show();
     QElapsedTimer t;
     t.start();
     // What the window's open did: the tree's lists, then every row into the grid.
-    if (!loadGradeLists(store))
-        return 1;
+    if (!loadGradeLists(store)) return 1;
     const auto view = loadFullView(store);
-    if (!view)
-        return 1;
+    if (!view) return 1;
     grid.setTable(view->scores.table, view->scores.ids);
     grid.viewport()->repaint();
     QCoreApplication::processEvents();
@@ -110,15 +110,13 @@ int eager(const QString &path)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 4 && args[1] == QLatin1String("build"))
-        return buildGrade(args[2], args[3].toInt());
-    if (args.size() >= 3 && args[1] == QLatin1String("window"))
-        return openWindow(args[2]);
-    if (args.size() >= 3 && args[1] == QLatin1String("eager"))
-        return eager(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("build")) return buildGrade(args[2], args[3].toInt());
+    if (args.size() >= 3 && args[1] == QLatin1String("window")) return openWindow(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("eager")) return eager(args[2]);
     std::fprintf(stderr, "usage: bench_gridscale build FILE ROWS | window FILE | eager FILE\n");
     return 2;
 }

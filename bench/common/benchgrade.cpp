@@ -36,8 +36,14 @@ double fullMarkOf(const QString &subject)
     return subject == QStringLiteral("总分") ? 1500 : subject == QStringLiteral("主总") ? 450 : 150;
 }
 
-QString examName(int exam) { return QStringLiteral("第%1次考试").arg(exam + 1); }
-QString className(int cls) { return QStringLiteral("初一.%1班").arg(cls + 1); }
+QString examName(int exam)
+{
+    return QStringLiteral("第%1次考试").arg(exam + 1);
+}
+QString className(int cls)
+{
+    return QStringLiteral("初一.%1班").arg(cls + 1);
+}
 QString studentName(int cls, int s)
 {
     return QStringLiteral("学生%1%2").arg(cls, 2, 10, QLatin1Char('0')).arg(s, 3, 10, QLatin1Char('0'));
@@ -90,8 +96,8 @@ ExamRows examRows(const GradeShape &shape, int exam, QRandomGenerator &random)
 
 Status buildGrade(const QString &programDirectory, const QString &fileName, const GradeShape &shape)
 {
-    const QString dir = programDirectory.endsWith(QLatin1Char('/')) ? programDirectory
-                                                                     : programDirectory + QLatin1Char('/');
+    const QString dir =
+        programDirectory.endsWith(QLatin1Char('/')) ? programDirectory : programDirectory + QLatin1Char('/');
     const QString path = dir + fileName;
     if (Status made = ScoreStore::createGradeDatabase(path, QStringLiteral("60917")); !made) return made;
     ScoreStore store;
@@ -163,7 +169,8 @@ bool timeProgram(Figure &figure, const QString &program, const QStringList &argu
     t.start();
     const platform::ChildRun run = platform::runMeasured(program, arguments, true);
     if (run.exitCode != 0) return false;
-    figure.add(double(t.nsecsElapsed()) / 1e6, platform::childrenProcessorTimeMs() - c0, run.peakKiB / 1024.0);
+    figure.add(double(t.nsecsElapsed()) / 1e6, platform::childrenProcessorTimeMs() - c0,
+               run.peakKiB / 1024.0);
     return true;
 }
 

@@ -26,8 +26,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-template <typename F>
-double timeIt(int repeats, F f)
+template <typename F> double timeIt(int repeats, F f)
 {
     std::vector<double> t;
     for (int i = 0; i < repeats; ++i) {
@@ -54,13 +53,14 @@ int main(int argc, char **argv)
     }
     {
         ImportTable t;
-        t.subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                      QStringLiteral("化学"), QStringLiteral("生物"), QStringLiteral("政治"), QStringLiteral("历史"),
-                      QStringLiteral("地理")};
+        t.subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                      QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("生物"),
+                      QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理")};
         std::mt19937 rnd(20240601);
         for (int i = 0; i < rows; ++i) {
-            for (const QString &id : {QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("%1班").arg(i / 50 + 1),
-                                      QString::number(i + 1), QString::number(2024000000 + i), QStringLiteral("学生%1").arg(i)})
+            for (const QString &id :
+                 {QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("%1班").arg(i / 50 + 1),
+                  QString::number(i + 1), QString::number(2024000000 + i), QStringLiteral("学生%1").arg(i)})
                 t.identifiers.push_back(id);
             for (int k = 0; k < 9; ++k)
                 t.scores.push_back(double(rnd() % 301) / 2);

@@ -3,9 +3,9 @@
 // and XLS_ROWS rows (.xls). For each size, side by side in one run: unzipping the sheet and the
 // shared strings (the floor), reading alone, the whole import in this process, and the whole
 // import by marqivo-cli with its peak memory; and, where it is installed, the `unzip` program
-// writing the same two parts to a pipe, a floor with a process start like marqivo-cli's. Medians of REPEATS runs. With MARQIVO_BENCH_BEFORE
-// naming the marqivo-cli of an earlier build (copied out with its helper programs beside it),
-// that one imports the same workbooks in the same run, for a before/after comparison.
+// writing the same two parts to a pipe, a floor with a process start like marqivo-cli's. Medians of REPEATS
+// runs. With MARQIVO_BENCH_BEFORE naming the marqivo-cli of an earlier build (copied out with its helper
+// programs beside it), that one imports the same workbooks in the same run, for a before/after comparison.
 //   bench_import [REPEATS=5 [ROWS,ROWS,…=10000,100000,400000 [XLS_ROWS=50000]]]
 #include "common/benchgrade.h"
 #include "data/importstore.h"
@@ -43,16 +43,20 @@ void writeXlsx(const QString &path, int rows)
         worksheet_write_string(ws, 0, lxw_col_t(j), header[j], nullptr);
     for (int k = 0; k < 9; ++k)
         worksheet_write_string(ws, 0, lxw_col_t(5 + k), subjects[k], nullptr);
-    const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张孔曹严华金魏陶姜");
+    const QString surnames =
+        QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张孔曹严华金魏陶姜");
     const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红");
     std::mt19937 rnd(20240601);
     for (int i = 0; i < rows; ++i) {
         const lxw_row_t r = lxw_row_t(i + 1);
         worksheet_write_string(ws, r, 0, "2024学年第一学期期中考试", nullptr);
-        worksheet_write_string(ws, r, 1, QStringLiteral("%1班").arg(i / 50 + 1).toUtf8().constData(), nullptr);
-        worksheet_write_string(ws, r, 2, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, r, 1, QStringLiteral("%1班").arg(i / 50 + 1).toUtf8().constData(),
+                               nullptr);
+        worksheet_write_string(
+            ws, r, 2, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8().constData(), nullptr);
         worksheet_write_number(ws, r, 3, 2024000000.0 + i, nullptr);
-        const QString name = QString(surnames[rnd() % surnames.size()]) + given[rnd() % given.size()] + given[rnd() % given.size()];
+        const QString name = QString(surnames[rnd() % surnames.size()]) + given[rnd() % given.size()] +
+                             given[rnd() % given.size()];
         worksheet_write_string(ws, r, 4, name.toUtf8().constData(), nullptr);
         for (int k = 0; k < 9; ++k)
             worksheet_write_number(ws, r, lxw_col_t(5 + k), double(rnd() % 301) / 2, nullptr);
@@ -62,8 +66,7 @@ void writeXlsx(const QString &path, int rows)
 
 using bench::median;
 
-template <typename F>
-double timeIt(int repeats, F f)
+template <typename F> double timeIt(int repeats, F f)
 {
     std::vector<double> t;
     for (int i = 0; i < repeats; ++i) {
@@ -104,8 +107,7 @@ qint64 readAlone(const QString &path)
 int runChild(const QString &program, const QStringList &arguments, long *peak)
 {
     const platform::ChildRun r = platform::runMeasured(program, arguments);
-    if (peak)
-        *peak = r.peakKiB;
+    if (peak) *peak = r.peakKiB;
     return r.exitCode;
 }
 
@@ -121,8 +123,7 @@ ImportOutcome importInProcess(const QString &workbook, const QString &database,
     options.sheetChoice = QStringLiteral("1");
     ImportCallbacks callbacks;
     callbacks.chooseFullMarks = [](const FullMarkRequest &request) {
-        if (!request.refusal.text.isEmpty())
-            return FullMarkAnswer{};
+        if (!request.refusal.text.isEmpty()) return FullMarkAnswer{};
         FullMarkForm form = request.form;
         form.boxes = QStringList(form.subjects.size(), QStringLiteral("100"));
         for (int k = 0; k < form.mainTicks.size(); ++k)
@@ -198,8 +199,9 @@ int main(int argc, char **argv)
         if (!bench::timeProgram(figure, program,
                                 {QStringLiteral("--dir"), dir.path(), QStringLiteral("import"), workbook,
                                  QStringLiteral("--db"), QFileInfo(db).fileName(), QStringLiteral("--user"),
-                                 QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917"),
-                                 QStringLiteral("--full-marks"), QStringLiteral("100,100,100,100,100,100,100,100,100"),
+                                 QStringLiteral("admin"), QStringLiteral("--password"),
+                                 QStringLiteral("60917"), QStringLiteral("--full-marks"),
+                                 QStringLiteral("100,100,100,100,100,100,100,100,100"),
                                  QStringLiteral("--main-subjects"), QStringLiteral("1,2,3")}))
             std::printf("marqivo-cli import of %s failed\n", qPrintable(QFileInfo(workbook).fileName()));
     };
@@ -215,8 +217,8 @@ int main(int argc, char **argv)
     for (int rows : sizes) {
         const QString xlsx = dir.filePath(QStringLiteral("scores%1.xlsx").arg(rows));
         // Written by a child process, so that the writer's memory does not count here.
-        runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows)},
-                 nullptr);
+        runChild(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--write"), xlsx, QString::number(rows)}, nullptr);
         Row row{rows, QFileInfo(xlsx).size() / 1e6, {}, {}, {}, {}, {}, {}};
         for (int i = 0; i < repeats; ++i) {
             // New grade databases are made before the clock starts (making one hashes the password).
@@ -232,8 +234,7 @@ int main(int argc, char **argv)
                 return outcome.stored;
             });
             cliImport(row.command, xlsx, cli);
-            if (!before.isEmpty())
-                cliImport(row.beforeCommand, xlsx, before);
+            if (!before.isEmpty()) cliImport(row.beforeCommand, xlsx, before);
             if (!unzipProgram.isEmpty())
                 bench::timeProgram(row.unzipTool, unzipProgram,
                                    {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml"),
@@ -245,8 +246,9 @@ int main(int argc, char **argv)
 
     // On a shared machine the wall clock includes waiting for a core: the processor time (all
     // threads of the process) is given beside it.
-    std::printf("9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor's wall time)\n",
-                repeats);
+    std::printf(
+        "9 subjects a row; medians of %d runs, warm cache, seconds (x: times the unzip floor's wall time)\n",
+        repeats);
     std::printf("%8s %7s %13s %20s %20s %20s %8s\n", "rows", ".xlsx MB", "floor (cpu)", "read alone (cpu)",
                 "import here (cpu)", "marqivo-cli (cpu)", "cli MB");
     for (const Row &r : curve) {
@@ -257,26 +259,28 @@ int main(int argc, char **argv)
                 .arg(f.wallMs() / 1000 / floor, 4, 'f', 1)
                 .arg(f.cpuMs() / 1000, 0, 'f', 2);
         };
-        std::printf("%8d %7.1f %6.3f (%4.2f) %20s %20s %20s %8.1f\n", r.rows, r.megabytes, floor, r.floor.cpuMs() / 1000,
-                    qPrintable(column(r.read)), qPrintable(column(r.inProcess)), qPrintable(column(r.command)),
-                    r.command.peak());
+        std::printf("%8d %7.1f %6.3f (%4.2f) %20s %20s %20s %8.1f\n", r.rows, r.megabytes, floor,
+                    r.floor.cpuMs() / 1000, qPrintable(column(r.read)), qPrintable(column(r.inProcess)),
+                    qPrintable(column(r.command)), r.command.peak());
     }
     for (const Row &r : curve)
-        std::printf("%d rows: the whole import takes %.1fx the unzip floor in this process, %.1fx by marqivo-cli "
-                    "(goal: at most 4x)\n",
-                    r.rows, r.inProcess.wallMs() / r.floor.wallMs(), r.command.wallMs() / r.floor.wallMs());
+        std::printf(
+            "%d rows: the whole import takes %.1fx the unzip floor in this process, %.1fx by marqivo-cli "
+            "(goal: at most 4x)\n",
+            r.rows, r.inProcess.wallMs() / r.floor.wallMs(), r.command.wallMs() / r.floor.wallMs());
     if (unzipProgram.isEmpty()) {
         std::printf("(no unzip program: its floor is left out)\n");
     } else {
         for (const Row &r : curve)
-            std::printf("%d rows: unzip -p of the two parts %.3f s (cpu %.3f s); marqivo-cli import %.1fx that\n",
-                        r.rows, r.unzipTool.wallMs() / 1000, r.unzipTool.cpuMs() / 1000,
-                        r.command.wallMs() / r.unzipTool.wallMs());
+            std::printf(
+                "%d rows: unzip -p of the two parts %.3f s (cpu %.3f s); marqivo-cli import %.1fx that\n",
+                r.rows, r.unzipTool.wallMs() / 1000, r.unzipTool.cpuMs() / 1000,
+                r.command.wallMs() / r.unzipTool.wallMs());
     }
     if (!before.isEmpty()) {
         std::printf("before (%s) and now, marqivo-cli import, same run:\n", qPrintable(before));
-        std::printf("%8s %12s %12s %8s %12s %12s %14s %14s\n", "rows", "before s", "now s", "now/bef", "before cpu",
-                    "now cpu", "before peak MB", "now peak MB");
+        std::printf("%8s %12s %12s %8s %12s %12s %14s %14s\n", "rows", "before s", "now s", "now/bef",
+                    "before cpu", "now cpu", "before peak MB", "now peak MB");
         for (const Row &r : curve)
             std::printf("%8d %12.3f %12.3f %8.2f %12.3f %12.3f %14.1f %14.1f\n", r.rows,
                         r.beforeCommand.wallMs() / 1000, r.command.wallMs() / 1000,
@@ -288,20 +292,20 @@ int main(int argc, char **argv)
     const QString xls = dir.filePath(QStringLiteral("scores.xls"));
     // The system's Python first: it has python3-xlwt (install-deps.sh); a user's own may not.
     QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty())
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)}, nullptr);
+    if (python.isEmpty()) python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    runChild(python, {QStringLiteral(MARQIVO_BENCH_DIR "/make_workbooks.py"), xls, QString::number(xlsRows)},
+             nullptr);
     const double xlsRead = timeIt(repeats, [&] { readAlone(xls); });
     bench::Figure xlsCommand, xlsBefore;
     for (int i = 0; i < repeats; ++i) {
         cliImport(xlsCommand, xls, cli);
-        if (!before.isEmpty())
-            cliImport(xlsBefore, xls, before);
+        if (!before.isEmpty()) cliImport(xlsBefore, xls, before);
     }
-    std::printf(".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s (cpu %.3f s), "
-                "peak %.1f MB\n",
-                xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000, xlsCommand.cpuMs() / 1000,
-                xlsCommand.peak());
+    std::printf(
+        ".xls %d rows read alone: %.3f s (%.2f million cells/s); marqivo-cli import %.3f s (cpu %.3f s), "
+        "peak %.1f MB\n",
+        xlsRows, xlsRead, xlsRows * 14.0 / xlsRead / 1e6, xlsCommand.wallMs() / 1000,
+        xlsCommand.cpuMs() / 1000, xlsCommand.peak());
     if (!before.isEmpty())
         std::printf(".xls %d rows, marqivo-cli import before: %.3f s (cpu %.3f s), peak %.1f MB\n", xlsRows,
                     xlsBefore.wallMs() / 1000, xlsBefore.cpuMs() / 1000, xlsBefore.peak());

@@ -7,10 +7,10 @@
 //   bench_output [ROWS=10000] [REPEATS=5] [GRADE_ROWS,…=10000,100000,400000]
 #include "common/benchgrade.h"
 #include "data/platform.h"
+#include "data/scorelayout.h"
 #include "output/exporter.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
-#include "data/scorelayout.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ namespace {
 CellTable grid(int rows)
 {
     QStringList header = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
-                          QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("班名")};
+                          QStringLiteral("考号"),     QStringLiteral("姓名"), QStringLiteral("班名")};
     const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
                                   QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("生物"),
                                   QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
@@ -40,7 +40,8 @@ CellTable grid(int rows)
     const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许");
     const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平");
     for (int i = 0; i < rows; ++i) {
-        QList<Cell> row = {QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("%1班").arg(i / 50 + 1),
+        QList<Cell> row = {QStringLiteral("2024学年第一学期期中考试"),
+                           QStringLiteral("%1班").arg(i / 50 + 1),
                            QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')),
                            QStringLiteral("K%1").arg(2024000000 + i),
                            QString(surnames[rnd() % surnames.size()]) + given[rnd() % given.size()] +
@@ -119,11 +120,14 @@ int main(int argc, char **argv)
     }
     const QString cli = QStringLiteral(MARQIVO_CLI);
     const QString database = QStringLiteral("一年级.mdb");
-    std::printf("\nwhole grade exported by marqivo-cli (export --table scores), medians of %d runs\n", repeats);
-    std::printf("%8s %31s %31s\n", "records", ".xlsx wall / cpu ms / peak MB", ".csv wall / cpu ms / peak MB");
+    std::printf("\nwhole grade exported by marqivo-cli (export --table scores), medians of %d runs\n",
+                repeats);
+    std::printf("%8s %31s %31s\n", "records", ".xlsx wall / cpu ms / peak MB",
+                ".csv wall / cpu ms / peak MB");
     for (qint64 rows : sizes) {
         QTemporaryDir grade;
-        if (const Status built = bench::buildGrade(grade.path(), database, bench::shapeOfRows(rows)); !built) {
+        if (const Status built = bench::buildGrade(grade.path(), database, bench::shapeOfRows(rows));
+            !built) {
             std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
             return 1;
         }
@@ -131,12 +135,13 @@ int main(int argc, char **argv)
         for (int i = 0; i < repeats; ++i) {
             for (auto [figure, name] : {std::pair{&toXlsx, "成绩.xlsx"}, std::pair{&toCsv, "成绩.csv"}})
                 if (!bench::timeProgram(*figure, cli,
-                                        {"--dir", grade.path(), "--db", database, "export", "--table", "scores", "--out",
-                                         grade.filePath(QString::fromUtf8(name))}))
+                                        {"--dir", grade.path(), "--db", database, "export", "--table",
+                                         "scores", "--out", grade.filePath(QString::fromUtf8(name))}))
                     std::fprintf(stderr, "marqivo-cli export to %s failed\n", name);
         }
         std::printf("%8lld %13.1f / %7.1f / %6.1f %13.1f / %7.1f / %6.1f\n", static_cast<long long>(rows),
-                    toXlsx.wallMs(), toXlsx.cpuMs(), toXlsx.peak(), toCsv.wallMs(), toCsv.cpuMs(), toCsv.peak());
+                    toXlsx.wallMs(), toXlsx.cpuMs(), toXlsx.peak(), toCsv.wallMs(), toCsv.cpuMs(),
+                    toCsv.peak());
     }
     return 0;
 }

@@ -43,9 +43,15 @@ const QString database = QStringLiteral("一年级.mdb");
 
 // Whether this build's report reads its rows from a TableRows.
 template <typename Source>
-concept ReportsFromRows = requires(const Source &s, const QString &text) { pageReport(s, text, text, text); };
+concept ReportsFromRows = requires(const Source &s, const QString &text)
+{
+    pageReport(s, text, text, text);
+};
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 template <typename Rows> ReportBuild report(ui::ScoreGrid &grid, const QString &settings, const char **source)
 {
@@ -83,11 +89,12 @@ int print(const QString &dir, const QString &pdf)
         return 1;
     }
     const double write = msSince(t);
-    std::printf("records=%d source=%s open-ms=%.1f open-peak-MiB=%.1f build-ms=%.1f pdf-ms=%.1f print-ms=%.1f "
-                "pages=%d pdf-MiB=%.1f peak-MiB=%.1f\n",
-                grid->gridRowCount() - 1, source, open, openPeak, build, write, build + write,
-                ReportPagination(*built.table).pageCount(), QFileInfo(pdf).size() / 1048576.0,
-                platform::peakMemoryKiB() / 1024.0);
+    std::printf(
+        "records=%d source=%s open-ms=%.1f open-peak-MiB=%.1f build-ms=%.1f pdf-ms=%.1f print-ms=%.1f "
+        "pages=%d pdf-MiB=%.1f peak-MiB=%.1f\n",
+        grid->gridRowCount() - 1, source, open, openPeak, build, write, build + write,
+        ReportPagination(*built.table).pageCount(), QFileInfo(pdf).size() / 1048576.0,
+        platform::peakMemoryKiB() / 1024.0);
     return 0;
 }
 
@@ -97,15 +104,13 @@ template <typename Window> QWidget *previewOf(Window &w, int *pages, bool toLast
 {
     if constexpr (requires { w.previewWindow(); }) {
         auto *preview = w.previewWindow();
-        if (preview && toLast)
-            preview->setCurrentPage(preview->pageCount());
+        if (preview && toLast) preview->setCurrentPage(preview->pageCount());
         *pages = preview ? preview->pageCount() : 0;
         return preview;
     } else {
         QPrintPreviewDialog *dialog = w.previewDialog();
         auto *view = dialog ? dialog->template findChild<QPrintPreviewWidget *>() : nullptr;
-        if (view && toLast)
-            view->setCurrentPage(view->pageCount());
+        if (view && toLast) view->setCurrentPage(view->pageCount());
         *pages = view ? view->pageCount() : 0;
         return dialog;
     }
@@ -143,10 +148,11 @@ int preview(const QString &dir)
     window->repaint();
     QCoreApplication::processEvents();
     const double last = msSince(t);
-    std::printf("records=%d open-ms=%.1f open-peak-MiB=%.1f preview-ms=%.1f preview-peak-MiB=%.1f last-page-ms=%.1f "
-                "pages=%d peak-MiB=%.1f\n",
-                main.scoreGrid()->gridRowCount() - 1, open, openPeak, shown, shownPeak, last, pages,
-                platform::peakMemoryKiB() / 1024.0);
+    std::printf(
+        "records=%d open-ms=%.1f open-peak-MiB=%.1f preview-ms=%.1f preview-peak-MiB=%.1f last-page-ms=%.1f "
+        "pages=%d peak-MiB=%.1f\n",
+        main.scoreGrid()->gridRowCount() - 1, open, openPeak, shown, shownPeak, last, pages,
+        platform::peakMemoryKiB() / 1024.0);
     return 0;
 }
 
@@ -154,19 +160,17 @@ int preview(const QString &dir)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("build")) {
         const Status built = bench::buildGrade(args[2], database, bench::shapeOfRows(args[3].toLongLong()));
-        if (!built)
-            std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
+        if (!built) std::fprintf(stderr, "cannot build the grade: %s\n", qPrintable(built.error()));
         return built ? 0 : 1;
     }
-    if (args.size() >= 4 && args[1] == QLatin1String("print"))
-        return print(args[2], args[3]);
-    if (args.size() >= 3 && args[1] == QLatin1String("preview"))
-        return preview(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("print")) return print(args[2], args[3]);
+    if (args.size() >= 3 && args[1] == QLatin1String("preview")) return preview(args[2]);
     std::fprintf(stderr, "usage: bench_print build DIR ROWS | print DIR PDF | preview DIR\n");
     return 2;
 }

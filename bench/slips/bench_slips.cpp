@@ -27,7 +27,8 @@ using namespace marqivo;
 
 namespace {
 
-const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理", "总分", "主总"};
+const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "生物",
+                              "政治", "历史", "地理", "总分", "主总"};
 constexpr int classSize = 50;
 
 double median(std::vector<double> v)
@@ -44,8 +45,7 @@ struct Figure
         QElapsedTimer t;
         t.start();
         const double c0 = platform::processorTimeMs();
-        if (!work())
-            std::fprintf(stderr, "failed\n");
+        if (!work()) std::fprintf(stderr, "failed\n");
         wall.push_back(double(t.nsecsElapsed()) / 1e6);
         cpu.push_back(platform::processorTimeMs() - c0);
     }
@@ -53,11 +53,11 @@ struct Figure
 
 bool fill(ScoreStore &store, int students, int exams)
 {
-    if (!store.addColumn(layout::classRankColumn, FieldType::Text))
-        return false;
+    if (!store.addColumn(layout::classRankColumn, FieldType::Text)) return false;
     QStringList names = layout::identityColumns();
     for (const QString &s : subjects) {
-        if (!store.addColumn(s, FieldType::Double) || !store.addColumn(layout::rankColumnName(s), FieldType::Long))
+        if (!store.addColumn(s, FieldType::Double) ||
+            !store.addColumn(layout::rankColumnName(s), FieldType::Long))
             return false;
         names << s << layout::rankColumnName(s);
     }
@@ -67,23 +67,23 @@ bool fill(ScoreStore &store, int students, int exams)
         marks << QStringLiteral("?");
     }
     Transaction tx(store);
-    if (!tx.begun())
-        return false;
+    if (!tx.begun()) return false;
     QSqlQuery q(store.database());
-    if (!q.prepare(QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(','))))
+    if (!q.prepare(
+            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(','))))
         return false;
     QRandomGenerator random(7);
     const int m = int(subjects.size());
     for (int e = 0; e < exams; ++e) {
-        std::vector<std::vector<double>> scores(static_cast<size_t>(m), std::vector<double>(static_cast<size_t>(students)));
+        std::vector<std::vector<double>> scores(static_cast<size_t>(m),
+                                                std::vector<double>(static_cast<size_t>(students)));
         for (int i = 0; i < students; ++i) {
             double total = 0, main = 0;
             for (int k = 0; k < 9; ++k) {
                 const double v = random.bounded(0, 201) / 2.0;
                 scores[size_t(k)][size_t(i)] = v;
                 total += v;
-                if (k < 3)
-                    main += v;
+                if (k < 3) main += v;
             }
             scores[9][size_t(i)] = total;
             scores[10][size_t(i)] = main;
@@ -102,8 +102,7 @@ bool fill(ScoreStore &store, int students, int exams)
                 q.addBindValue(scores[size_t(k)][size_t(i)]);
                 q.addBindValue(ranks[size_t(k)][size_t(i)]);
             }
-            if (!q.exec())
-                return false;
+            if (!q.exec()) return false;
         }
     }
     return tx.commit().ok();
@@ -121,18 +120,15 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString programDirectory = dir.path() + QLatin1Char('/');
     const QString db = QStringLiteral("一年级.mdb");
-    if (!ScoreStore::createGradeDatabase(programDirectory + db, QStringLiteral("60917")))
-        return 1;
+    if (!ScoreStore::createGradeDatabase(programDirectory + db, QStringLiteral("60917"))) return 1;
     ScoreStore store;
-    if (!store.open(programDirectory + db) || !fill(store, students, exams))
-        return 1;
+    if (!store.open(programDirectory + db) || !fill(store, students, exams)) return 1;
     IniValues marks;
     for (int k = 1; k <= 9; ++k)
         marks.append({QString::number(k), QStringLiteral("100")});
     marks.append({QStringLiteral("10"), QStringLiteral("900")});
     marks.append({QStringLiteral("11"), QStringLiteral("300")});
-    if (!IniFile(configPath(programDirectory)).setValues(fullMarkSection(db), marks))
-        return 1;
+    if (!IniFile(configPath(programDirectory)).setValues(fullMarkSection(db), marks)) return 1;
     const QString exam = QStringLiteral("2026学年第%1次考试").arg(exams);
     const int classes = (students + classSize - 1) / classSize;
 
@@ -162,7 +158,8 @@ int main(int argc, char **argv)
                     o.className = QStringLiteral("%1班").arg(c);
                     o.levelsOnly = levelsOnly;
                     const auto set = buildReportCards(store, o);
-                    if (!set || !writeReportCardsPdf(*set, dir.filePath(QStringLiteral("cards%1.pdf").arg(c))))
+                    if (!set ||
+                        !writeReportCardsPdf(*set, dir.filePath(QStringLiteral("cards%1.pdf").arg(c))))
                         return false;
                     pageCount += int(set->cards.size());
                 }
@@ -170,13 +167,14 @@ int main(int argc, char **argv)
             });
         }
     }
-    std::printf("grade: %d students in %d classes, %d subjects + 总分 + 主总, %d exams; %d runs (median ms, wall / cpu)\n",
+    std::printf("grade: %d students in %d classes, %d subjects + 总分 + 主总, %d exams; %d runs (median ms, "
+                "wall / cpu)\n",
                 students, classes, 9, exams, runs);
     auto line = [](const char *what, const Figure &f, const char *goal) {
         std::printf("  %-44s %9.1f / %9.1f   %s\n", what, median(f.wall), median(f.cpu), goal);
     };
-    std::printf("  slips of the grade: %d; report cards: %d pages; slips PDF %lld bytes\n", slipCount, pageCount,
-                QFileInfo(dir.filePath(QStringLiteral("slips.pdf"))).size());
+    std::printf("  slips of the grade: %d; report cards: %d pages; slips PDF %lld bytes\n", slipCount,
+                pageCount, QFileInfo(dir.filePath(QStringLiteral("slips.pdf"))).size());
     line("all slips, PDF (scores, ranks, levels)", slipsPdf, "goal < 5000");
     line("all slips, .xlsx", slipsXlsx, "");
     line("all report cards of the grade (scores)", cards, "goal < 20000");

@@ -67,8 +67,9 @@ bool countingQueries(ScoreStore &store, const GradeLists &lists, const QList<dou
             for (int rate = 0; rate < 3; ++rate) {
                 QSqlQuery q(store.database());
                 q.setForwardOnly(true);
-                if (!q.prepare(QStringLiteral("select count(*) from gy_cj where %1%2? and 班级 = ?")
-                                   .arg(quoteIdentifier(lists.subjectList[k]), QLatin1String(comparisons[rate]))))
+                if (!q.prepare(
+                        QStringLiteral("select count(*) from gy_cj where %1%2? and 班级 = ?")
+                            .arg(quoteIdentifier(lists.subjectList[k]), QLatin1String(comparisons[rate]))))
                     return false;
                 q.addBindValue(fullMarks[k] * factors[rate]);
                 q.addBindValue(cls);
@@ -101,7 +102,8 @@ void sideBySide(const QString &dir, int runs)
     std::printf("\nthree rates over all exams at %lld rows, in this process (wall / processor ms):\n",
                 static_cast<long long>(lists.rowCount));
     std::printf("  one grouped query (the page):  %8.1f / %8.1f\n", now.wallMs(), now.cpuMs());
-    std::printf("  %d counting queries:          %8.1f / %8.1f\n", queries, original.wallMs(), original.cpuMs());
+    std::printf("  %d counting queries:          %8.1f / %8.1f\n", queries, original.wallMs(),
+                original.cpuMs());
     std::printf("  ratio: %.1fx faster (wall), %.1fx (processor)\n", original.wallMs() / now.wallMs(),
                 original.cpuMs() / now.cpuMs());
 }
@@ -154,7 +156,9 @@ int main(int argc, char **argv)
     for (qint64 rows : sizes)
         std::printf(" %24lld", static_cast<long long>(rows));
     std::printf("\n%-28s", "  (wall ms / cpu ms / peak MB)");
-    auto cell = [](const Figure &f) { std::printf(" %8.1f / %6.1f / %5.1f", f.wallMs(), f.cpuMs(), f.peak()); };
+    auto cell = [](const Figure &f) {
+        std::printf(" %8.1f / %6.1f / %5.1f", f.wallMs(), f.cpuMs(), f.peak());
+    };
     std::printf("\n%-28s", "start alone (--version)");
     for (const QList<Figure> &f : table)
         cell(f[0]);

@@ -83,14 +83,18 @@ QStringList classLabels(const QStringList &classNames, bool combined)
         for (qsizetype i : derived) {
             const QString &l = labels[i];
             qsizetype n = 0;
-            while (n < shared.size() && n < l.size() && shared[n] == l[n]) ++n;
+            while (n < shared.size() && n < l.size() && shared[n] == l[n])
+                ++n;
             shared.truncate(n);
         }
-        while (!shared.isEmpty() && partOfNumberOrLetters(shared.back())) shared.chop(1);
+        while (!shared.isEmpty() && partOfNumberOrLetters(shared.back()))
+            shared.chop(1);
         bool leavesSomething = !shared.isEmpty();
-        for (qsizetype i : derived) leavesSomething = leavesSomething && labels[i].size() > shared.size();
+        for (qsizetype i : derived)
+            leavesSomething = leavesSomething && labels[i].size() > shared.size();
         if (leavesSomething)
-            for (qsizetype i : derived) labels[i] = labels[i].mid(shared.size());
+            for (qsizetype i : derived)
+                labels[i] = labels[i].mid(shared.size());
     }
     // Whole names differ from each other, so this ends; a whole name may equal another class's
     // short label (a class named "1" beside 初一.1班), hence the repeat.

@@ -33,8 +33,14 @@ QFont chartFont(int pixels, bool bold = false)
     f.setBold(bold);
     return f;
 }
-QFont titleFont() { return chartFont(22, true); }
-QFont textFont() { return chartFont(12); }
+QFont titleFont()
+{
+    return chartFont(22, true);
+}
+QFont textFont()
+{
+    return chartFont(12);
+}
 
 // The subjects schools share, each with its own colour; other subjects take what is left.
 struct KnownColour
@@ -43,8 +49,8 @@ struct KnownColour
     int paletteIndex;
 };
 constexpr KnownColour knownColours[] = {
-    {u"语文", 0},  {u"数学", 1}, {u"英语", 2},  {u"物理", 3},  {u"化学", 4},  {u"政治", 5},  {u"历史", 6},
-    {u"地理", 7},  {u"生物", 8}, {u"体育", 9},  {u"总分", 10}, {u"主总", 11}, {u"班名", 12},
+    {u"语文", 0}, {u"数学", 1}, {u"英语", 2}, {u"物理", 3},  {u"化学", 4},  {u"政治", 5},  {u"历史", 6},
+    {u"地理", 7}, {u"生物", 8}, {u"体育", 9}, {u"总分", 10}, {u"主总", 11}, {u"班名", 12},
 };
 
 // Breaks a text into lines no wider than `width`, character by character (exam names have no
@@ -156,7 +162,9 @@ void drawAxes(QPainter &p, const RankChartModel &m, const Placed &placed)
         p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
         p.setPen(axisTextColour);
         const QString s = integerText(tick);
-        p.drawText(QPointF(l.plot.left() - 6 - text.horizontalAdvance(s), y + (text.ascent() - text.descent()) / 2), s);
+        p.drawText(
+            QPointF(l.plot.left() - 6 - text.horizontalAdvance(s), y + (text.ascent() - text.descent()) / 2),
+            s);
     }
     p.setPen(axisTextColour);
     p.drawText(QPointF(margin, l.plot.top() - 8 - text.descent()), rankCaption);
@@ -176,7 +184,8 @@ void drawAxes(QPainter &p, const RankChartModel &m, const Placed &placed)
     p.drawLine(QPointF(l.plot.left(), l.plot.bottom()), QPointF(l.plot.right(), l.plot.bottom()));
 }
 
-void drawLine(QPainter &p, const RankChartModel &m, const RankLayout &l, const RankLine &line, bool colouredLabels)
+void drawLine(QPainter &p, const RankChartModel &m, const RankLayout &l, const RankLine &line,
+              bool colouredLabels)
 {
     const QFontMetricsF text(textFont());
     QList<std::pair<QPointF, int>> points;
@@ -244,10 +253,10 @@ void drawLegend(QPainter &p, const RankChartModel &m, const Placed &placed)
 const QList<QColor> &rankPalette()
 {
     static const QList<QColor> colours = {
-        QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),  QColor(255, 127, 14),
-        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(0, 128, 128),
-        QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 0, 128),    QColor(128, 0, 0),
-        QColor(0, 0, 0),      QColor(127, 127, 127),
+        QColor(31, 119, 180),  QColor(214, 39, 40),   QColor(44, 160, 44),   QColor(255, 127, 14),
+        QColor(148, 103, 189), QColor(140, 86, 75),   QColor(227, 119, 194), QColor(0, 128, 128),
+        QColor(188, 189, 34),  QColor(23, 190, 207),  QColor(0, 0, 128),     QColor(128, 0, 0),
+        QColor(0, 0, 0),       QColor(127, 127, 127),
     };
     return colours;
 }
@@ -372,7 +381,8 @@ void paintRankChart(QPainter &p, const RankChartModel &m, const QSize &canvas)
     p.setFont(titleFont());
     p.setPen(titleColour);
     const QFontMetricsF title(titleFont());
-    p.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop, title.elidedText(m.title, Qt::ElideRight, l.title.width()));
+    p.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop,
+               title.elidedText(m.title, Qt::ElideRight, l.title.width()));
     if (m.axes()) {
         drawAxes(p, m, placed);
         for (const RankLine &line : m.lines)

@@ -64,7 +64,7 @@ struct RankLayout
 {
     QRectF title;
     QRectF plot;
-    QRectF legend; // empty without a legend
+    QRectF legend;            // empty without a legend
     QList<QRectF> labelBoxes; // one per exam name
     QList<int> ticks;
 };

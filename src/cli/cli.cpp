@@ -64,8 +64,7 @@ PasswordRead readPasswordFile(const QString &name)
         r.error = clitexts::passwordFileUnreadable.arg(shown);
         return r;
     }
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
     r.ok = true;
     r.password = QString::fromUtf8(line);
     return r;
@@ -96,16 +95,15 @@ QString accountHelp()
 
 QString commonHelp(const QString &defaultDirectory)
 {
-    return QStringLiteral(
-               "选项:\n"
-               "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
-               "               %1\n"
-               "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"
-               "  --server CONNINFO  数据库服务器(PostgreSQL 连接字符串或服务名,也可用环境变量\n"
-               "               MARQIVO_SERVER);此时 --db 为服务器上的年级名称,例如 一年级\n"
-               "  --help       显示用法;--version 显示版本\n"
-               "退出码: 0 完成;1 被拒绝或失败(原因在标准错误上);2 用法错误.\n"
-               "表格以 CSV 输出到标准输出,提示信息输出到标准错误.\n")
+    return QStringLiteral("选项:\n"
+                          "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
+                          "               %1\n"
+                          "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"
+                          "  --server CONNINFO  数据库服务器(PostgreSQL 连接字符串或服务名,也可用环境变量\n"
+                          "               MARQIVO_SERVER);此时 --db 为服务器上的年级名称,例如 一年级\n"
+                          "  --help       显示用法;--version 显示版本\n"
+                          "退出码: 0 完成;1 被拒绝或失败(原因在标准错误上);2 用法错误.\n"
+                          "表格以 CSV 输出到标准输出,提示信息输出到标准错误.\n")
         .arg(defaultDirectory);
 }
 } // namespace
@@ -135,9 +133,10 @@ QString programUsage(const Commands &commands)
 
 QString programHelp(const Commands &commands, const QString &defaultDirectory)
 {
-    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n"
-                                  "ZemviaMarqivo 学生成绩统计分析系统的命令行工具:对与窗口程序相同的文件完成相同的操作.\n\n"
-                                  "命令:\n");
+    QString text = QStringLiteral(
+        "用法: marqivo-cli [--dir DIR] 命令 [参数] [选项]\n"
+        "ZemviaMarqivo 学生成绩统计分析系统的命令行工具:对与窗口程序相同的文件完成相同的操作.\n\n"
+        "命令:\n");
     for (const Command &c : commands)
         text += QStringLiteral("  %1\n").arg(shownUsage(c.usage));
     text += QStringLiteral("选择(如同考试选择框和树型框): --exam E, --class C, --student S;"
@@ -150,21 +149,21 @@ QString commandHelp(const Command &command, const QString &defaultDirectory)
 {
     QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n\n").arg(shownUsage(command.usage));
     text += commonHelp(defaultDirectory);
-    if (command.usage.contains(QLatin1String("--user")))
-        text += QLatin1Char('\n') + accountHelp();
+    if (command.usage.contains(QLatin1String("--user"))) text += QLatin1Char('\n') + accountHelp();
     if (command.usage.contains(QLatin1String("--new-password-file")))
-        text += QStringLiteral(
-            "\n新密码(add 和 passwd 给账号设的密码):\n"
-            "  --new-password-file FILE  从文件的第一行读新密码;FILE 为 - 时读标准输入\n"
-            "  环境变量 MARQIVO_NEW_PASSWORD  没有 --new-password-file 时从这里读\n"
-            "                          都没有而标准输入是终端时提示输入两次,输入的内容不显示\n"
-            "  add NAME PASSWORD       为旧脚本保留:命令行上的密码本机的其他用户可以看到\n");
+        text +=
+            QStringLiteral("\n新密码(add 和 passwd 给账号设的密码):\n"
+                           "  --new-password-file FILE  从文件的第一行读新密码;FILE 为 - 时读标准输入\n"
+                           "  环境变量 MARQIVO_NEW_PASSWORD  没有 --new-password-file 时从这里读\n"
+                           "                          都没有而标准输入是终端时提示输入两次,输入的内容不显示\n"
+                           "  add NAME PASSWORD       为旧脚本保留:命令行上的密码本机的其他用户可以看到\n");
     return text;
 }
 
 int Context::usage(const QString &text)
 {
-    writeErr(QStringLiteral("用法: marqivo-cli [--dir DIR] %1").arg(shownUsage(text.isEmpty() ? usageText : text)));
+    writeErr(QStringLiteral("用法: marqivo-cli [--dir DIR] %1")
+                 .arg(shownUsage(text.isEmpty() ? usageText : text)));
     return Usage;
 }
 
@@ -188,7 +187,8 @@ bool Context::openDatabase(ScoreStore &store)
 
 GradeLocation Context::grade() const
 {
-    return server.isEmpty() ? GradeLocation::file(programDirectory + db()) : GradeLocation::serverGrade(server, db());
+    return server.isEmpty() ? GradeLocation::file(programDirectory + db())
+                            : GradeLocation::serverGrade(server, db());
 }
 
 QString Context::gradeFileName() const
@@ -212,7 +212,8 @@ bool Context::checkAccount(ScoreStore &store, LoginUse use)
         read = {true, *environmentPassword, {}};
     } else if (!platform::standardInputIsTerminal()) {
         read.error = clitexts::noPassword;
-    } else if (const auto typed = platform::readLineWithoutEcho(clitexts::prompt.arg(user), maxPasswordBytes)) {
+    } else if (const auto typed =
+                   platform::readLineWithoutEcho(clitexts::prompt.arg(user), maxPasswordBytes)) {
         read = {true, *typed, {}};
     } else {
         read.error = clitexts::noInput;
@@ -229,8 +230,8 @@ bool Context::checkAccount(ScoreStore &store, LoginUse use)
     return true;
 }
 
-std::optional<QString> Context::newAccountPassword(const QString &account, const std::optional<QString> &positional,
-                                                   bool &usageError)
+std::optional<QString> Context::newAccountPassword(const QString &account,
+                                                   const std::optional<QString> &positional, bool &usageError)
 {
     usageError = false;
     const QString fileOption = QStringLiteral("new-password-file");
@@ -253,10 +254,8 @@ std::optional<QString> Context::newAccountPassword(const QString &account, const
         }
         return read.password;
     }
-    if (positional)
-        return positional;
-    if (environmentNewPassword)
-        return environmentNewPassword;
+    if (positional) return positional;
+    if (environmentNewPassword) return environmentNewPassword;
     if (!platform::standardInputIsTerminal()) {
         printError(clitexts::noNewPassword);
         return std::nullopt;
@@ -285,8 +284,7 @@ bool Context::role(ScoreStore &store, UserRole *role, LoginUse use)
         *role = UserRole::Guest;
         return true;
     }
-    if (!checkAccount(store, use))
-        return false;
+    if (!checkAccount(store, use)) return false;
     *role = UserRole::Administrator;
     return true;
 }
@@ -294,8 +292,7 @@ bool Context::role(ScoreStore &store, UserRole *role, LoginUse use)
 bool Context::administrator(ScoreStore &store, LoginUse use)
 {
     UserRole r = UserRole::Guest;
-    if (!role(store, &r, use))
-        return false;
+    if (!role(store, &r, use)) return false;
     if (r != UserRole::Administrator) {
         printNotice(guestRefusal());
         return false;
@@ -342,15 +339,17 @@ Status Context::printRows(const TableRows &rows)
             return row.failure();
         }
         chunk += csvLine(*row, rows.columnCount);
-        if (chunk.size() > 64 * 1024)
-            flush();
+        if (chunk.size() > 64 * 1024) flush();
     }
     flush();
     std::fflush(stdout);
     return {};
 }
 
-void Context::printNotice(const Notice &notice) { writeErr(notice.text); }
+void Context::printNotice(const Notice &notice)
+{
+    writeErr(notice.text);
+}
 
 void Context::printNotices(const Notices &notices)
 {
@@ -358,7 +357,10 @@ void Context::printNotices(const Notices &notices)
         printNotice(n);
 }
 
-void Context::printError(const QString &text) { writeErr(text); }
+void Context::printError(const QString &text)
+{
+    writeErr(text);
+}
 
 void Context::printLine(const QString &text)
 {

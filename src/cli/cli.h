@@ -29,8 +29,10 @@ inline const QString noPassword = QStringLiteral(
     "没有给出密码:请用 --password-file 文件或环境变量 MARQIVO_PASSWORD 提供,或在终端上运行时输入.");
 inline const QString prompt = QStringLiteral("请输入用户%1的密码: ");
 inline const QString noInput = QStringLiteral("没有输入密码.");
-inline const QString bothNewPasswords = QStringLiteral("新密码只能用一种方式给出:--new-password-file 或命令行上的密码.");
-inline const QString bothFromInput = QStringLiteral("--password-file 和 --new-password-file 不能都读标准输入.");
+inline const QString bothNewPasswords =
+    QStringLiteral("新密码只能用一种方式给出:--new-password-file 或命令行上的密码.");
+inline const QString bothFromInput =
+    QStringLiteral("--password-file 和 --new-password-file 不能都读标准输入.");
 inline const QString noNewPassword = QStringLiteral(
     "没有给出新密码:请用 --new-password-file 文件或环境变量 MARQIVO_NEW_PASSWORD 提供,或在终端上运行时输入.");
 inline const QString newPrompt = QStringLiteral("请输入账号%1的新密码: ");
@@ -45,7 +47,7 @@ public:
     // The server of --server or MARQIVO_SERVER: --db then names a grade on it.
     QString server;
     QString command;
-    QStringList positional;   // arguments after the command
+    QStringList positional; // arguments after the command
     QHash<QString, QString> options;
     QSet<QString> flags;
 
@@ -76,8 +78,8 @@ public:
     // the word `positional` after the account's name (kept for old scripts), else MARQIVO_NEW_PASSWORD,
     // else typed twice without echo on a terminal. Prints the reason and returns nothing when
     // there is none; `usageError` is set when the call itself is wrong.
-    std::optional<QString> newAccountPassword(const QString &account, const std::optional<QString> &positional,
-                                              bool &usageError);
+    std::optional<QString> newAccountPassword(const QString &account,
+                                              const std::optional<QString> &positional, bool &usageError);
     // The role a command runs for: without --user (and without a password option) the guest,
     // whom every command that changes data refuses as the windows do; with --user the account
     // checked as checkAccount() does. False (the reason printed) when the check fails.

@@ -30,12 +30,11 @@ int databases(Context &ctx)
 
 int newDatabase(Context &ctx)
 {
-    if (ctx.positional.size() != 1)
-        return ctx.usage();
+    if (ctx.positional.size() != 1) return ctx.usage();
     const QString password = loadSystemSettings(ctx.programDirectory).defaultAdminPassword;
-    const NewDatabaseResult r = ctx.server.isEmpty()
-                                    ? createNamedDatabase(ctx.programDirectory, ctx.positional.first(), password)
-                                    : createServerGrade(ctx.server, ctx.positional.first(), password);
+    const NewDatabaseResult r =
+        ctx.server.isEmpty() ? createNamedDatabase(ctx.programDirectory, ctx.positional.first(), password)
+                             : createServerGrade(ctx.server, ctx.positional.first(), password);
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }
@@ -43,26 +42,22 @@ int newDatabase(Context &ctx)
 int login(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     return ctx.checkAccount(store) ? Done : Refused;
 }
 
 int accounts(Context &ctx)
 {
-    if (ctx.positional.isEmpty())
-        return ctx.usage();
+    if (ctx.positional.isEmpty()) return ctx.usage();
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
     const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
     const bool known = (verb == QLatin1String("list") && args.isEmpty()) ||
                        (setsPassword && (args.size() == 1 || args.size() == 2)) ||
                        (verb == QLatin1String("delete") && args.size() == 1);
-    if (!known)
-        return ctx.usage();
+    if (!known) return ctx.usage();
     // The accounts of a grade are the administrator's business, even their names.
     if (!ctx.administrator(store, verb == QLatin1String("list") ? LoginUse::Reading : LoginUse::Writing))
         return Refused;
@@ -82,16 +77,15 @@ int accounts(Context &ctx)
         bool usageError = false;
         const auto password = ctx.newAccountPassword(
             args[0], args.size() == 2 ? std::optional<QString>(args[1]) : std::nullopt, usageError);
-        if (!password)
-            return usageError ? ctx.usage() : Refused;
+        if (!password) return usageError ? ctx.usage() : Refused;
         // Typed twice at a prompt, the two entries were compared already.
-        outcome = verb == QLatin1String("add") ? addAccountChecked(role, store, args[0], *password, *password)
-                                               : changePasswordChecked(role, store, args[0], *password, *password);
+        outcome = verb == QLatin1String("add")
+                      ? addAccountChecked(role, store, args[0], *password, *password)
+                      : changePasswordChecked(role, store, args[0], *password, *password);
     } else {
         outcome = deleteAccountChecked(role, store, args[0], ctx.option(QStringLiteral("user")));
     }
-    if (!outcome.notice.text.isEmpty())
-        ctx.printNotice(outcome.notice);
+    if (!outcome.notice.text.isEmpty()) ctx.printNotice(outcome.notice);
     return outcome.ok ? Done : Refused;
 }
 
@@ -101,11 +95,14 @@ void addAccountCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("databases"), QStringLiteral("databases"), databases});
     list.append(Command{QStringLiteral("new-database"), QStringLiteral("new-database NAME"), newDatabase});
-    list.append(Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
-    list.append(Command{QStringLiteral("accounts"),
-                     QStringLiteral("accounts --db D list | add NAME | passwd NAME | delete NAME [--new-password-file FILE] "
-                                    "--user U --password P"),
-                     accounts});
+    list.append(
+        Command{QStringLiteral("login"), QStringLiteral("login --db D --user U --password P"), login});
+    list.append(
+        Command{QStringLiteral("accounts"),
+                QStringLiteral(
+                    "accounts --db D list | add NAME | passwd NAME | delete NAME [--new-password-file FILE] "
+                    "--user U --password P"),
+                accounts});
 }
 
 } // namespace marqivo::cli

@@ -79,20 +79,21 @@ std::optional<CellTable> analysisTable(Context &ctx, ScoreStore &store, Analysis
 void addAnalysisCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("quality"), QStringLiteral("quality --db D --exam E [--subject S]"),
-                     [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Quality); }});
+                        [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Quality); }});
     list.append(Command{QStringLiteral("zscores"), QStringLiteral("zscores --db D --exam E [--class C]"),
-                     [](Context &ctx) { return printAnalysis(ctx, AnalysisView::ZScores); }});
-    list.append(Command{QStringLiteral("progress"),
-                     QStringLiteral("progress --db D (--from E1 --to E2 [--class C] | --class C --student S) "
-                                    "[--subject S]"),
-                     [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Progress); }});
-    list.append(Command
-        {QStringLiteral("borderline"),
-         QStringLiteral("borderline --db D --exam E (--line L | --top N) --margin M [--subject S]"),
-         [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Borderline); }});
+                        [](Context &ctx) { return printAnalysis(ctx, AnalysisView::ZScores); }});
+    list.append(
+        Command{QStringLiteral("progress"),
+                QStringLiteral("progress --db D (--from E1 --to E2 [--class C] | --class C --student S) "
+                               "[--subject S]"),
+                [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Progress); }});
+    list.append(
+        Command{QStringLiteral("borderline"),
+                QStringLiteral("borderline --db D --exam E (--line L | --top N) --margin M [--subject S]"),
+                [](Context &ctx) { return printAnalysis(ctx, AnalysisView::Borderline); }});
     list.append(Command{QStringLiteral("rank-bands"),
-                     QStringLiteral("rank-bands --db D --exam E [--bands N1,N2,...] [--subject S]"),
-                     [](Context &ctx) { return printAnalysis(ctx, AnalysisView::RankBands); }});
+                        QStringLiteral("rank-bands --db D --exam E [--bands N1,N2,...] [--subject S]"),
+                        [](Context &ctx) { return printAnalysis(ctx, AnalysisView::RankBands); }});
 }
 
 } // namespace marqivo::cli

@@ -19,13 +19,12 @@ int show(Context &ctx)
 
 int classRank(Context &ctx)
 {
-    if (!ctx.has(QStringLiteral("exam")) || !ctx.has(QStringLiteral("class")) || !ctx.has(QStringLiteral("by")) ||
-        ctx.has(QStringLiteral("student")))
+    if (!ctx.has(QStringLiteral("exam")) || !ctx.has(QStringLiteral("class")) ||
+        !ctx.has(QStringLiteral("by")) || ctx.has(QStringLiteral("student")))
         return ctx.usage();
     ScoreStore store;
     UserRole role = UserRole::Guest;
-    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
-        return Refused;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
     const Selection selection = ctx.selection();
     auto view = loadSelectionView(store, selection);
     if (!view) {
@@ -41,8 +40,7 @@ int classRank(Context &ctx)
     // The header clicks of the window: the first sorts descending, the second ascending.
     SortState sort;
     bool descending = nextSortDescending(sort, column);
-    if (ctx.has(QStringLiteral("ascending")))
-        descending = nextSortDescending(sort, column);
+    if (ctx.has(QStringLiteral("ascending"))) descending = nextSortDescending(sort, column);
     const QList<int> order = sortedRowOrder(table, column, descending);
     CellTable sorted = table;
     QList<qint64> ids;
@@ -53,13 +51,11 @@ int classRank(Context &ctx)
     const ClassRankOutcome out = rankClassAndSave(role, store, sorted, ids, view->scores.fields,
                                                   int(view->subjectList.size()), selection, column);
     if (!out.ranked) {
-        if (!out.refusal.text.isEmpty())
-            ctx.printNotice(out.refusal);
+        if (!out.refusal.text.isEmpty()) ctx.printNotice(out.refusal);
         return Refused;
     }
     ctx.printNotice(out.saved.notice);
-    if (!out.saved.ok)
-        return Refused;
+    if (!out.saved.ok) return Refused;
     ctx.printTable(sorted);
     return Done;
 }
@@ -68,11 +64,10 @@ int deleteCommand(Context &ctx)
 {
     ScoreStore store;
     UserRole role = UserRole::Guest;
-    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
-        return Refused;
-    const DeletionOutcome out = deleteScores(role, store, ctx.selection(), ctx.has(QStringLiteral("all-exams")));
-    if (!out.notice.text.isEmpty())
-        ctx.printNotice(out.notice);
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
+    const DeletionOutcome out =
+        deleteScores(role, store, ctx.selection(), ctx.has(QStringLiteral("all-exams")));
+    if (!out.notice.text.isEmpty()) ctx.printNotice(out.notice);
     return out.ok ? Done : Refused;
 }
 
@@ -80,8 +75,7 @@ int clear(Context &ctx)
 {
     ScoreStore store;
     UserRole role = UserRole::Guest;
-    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
-        return Refused;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
     const DeletionOutcome out = clearScores(role, store);
     ctx.printNotice(out.notice);
     return out.ok ? Done : Refused;
@@ -90,11 +84,9 @@ int clear(Context &ctx)
 int backup(Context &ctx)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const BackupResult r = backupDatabase(store, ctx.programDirectory, ctx.gradeFileName());
-    if (r.ok)
-        ctx.printLine(r.fileName);
+    if (r.ok) ctx.printLine(r.fileName);
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }
@@ -112,15 +104,13 @@ QString backupPathOf(const Context &ctx, const QString &given)
 int restore(Context &ctx)
 {
     const QString from = ctx.option(QStringLiteral("from"));
-    if (!ctx.positional.isEmpty() || from.isEmpty())
-        return ctx.usage();
+    if (!ctx.positional.isEmpty() || from.isEmpty()) return ctx.usage();
     ScoreStore store;
     UserRole role = UserRole::Guest;
-    if (!ctx.openDatabase(store) || !ctx.role(store, &role))
-        return Refused;
-    const RestoreResult r = restoreBackup(role, store, ctx.programDirectory, ctx.gradeFileName(), backupPathOf(ctx, from));
-    if (!r.safetyCopy.isEmpty())
-        ctx.printLine(r.safetyCopy);
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
+    const RestoreResult r =
+        restoreBackup(role, store, ctx.programDirectory, ctx.gradeFileName(), backupPathOf(ctx, from));
+    if (!r.safetyCopy.isEmpty()) ctx.printLine(r.safetyCopy);
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }
@@ -131,15 +121,20 @@ void addBrowseCommands(Commands &list)
 {
     const QString selection = QStringLiteral("[--exam E] [--class C [--student S]]");
     list.append(Command{QStringLiteral("show"), QStringLiteral("show --db D ") + selection, show});
-    list.append(Command{QStringLiteral("class-rank"),
-                     QStringLiteral("class-rank --db D --exam E --class C --by HEADER [--ascending] --user U --password P"),
-                     classRank});
-    list.append(Command{QStringLiteral("delete"), QStringLiteral("delete --db D ") + selection +
-                                                   QStringLiteral(" [--all-exams] --user U --password P"),
-                     deleteCommand});
-    list.append(Command{QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
+    list.append(
+        Command{QStringLiteral("class-rank"),
+                QStringLiteral(
+                    "class-rank --db D --exam E --class C --by HEADER [--ascending] --user U --password P"),
+                classRank});
+    list.append(Command{QStringLiteral("delete"),
+                        QStringLiteral("delete --db D ") + selection +
+                            QStringLiteral(" [--all-exams] --user U --password P"),
+                        deleteCommand});
+    list.append(
+        Command{QStringLiteral("clear"), QStringLiteral("clear --db D --user U --password P"), clear});
     list.append(Command{QStringLiteral("backup"), QStringLiteral("backup --db D"), backup});
-    list.append(Command{QStringLiteral("restore"), QStringLiteral("restore --db D --from FILE --user U --password P"), restore});
+    list.append(Command{QStringLiteral("restore"),
+                        QStringLiteral("restore --db D --from FILE --user U --password P"), restore});
 }
 
 } // namespace marqivo::cli

@@ -16,19 +16,20 @@ namespace marqivo::cli {
 
 namespace {
 
-QStringList splitList(const QString &text) { return text.split(QLatin1Char(','), Qt::KeepEmptyParts); }
+QStringList splitList(const QString &text)
+{
+    return text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+}
 
 // 1-based positions; false on anything that is not a whole number.
 bool parsePositions(const QString &text, QList<int> *out)
 {
     out->clear();
-    if (text.trimmed().isEmpty())
-        return true;
+    if (text.trimmed().isEmpty()) return true;
     for (const QString &part : splitList(text)) {
         bool ok = false;
         const int p = part.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
+        if (!ok) return false;
         out->append(p);
     }
     return true;
@@ -38,8 +39,7 @@ bool parsePositions(const QString &text, QList<int> *out)
 // (the stored ones where an option is missing); a refused save ends the import.
 FullMarkAnswer answerFullMarks(Context &ctx, const FullMarkRequest &request)
 {
-    if (!request.refusal.text.isEmpty())
-        return {};
+    if (!request.refusal.text.isEmpty()) return {};
     FullMarkForm form = request.form;
     const int n = int(form.subjects.size());
     if (ctx.options.contains(QStringLiteral("full-marks"))) {
@@ -67,8 +67,7 @@ FullMarkAnswer answerFullMarks(Context &ctx, const FullMarkRequest &request)
 
 int importWorkbook(Context &ctx)
 {
-    if (ctx.positional.size() != 1 || ctx.db().isEmpty())
-        return ctx.usage();
+    if (ctx.positional.size() != 1 || ctx.db().isEmpty()) return ctx.usage();
     QList<int> positions;
     if (ctx.options.contains(QStringLiteral("main-subjects")) &&
         !parsePositions(ctx.option(QStringLiteral("main-subjects")), &positions))
@@ -76,21 +75,21 @@ int importWorkbook(Context &ctx)
     ImportOptions options;
     {
         ScoreStore store;
-        if (!ctx.openDatabase(store) || !ctx.role(store, &options.role))
-            return Refused;
+        if (!ctx.openDatabase(store) || !ctx.role(store, &options.role)) return Refused;
         options.databasePath = store.path();
         options.grade = store.location();
     }
     options.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
     options.sheetChoice = ctx.option(QStringLiteral("sheet"));
     ImportCallbacks callbacks;
-    callbacks.chooseFullMarks = [&ctx](const FullMarkRequest &request) { return answerFullMarks(ctx, request); };
+    callbacks.chooseFullMarks = [&ctx](const FullMarkRequest &request) {
+        return answerFullMarks(ctx, request);
+    };
     callbacks.notice = [&ctx](const Notice &notice) { ctx.printError(notice.text); };
 
     const ImportOutcome outcome = runImport(options, callbacks);
     if (!outcome.stored) {
-        if (!outcome.stop.text.isEmpty())
-            ctx.printError(outcome.stop.text);
+        if (!outcome.stop.text.isEmpty()) ctx.printError(outcome.stop.text);
         return Refused;
     }
     for (const QString &line : outcome.duplicates)
@@ -106,14 +105,11 @@ int importWorkbook(Context &ctx)
 
 int fullMarks(Context &ctx)
 {
-    if (!ctx.positional.isEmpty() || ctx.db().isEmpty())
-        return ctx.usage();
+    if (!ctx.positional.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     if (!ctx.options.contains(QStringLiteral("set"))) {
-        if (ctx.options.contains(QStringLiteral("main")))
-            return ctx.usage();
+        if (ctx.options.contains(QStringLiteral("main"))) return ctx.usage();
         const auto stored = GradeSettings(store.location()).read(settingsection::fullMarks);
         if (!stored) {
             ctx.printError(stored.error());
@@ -123,8 +119,7 @@ int fullMarks(Context &ctx)
             ctx.printLine(key + QLatin1Char('=') + value);
         return Done;
     }
-    if (!ctx.administrator(store))
-        return Refused;
+    if (!ctx.administrator(store)) return Refused;
     const auto keys = gradeFullMarkKeys(store);
     if (!keys) {
         ctx.printError(keys.error());
@@ -145,8 +140,7 @@ int fullMarks(Context &ctx)
         return Refused;
     }
     QList<int> positions;
-    if (!parsePositions(ctx.option(QStringLiteral("main")), &positions))
-        return ctx.usage();
+    if (!parsePositions(ctx.option(QStringLiteral("main")), &positions)) return ctx.usage();
     QList<bool> ticks(n, false);
     for (int p : positions) {
         if (p < 1 || p > n) {
@@ -155,7 +149,8 @@ int fullMarks(Context &ctx)
         }
         ticks[p - 1] = true;
     }
-    const Notice refusal = saveSettingsFullMarks(UserRole::Administrator, store.location(), group, values, ticks);
+    const Notice refusal =
+        saveSettingsFullMarks(UserRole::Administrator, store.location(), group, values, ticks);
     if (!refusal.text.isEmpty()) {
         ctx.printNotice(refusal);
         return Refused;
@@ -168,13 +163,13 @@ int fullMarks(Context &ctx)
 void addImportCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("import"),
-                     QStringLiteral("import WORKBOOK --db D [--sheet N|全部] [--full-marks V1,V2,…] "
-                                    "[--main-subjects K1,K2,…] --user U --password P"),
-                     importWorkbook});
+                        QStringLiteral("import WORKBOOK --db D [--sheet N|全部] [--full-marks V1,V2,…] "
+                                       "[--main-subjects K1,K2,…] --user U --password P"),
+                        importWorkbook});
     list.append(Command{QStringLiteral("full-marks"),
-                     QStringLiteral("full-marks --db D | full-marks --db D --set V1,V2,… [--main K1,K2,…] "
-                                    "--user U --password P"),
-                     fullMarks});
+                        QStringLiteral("full-marks --db D | full-marks --db D --set V1,V2,… [--main K1,K2,…] "
+                                       "--user U --password P"),
+                        fullMarks});
 }
 
 } // namespace marqivo::cli

@@ -58,11 +58,9 @@ int exportCommand(Context &ctx)
     const QString out = ctx.option(QStringLiteral("out"));
     if (!named.known() || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     auto table = namedTable(ctx, store, named);
-    if (!table)
-        return Refused;
+    if (!table) return Refused;
     // The rows are written as they are read: the score grid of a large grade is never held.
     const ExportResult result = exportPage(table->rows(), {out, {}});
     ctx.printNotice(result.notice);
@@ -79,22 +77,21 @@ int printCommand(Context &ctx)
         return Refused;
     }
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     auto page = namedTable(ctx, store, named);
-    if (!page)
-        return Refused;
+    if (!page) return Refused;
     // The report reads the rows as it is laid out and painted: the score grid of a large grade is
     // never held; a row that cannot be read stops the build or the PDF with its reason.
     const TableRows rows = page->rows();
     // Opened from the main window: the title is the exam and the page caption.
     const ReportBuild built =
-        named.view ? pageReport(rows, printSettingsPath(ctx.programDirectory),
-                                analysisTitleSubject(*named.view, analysisSelection(ctx, *named.view),
-                                                     analysisOptions(ctx, *named.view).value_or(AnalysisOptions{})),
-                                analysisViewCaption(*named.view))
-                   : pageReport(rows, printSettingsPath(ctx.programDirectory),
-                                ctx.option(QStringLiteral("exam")), pageCaption(*named.page));
+        named.view
+            ? pageReport(rows, printSettingsPath(ctx.programDirectory),
+                         analysisTitleSubject(*named.view, analysisSelection(ctx, *named.view),
+                                              analysisOptions(ctx, *named.view).value_or(AnalysisOptions{})),
+                         analysisViewCaption(*named.view))
+            : pageReport(rows, printSettingsPath(ctx.programDirectory), ctx.option(QStringLiteral("exam")),
+                         pageCaption(*named.page));
     if (!built.table) {
         ctx.printNotice(built.notice);
         return Refused;
@@ -112,15 +109,18 @@ int printCommand(Context &ctx)
 void addOutputCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("export"),
-                     QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes|"
-                                    "quality|zscores|progress|borderline|rank-bands "
-                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --out FILE.xlsx|FILE.csv"),
-                     exportCommand});
-    list.append(Command{QStringLiteral("print"),
-                     QStringLiteral("print --db D --table scores|three-rate|averages|bands|extremes|"
-                                    "quality|zscores|progress|borderline|rank-bands "
-                                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --pdf FILE.pdf"),
-                     printCommand});
+                        QStringLiteral("export --db D --table scores|three-rate|averages|bands|extremes|"
+                                       "quality|zscores|progress|borderline|rank-bands "
+                                       "[--exam E] [--class C [--student S]] [分析的选项,与 quality "
+                                       "等命令相同] --out FILE.xlsx|FILE.csv"),
+                        exportCommand});
+    list.append(
+        Command{QStringLiteral("print"),
+                QStringLiteral(
+                    "print --db D --table scores|three-rate|averages|bands|extremes|"
+                    "quality|zscores|progress|borderline|rank-bands "
+                    "[--exam E] [--class C [--student S]] [分析的选项,与 quality 等命令相同] --pdf FILE.pdf"),
+                printCommand});
 }
 
 } // namespace marqivo::cli

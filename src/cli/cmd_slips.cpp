@@ -16,11 +16,9 @@ namespace {
 
 int levelsCommand(Context &ctx)
 {
-    if (!ctx.positional.isEmpty() || ctx.db().isEmpty())
-        return ctx.usage();
+    if (!ctx.positional.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     if (!ctx.options.contains(QStringLiteral("set"))) {
         const auto rule = loadLevelRule(GradeSettings(store));
         if (!rule) {
@@ -36,8 +34,7 @@ int levelsCommand(Context &ctx)
         ctx.printError(rule.error());
         return Refused;
     }
-    if (!ctx.checkAccount(store))
-        return Refused;
+    if (!ctx.checkAccount(store)) return Refused;
     const Status saved = saveLevelRule(store.location(), *rule);
     if (!saved) {
         ctx.printError(saved.error());
@@ -84,8 +81,7 @@ int slipsCommand(Context &ctx)
         return Refused;
     }
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto set = buildSlips(store, options);
     if (!set) {
         ctx.printError(set.error());
@@ -94,9 +90,9 @@ int slipsCommand(Context &ctx)
     for (const QString &line : set->notices)
         ctx.printError(line);
     QString notice;
-    const Status written = pdf.isEmpty() ? writeSlipsXlsx(*set, out) : writeSlipsPdf(*set, pdf, perPage, &notice);
-    if (!notice.isEmpty())
-        ctx.printError(notice);
+    const Status written =
+        pdf.isEmpty() ? writeSlipsXlsx(*set, out) : writeSlipsPdf(*set, pdf, perPage, &notice);
+    if (!notice.isEmpty()) ctx.printError(notice);
     if (!written) {
         ctx.printError(written.error());
         return Refused;
@@ -120,8 +116,7 @@ int reportCardsCommand(Context &ctx)
     options.student = ctx.option(QStringLiteral("student"));
     options.levelsOnly = ctx.flags.contains(QStringLiteral("levels-only"));
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     const auto set = buildReportCards(store, options);
     if (!set) {
         ctx.printError(set.error());
@@ -149,9 +144,10 @@ void addSlipCommands(Commands &list)
                         QStringLiteral("slips --db D --exam E [--class C] [--show scores,ranks,levels] "
                                        "[--per-page N] (--pdf FILE | --out FILE.xlsx)"),
                         slipsCommand});
-    list.append(Command{QStringLiteral("report-cards"),
-                        QStringLiteral("report-cards --db D --class C [--student S] [--exam E] [--levels-only] --pdf FILE"),
-                        reportCardsCommand});
+    list.append(Command{
+        QStringLiteral("report-cards"),
+        QStringLiteral("report-cards --db D --class C [--student S] [--exam E] [--levels-only] --pdf FILE"),
+        reportCardsCommand});
 }
 
 } // namespace marqivo::cli

@@ -28,13 +28,13 @@ int extremes(Context &ctx)
 
 void addStatsCommands(Commands &list)
 {
-    list.append(Command
-        {QStringLiteral("three-rate"), QStringLiteral("three-rate --db D [--exam E]"), threeRate});
+    list.append(
+        Command{QStringLiteral("three-rate"), QStringLiteral("three-rate --db D [--exam E]"), threeRate});
     list.append(Command{QStringLiteral("averages"), QStringLiteral("averages --db D [--exam E]"), averages});
     list.append(Command{QStringLiteral("bands"),
-                     QStringLiteral("bands --db D [--exam E] [--class C [--student S]]"), bands});
+                        QStringLiteral("bands --db D [--exam E] [--class C [--student S]]"), bands});
     list.append(Command{QStringLiteral("extremes"),
-                     QStringLiteral("extremes --db D [--exam E] [--class C [--student S]]"), extremes});
+                        QStringLiteral("extremes --db D [--exam E] [--class C [--student S]]"), extremes});
 }
 
 } // namespace marqivo::cli

@@ -16,9 +16,9 @@ namespace {
 int checkUpdate(Context &ctx)
 {
     const SystemSettings settings = loadSystemSettings(ctx.programDirectory);
-    const QString url = ctx.has(QStringLiteral("url")) ? ctx.option(QStringLiteral("url")) : settings.announcementUrl;
-    if (url.trimmed().isEmpty())
-        return ctx.usage();
+    const QString url =
+        ctx.has(QStringLiteral("url")) ? ctx.option(QStringLiteral("url")) : settings.announcementUrl;
+    if (url.trimmed().isEmpty()) return ctx.usage();
 
     UpdateChecker checker;
     checker.setConfiguredUrl(settings.announcementUrl);
@@ -40,8 +40,8 @@ int checkUpdate(Context &ctx)
     case UpdateAction::Kind::EndProgram:
         break;
     }
-    const bool answered = report.outcome == UpdateReport::Outcome::Current ||
-                          report.outcome == UpdateReport::Outcome::Newer;
+    const bool answered =
+        report.outcome == UpdateReport::Outcome::Current || report.outcome == UpdateReport::Outcome::Newer;
     return answered ? Done : Refused;
 }
 
@@ -49,7 +49,8 @@ int checkUpdate(Context &ctx)
 
 void addUpdateCommands(Commands &list)
 {
-    list.append(Command{QStringLiteral("check-update"), QStringLiteral("check-update --url URL"), checkUpdate});
+    list.append(
+        Command{QStringLiteral("check-update"), QStringLiteral("check-update --url URL"), checkUpdate});
 }
 
 } // namespace marqivo::cli

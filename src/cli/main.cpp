@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // marqivo-cli: the program's operations without a display, on the same files as the windows.
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
@@ -16,8 +16,9 @@ using namespace marqivo::cli;
 
 namespace {
 
-const QSet<QString> flagOptions = {QStringLiteral("ascending"), QStringLiteral("all-exams"), QStringLiteral("help"),
-                                   QStringLiteral("version"), QStringLiteral("levels-only"), QStringLiteral("to-server")};
+const QSet<QString> flagOptions = {QStringLiteral("ascending"),   QStringLiteral("all-exams"),
+                                   QStringLiteral("help"),        QStringLiteral("version"),
+                                   QStringLiteral("levels-only"), QStringLiteral("to-server")};
 
 void write(std::FILE *stream, const QString &text)
 {
@@ -45,8 +46,7 @@ QByteArray commandWord(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a.startsWith("--") && a.size() > 2) {
-            if (!flagOptions.contains(QString::fromUtf8(a.mid(2))))
-                ++i;
+            if (!flagOptions.contains(QString::fromUtf8(a.mid(2)))) ++i;
         } else {
             return a;
         }
@@ -75,8 +75,7 @@ bool parseArguments(const QStringList &args, Context &ctx)
             if (flagOptions.contains(name)) {
                 ctx.flags.insert(name);
             } else {
-                if (i + 1 >= args.size())
-                    return false;
+                if (i + 1 >= args.size()) return false;
                 ctx.options.insert(name, args[++i]);
             }
         } else if (ctx.command.isEmpty()) {
@@ -101,8 +100,7 @@ int main(int argc, char **argv)
     // it never opens a display. Every other command keeps the plain core application.
     std::unique_ptr<QCoreApplication> app;
     if (word == "print" || word == "slips" || word == "report-cards") {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -119,8 +117,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("MARQIVO_NEW_PASSWORD"))
         ctx.environmentNewPassword = qEnvironmentVariable("MARQIVO_NEW_PASSWORD");
     qunsetenv("MARQIVO_NEW_PASSWORD");
-    if (!parseArguments(QCoreApplication::arguments().mid(1), ctx))
-        return printUsage(commands);
+    if (!parseArguments(QCoreApplication::arguments().mid(1), ctx)) return printUsage(commands);
     if (ctx.flags.contains(QStringLiteral("version"))) {
         write(stdout, QStringLiteral("marqivo-cli (ZemviaMarqivo) %1\n").arg(programVersion()));
         return Done;
@@ -131,18 +128,18 @@ int main(int argc, char **argv)
     }
     const Command *command = nullptr;
     for (const Command &c : commands)
-        if (c.name == ctx.command)
-            command = &c;
-    if (!command)
-        return printUsage(commands);
+        if (c.name == ctx.command) command = &c;
+    if (!command) return printUsage(commands);
     ctx.usageText = command->usage;
     if (ctx.flags.contains(QStringLiteral("help"))) {
         write(stdout, commandHelp(*command, ctx.options.contains(QStringLiteral("dir"))
-                                                ? displayedDirectory(QDir(ctx.option(QStringLiteral("dir"))).absolutePath())
+                                                ? displayedDirectory(
+                                                      QDir(ctx.option(QStringLiteral("dir"))).absolutePath())
                                                 : defaultDirectoryText()));
         return Done;
     }
-    if (ctx.options.contains(QStringLiteral("password")) && ctx.options.contains(QStringLiteral("password-file"))) {
+    if (ctx.options.contains(QStringLiteral("password")) &&
+        ctx.options.contains(QStringLiteral("password-file"))) {
         ctx.printError(clitexts::bothPasswords);
         return ctx.usage();
     }
@@ -153,10 +150,9 @@ int main(int argc, char **argv)
         ctx.printNotice(prepared.notice);
         return Refused;
     }
-    if (prepared.created)
-        ctx.printError(installtexts::created.arg(displayedDirectory(directory.path)));
+    if (prepared.created) ctx.printError(installtexts::created.arg(displayedDirectory(directory.path)));
     ctx.programDirectory = directory.path;
     ctx.server = ctx.options.contains(QStringLiteral("server")) ? ctx.option(QStringLiteral("server"))
-                                                                 : qEnvironmentVariable("MARQIVO_SERVER");
+                                                                : qEnvironmentVariable("MARQIVO_SERVER");
     return command->run(ctx);
 }

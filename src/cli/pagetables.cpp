@@ -34,11 +34,9 @@ std::optional<PageRows> pageRows(Context &ctx, ScoreStore &store, Page page)
 int printPageTable(Context &ctx, Page page)
 {
     ScoreStore store;
-    if (!ctx.openDatabase(store))
-        return Refused;
+    if (!ctx.openDatabase(store)) return Refused;
     auto table = pageRows(ctx, store, page);
-    if (!table)
-        return Refused;
+    if (!table) return Refused;
     if (Status printed = ctx.printRows(table->rows()); !printed) {
         ctx.printNotice(readFailure(printed.error()));
         return Refused;

@@ -15,8 +15,7 @@ CellTable::CellTable(const QStringList &header) : columnCount(int(header.size())
 QStringList CellTable::header() const
 {
     QStringList out;
-    if (rows.isEmpty())
-        return out;
+    if (rows.isEmpty()) return out;
     for (const Cell &c : rows.first())
         out.append(cellText(c));
     return out;
@@ -24,34 +23,30 @@ QStringList CellTable::header() const
 
 Cell CellTable::cell(int row, int column) const
 {
-    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
-        return {};
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size()) return {};
     return rows[row][column];
 }
 
 void CellTable::setCell(int row, int column, const Cell &value)
 {
-    if (row < 0 || row >= rows.size() || column < 0 || column >= columnCount)
-        return;
+    if (row < 0 || row >= rows.size() || column < 0 || column >= columnCount) return;
     QList<Cell> &r = rows[row];
-    if (r.size() < columnCount)
-        r.resize(columnCount);
+    if (r.size() < columnCount) r.resize(columnCount);
     r[column] = value;
 }
 
 int CellTable::appendRow(QList<Cell> cells)
 {
     cells.resize(columnCount);
-    if (rows.isEmpty())
-        rows.append(QList<Cell>(columnCount));
+    if (rows.isEmpty()) rows.append(QList<Cell>(columnCount));
     rows.append(std::move(cells));
     return int(rows.size()) - 1;
 }
 
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -60,15 +55,15 @@ QString csvField(const QString &text)
 
 TableRows TableRows::of(const CellTable &table)
 {
-    return {table.rowCount(), table.columnCount, [&table](int r) -> Result<QList<Cell>> { return table.rows.value(r); }};
+    return {table.rowCount(), table.columnCount,
+            [&table](int r) -> Result<QList<Cell>> { return table.rows.value(r); }};
 }
 
 QString csvLine(const QList<Cell> &row, int columnCount)
 {
     QString out;
     for (int c = 0; c < columnCount; ++c) {
-        if (c)
-            out += QLatin1Char(',');
+        if (c) out += QLatin1Char(',');
         out += csvField(c < row.size() ? cellText(row[c]) : QString());
     }
     out += QLatin1Char('\n');
@@ -88,11 +83,10 @@ QString toTabSeparated(const QList<QStringList> &rows)
     QString out;
     for (const QStringList &row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {
-            if (c)
-                out += QLatin1Char('\t');
+            if (c) out += QLatin1Char('\t');
             const QString &text = row[c];
-            if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-                text.contains(QLatin1Char('"'))) {
+            if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) ||
+                text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('"'))) {
                 QString quoted = text;
                 quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
                 out += QLatin1Char('"') + quoted + QLatin1Char('"');
@@ -110,8 +104,8 @@ QList<QStringList> parseTabSeparated(const QString &text)
     QList<QStringList> rows;
     QStringList row;
     QString cell;
-    bool quoted = false;     // inside a quoted cell
-    bool cellStart = true;   // nothing of the cell read yet
+    bool quoted = false;   // inside a quoted cell
+    bool cellStart = true; // nothing of the cell read yet
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text[i];
@@ -136,8 +130,7 @@ QList<QStringList> parseTabSeparated(const QString &text)
             cell.clear();
             cellStart = true;
         } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
+            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
             row.append(cell);
             rows.append(row);
             row.clear();
@@ -148,10 +141,8 @@ QList<QStringList> parseTabSeparated(const QString &text)
             cellStart = false;
         }
     }
-    if (!cellStart || !row.isEmpty())
-        row.append(cell);
-    if (!row.isEmpty())
-        rows.append(row);
+    if (!cellStart || !row.isEmpty()) row.append(cell);
+    if (!row.isEmpty()) rows.append(row);
     return rows;
 }
 

@@ -15,16 +15,26 @@ namespace {
 constexpr double maxStoredFullMark = 10000.0 * 16384;
 } // namespace
 
-QString configPath(const QString &programDirectory) { return programDirectory + QStringLiteral("Lssj.ini"); }
-QString fullMarkSection(const QString &d) { return d + settingsection::fullMarks; }
-QString mainSubjectSection(const QString &d) { return d + settingsection::mainSubjects; }
+QString configPath(const QString &programDirectory)
+{
+    return programDirectory + QStringLiteral("Lssj.ini");
+}
+QString fullMarkSection(const QString &d)
+{
+    return d + settingsection::fullMarks;
+}
+QString mainSubjectSection(const QString &d)
+{
+    return d + settingsection::mainSubjects;
+}
 
 Result<QList<double>> loadFullMarkTable(const GradeSettings &grade, int count)
 {
     const auto stored = grade.read(settingsection::fullMarks);
     if (!stored) return stored.failure();
     QHash<QString, QString> byKey;
-    for (const auto &[key, value] : *stored) byKey.insert(key, value);
+    for (const auto &[key, value] : *stored)
+        byKey.insert(key, value);
     QList<double> out;
     for (int k = 1; k <= count; ++k) {
         // A value the editors would refuse (put there by hand, or before they checked) counts as
@@ -41,7 +51,8 @@ Result<QList<int>> loadFullMarkTableTruncated(const GradeSettings &grade, int co
     const auto marks = loadFullMarkTable(grade, count);
     if (!marks) return marks.failure();
     QList<int> out;
-    for (double v : *marks) out.append(static_cast<int>(v));
+    for (double v : *marks)
+        out.append(static_cast<int>(v));
     return out;
 }
 
@@ -55,8 +66,7 @@ SystemSettings loadSystemSettings(const QString &programDirectory)
     const IniFile ini(configPath(programDirectory));
     SystemSettings s;
     const QString password = ini.value(systemSection, QStringLiteral("默认管理员密码"));
-    if (!password.isEmpty())
-        s.defaultAdminPassword = password;
+    if (!password.isEmpty()) s.defaultAdminPassword = password;
     s.announcementUrl = ini.value(systemSection, QStringLiteral("公告页地址"));
     s.websiteUrl = ini.value(systemSection, QStringLiteral("官网地址"));
     return s;

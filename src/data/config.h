@@ -13,8 +13,8 @@ namespace marqivo {
 
 class GradeSettings;
 
-QString configPath(const QString &programDirectory);      // programDirectory + "Lssj.ini"
-QString fullMarkSection(const QString &databaseFileName);  // D + "满分值"
+QString configPath(const QString &programDirectory);         // programDirectory + "Lssj.ini"
+QString fullMarkSection(const QString &databaseFileName);    // D + "满分值"
 QString mainSubjectSection(const QString &databaseFileName); // D + "主总科目"
 
 // The grade's full marks (gradesettings.h): entry k (0-based here, key k+1 in the settings) is the
@@ -27,8 +27,8 @@ Result<QList<int>> loadFullMarkTableTruncated(const GradeSettings &grade, int co
 struct SystemSettings
 {
     QString defaultAdminPassword = QStringLiteral("60917"); // password of "admin" in a new grade database
-    QString announcementUrl;                                // update announcement page; empty disables the automatic check
-    QString websiteUrl;                                     // the maker's web site
+    QString announcementUrl; // update announcement page; empty disables the automatic check
+    QString websiteUrl;      // the maker's web site
 };
 
 inline const QString systemSection = QStringLiteral("系统设置");

@@ -180,8 +180,8 @@ Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, cons
     return out;
 }
 
-Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group, const QStringList &boxes,
-                             const QList<bool> &ticks)
+Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group,
+                             const QStringList &boxes, const QList<bool> &ticks)
 {
     if (!mayChangeGrade(role)) return guestRefusal();
     const int n = int(group.subjects.size());

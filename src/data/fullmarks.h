@@ -104,7 +104,7 @@ struct SettingsFullMarks
 Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys);
 // "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
 // written) when nothing was saved. A guest is refused.
-Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group, const QStringList &boxes,
-                             const QList<bool> &ticks);
+Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group,
+                             const QStringList &boxes, const QList<bool> &ticks);
 
 } // namespace marqivo

@@ -179,7 +179,8 @@ bool sameSettings(const QList<IniSectionValues> &a, const QList<IniSectionValues
     auto flat = [](const QList<IniSectionValues> &sections) {
         QList<std::tuple<QString, QString, QString>> out;
         for (const IniSectionValues &section : setValues(sections))
-            for (const auto &[key, value] : section.values) out.append({section.section, key, value});
+            for (const auto &[key, value] : section.values)
+                out.append({section.section, key, value});
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -198,7 +199,8 @@ Status copySettings(const QList<IniSectionValues> &source, const GradeLocation &
         wanted.append(std::move(values));
     }
     const GradeSettings target(to);
-    if (Status s = target.replace(wanted); !s) return fail(QStringLiteral("满分值等设置没有复制:") + s.error());
+    if (Status s = target.replace(wanted); !s)
+        return fail(QStringLiteral("满分值等设置没有复制:") + s.error());
     const auto copied = target.readAll();
     if (!copied) return copied.failure();
     if (!sameSettings(source, *copied))

@@ -25,7 +25,8 @@ IniPlace iniPlaceOf(const GradeLocation &where)
 
 QList<IniSectionValues> withPrefix(const QString &prefix, QList<IniSectionValues> changes)
 {
-    for (IniSectionValues &c : changes) c.section = prefix + c.section;
+    for (IniSectionValues &c : changes)
+        c.section = prefix + c.section;
     return changes;
 }
 
@@ -44,7 +45,8 @@ Result<IniValues> GradeSettings::read(const QString &section) const
     const IniFile ini(place.iniPath);
     const QString name = place.prefix + section;
     IniValues out;
-    for (const QString &key : ini.keys(name)) out.append({key, ini.value(name, key)});
+    for (const QString &key : ini.keys(name))
+        out.append({key, ini.value(name, key)});
     return out;
 }
 

@@ -24,8 +24,9 @@ bool nextSortDescending(SortState &state, int column)
 
 QList<int> sortedRowOrder(const CellTable &table, int column, bool descending)
 {
-    return sortedRowOrder(table, column, descending,
-                          [](const Cell &c) { return cellIsNumber(c) ? c.toDouble() : textToNumber(cellText(c)); });
+    return sortedRowOrder(table, column, descending, [](const Cell &c) {
+        return cellIsNumber(c) ? c.toDouble() : textToNumber(cellText(c));
+    });
 }
 
 QList<int> sortedRowOrder(const CellTable &table, int column, bool descending,
@@ -38,7 +39,8 @@ QList<int> sortedRowOrder(const CellTable &table, int column, bool descending,
     QList<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return descending ? keys[size_t(a)] - keys[size_t(b)] > 1e-7 : keys[size_t(b)] - keys[size_t(a)] > 1e-7;
+        return descending ? keys[size_t(a)] - keys[size_t(b)] > 1e-7
+                          : keys[size_t(b)] - keys[size_t(a)] > 1e-7;
     });
     return order;
 }
@@ -60,26 +62,26 @@ ClassRankCheck checkClassRank(const QString &exam, int dataRows, NodeLevel level
 {
     const QString title = QStringLiteral("操作提示!");
     if (exam.isEmpty())
-        return {true, Notice::timed(QStringLiteral("左边的考试内容尚未选择,没有需要计算的数据."), title, 2000)};
-    if (dataRows <= 0)
-        return {true, Notice::timed(QStringLiteral("表格无数据,请先导入成绩."), title, 1000)};
+        return {true,
+                Notice::timed(QStringLiteral("左边的考试内容尚未选择,没有需要计算的数据."), title, 2000)};
+    if (dataRows <= 0) return {true, Notice::timed(QStringLiteral("表格无数据,请先导入成绩."), title, 1000)};
     if (level == NodeLevel::Grade)
-        return {true, Notice::timed(QStringLiteral("当前树形框目录处于年级状态无法班级排名,请先点击相应班级."), title, 2000)};
+        return {true,
+                Notice::timed(QStringLiteral("当前树形框目录处于年级状态无法班级排名,请先点击相应班级."),
+                              title, 2000)};
     if (headerColumn < 5)
-        return {true, Notice::timed(QStringLiteral("请先点击表头上需要按此排序的学科,再点击本按钮排序."), title, 2000)};
-    if (level == NodeLevel::Student)
-        return {true, {}};
+        return {true, Notice::timed(QStringLiteral("请先点击表头上需要按此排序的学科,再点击本按钮排序."),
+                                    title, 2000)};
+    if (level == NodeLevel::Student) return {true, {}};
     return {false, {}};
 }
 
 Notice checkSave(bool unsavedEdits, const QString &examSelectorText, int gridRows)
 {
-    if (!unsavedEdits)
-        return Notice::timed(QStringLiteral("尚未无修改记录,不需要保存."));
+    if (!unsavedEdits) return Notice::timed(QStringLiteral("尚未无修改记录,不需要保存."));
     if (examSelectorText == QStringLiteral("请选择考试内容"))
         return Notice::timed(QStringLiteral("考试内容尚未选择,没有修改记录需要保存."));
-    if (gridRows < 2)
-        return Notice::timed(QStringLiteral("表格尚无数据,,没有修改记录需要保存."));
+    if (gridRows < 2) return Notice::timed(QStringLiteral("表格尚无数据,,没有修改记录需要保存."));
     return {};
 }
 
@@ -108,10 +110,10 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
 {
     PasteCheck out;
     const QString title = QStringLiteral("操作提示!");
-    if (block.isEmpty())
-        return out;
+    if (block.isEmpty()) return out;
     if (row < 1 || row >= grid.rowCount() || column < 0 || column >= grid.columnCount) {
-        out.refusal = Notice::timed(QStringLiteral("请先选中要粘贴到的第一个单元格(表头不能粘贴)."), title, 2000);
+        out.refusal =
+            Notice::timed(QStringLiteral("请先选中要粘贴到的第一个单元格(表头不能粘贴)."), title, 2000);
         return out;
     }
     for (int i = 0; i < block.size(); ++i) {
@@ -128,10 +130,11 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
             }
             QVariant value;
             if (!storedValue(fields[c], Cell(block[i][j]), &value)) {
-                out.refusal = Notice::info(QStringLiteral("第%1行“%2”列不能粘贴“%3”:成绩和名次只能是数字,没有粘贴任何内容.")
-                                               .arg(r)
-                                               .arg(fields[c].name, block[i][j].trimmed()),
-                                           title);
+                out.refusal = Notice::info(
+                    QStringLiteral("第%1行“%2”列不能粘贴“%3”:成绩和名次只能是数字,没有粘贴任何内容.")
+                        .arg(r)
+                        .arg(fields[c].name, block[i][j].trimmed()),
+                    title);
                 return out;
             }
         }
@@ -165,9 +168,9 @@ Result<QVariantList> rowValues(const QList<Cell> &row, int gridRow, const QList<
 // name filled in; one left entirely empty is skipped. The notice of an incomplete new row otherwise.
 Result<bool> skippedRow(const QList<Cell> &row, int gridRow, qint64 id, const QVariantList &values)
 {
-    if (id > 0)
-        return false;
-    if (std::all_of(values.begin(), values.end(), [](const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }))
+    if (id > 0) return false;
+    if (std::all_of(values.begin(), values.end(),
+                    [](const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }))
         return true;
     const auto filled = [&](int column) { return !cellText(row.value(column)).trimmed().isEmpty(); };
     if (!filled(layout::ExamAt) || !filled(layout::ClassAt) || !filled(layout::NameAt))
@@ -178,8 +181,8 @@ Result<bool> skippedRow(const QList<Cell> &row, int gridRow, qint64 id, const QV
 // Writes the rows in one transaction as they are read: existing records by ID, new rows as new
 // records (their IDs go into `out.newIds`). Every row is checked; nothing is written when any
 // fails. A cell that is not a number is named before an incomplete new row, wherever each is.
-void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &columns, const QList<Field> &fields,
-               const std::function<void(int)> &progress, SaveOutcome &out)
+void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &columns,
+               const QList<Field> &fields, const std::function<void(int)> &progress, SaveOutcome &out)
 {
     QStringList assignments, names, marks, writtenNames;
     for (int c : columns) {
@@ -188,9 +191,11 @@ void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &colum
         names.append(quoteIdentifier(fields[c].name));
         marks.append(QStringLiteral("?"));
     }
-    const QString updateSql = QStringLiteral("update gy_cj set %1 where ID=?").arg(assignments.join(QLatin1Char(',')));
-    const QString insertSql = store.returningId(
-        QStringLiteral("insert into gy_cj (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    const QString updateSql =
+        QStringLiteral("update gy_cj set %1 where ID=?").arg(assignments.join(QLatin1Char(',')));
+    const QString insertSql =
+        store.returningId(QStringLiteral("insert into gy_cj (%1) values (%2)")
+                              .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
 
     Transaction tx(store);
     if (!tx.begun()) {
@@ -226,23 +231,22 @@ void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &colum
         }
         const qint64 id = out.newIds[r];
         const auto skip = skippedRow(*row, r + 1, id, *values);
-        if (!skip.ok() && incomplete.isEmpty())
-            incomplete = skip.error();
-        if (!incomplete.isEmpty() || *skip)
-            continue;
+        if (!skip.ok() && incomplete.isEmpty()) incomplete = skip.error();
+        if (!incomplete.isEmpty() || *skip) continue;
         const std::optional<qint64> version = versioned && id > 0 ? store.rowVersion(id) : std::nullopt;
         QSqlQuery &q = version ? checked : id > 0 ? update : insert;
         for (int i = 0; i < values->size(); ++i)
             q.bindValue(i, values->at(i));
-        if (id > 0)
-            q.bindValue(int(values->size()), id);
+        if (id > 0) q.bindValue(int(values->size()), id);
         if (version) {
             q.bindValue(int(values->size()) + 1, *version);
             for (int i = 0; i < values->size(); ++i)
                 q.bindValue(int(values->size()) + 2 + i, values->at(i));
         }
         if (!q.exec()) {
-            out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(describeSqlError(q.lastError())),
+            out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2")
+                                          .arg(r + 1)
+                                          .arg(describeSqlError(q.lastError())),
                                       saveFailTitle);
             return;
         }
@@ -252,36 +256,37 @@ void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &colum
             if (!q.next()) {
                 const auto holds = store.versionHolds(id);
                 if (!holds.ok()) {
-                    out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(holds.error()),
-                                              saveFailTitle);
+                    out.notice = Notice::info(
+                        QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(holds.error()),
+                        saveFailTitle);
                     return;
                 }
                 if (*holds) {
                     ++out.written;
                     continue;
                 }
-                out.conflicts.append(QStringLiteral("%1(%2 %3)").arg(cellText(row->value(layout::NameAt)),
-                                                                   cellText(row->value(layout::ClassAt)),
-                                                                   cellText(row->value(layout::ExamAt))));
+                out.conflicts.append(QStringLiteral("%1(%2 %3)")
+                                         .arg(cellText(row->value(layout::NameAt)),
+                                              cellText(row->value(layout::ClassAt)),
+                                              cellText(row->value(layout::ExamAt))));
                 continue;
             }
             written.append({id, q.value(0).toLongLong()});
             ++out.written;
         } else if (id > 0) {
-            if (q.numRowsAffected() > 0)
-                ++out.written;
+            if (q.numRowsAffected() > 0) ++out.written;
         } else {
             const auto newId = store.insertedId(q);
             if (!newId) {
-                out.notice = Notice::info(QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(newId.error()),
-                                          saveFailTitle);
+                out.notice = Notice::info(
+                    QStringLiteral("保存第%1行时失败,没有保存任何修改:%2").arg(r + 1).arg(newId.error()),
+                    saveFailTitle);
                 return;
             }
             out.newIds[r] = *newId;
             ++out.written;
         }
-        if (progress)
-            progress(r + 1);
+        if (progress) progress(r + 1);
     }
     if (!incomplete.isEmpty()) {
         out.notice = Notice::info(incomplete, saveFailTitle);
@@ -299,13 +304,15 @@ void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &colum
 } // namespace
 
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
-                         const QList<Field> &fields, int subjectCount, const std::function<void(int)> &progress)
+                         const QList<Field> &fields, int subjectCount,
+                         const std::function<void(int)> &progress)
 {
     return saveGridRows(role, store, TableRows::of(grid), ids, fields, subjectCount, progress);
 }
 
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
-                         const QList<Field> &fields, int subjectCount, const std::function<void(int)> &progress)
+                         const QList<Field> &fields, int subjectCount,
+                         const std::function<void(int)> &progress)
 {
     SaveOutcome out;
     if (!mayChangeGrade(role)) {
@@ -321,16 +328,17 @@ SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid
     out.newIds = ids;
     out.newIds.resize(std::max(grid.rowCount - 1, 0));
     writeRows(store, grid, columns, fields, progress, out);
-    if (!out.ok)
-        out.newIds = ids;
+    if (!out.ok) out.newIds = ids;
     if (out.ok && !out.conflicts.isEmpty())
-        out.notice = Notice::info(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written) + QLatin1Char('\n') +
-                                      QStringLiteral("以下%1条记录已被其他用户修改或删除,没有保存:%2.请按F5刷新后再修改.")
-                                          .arg(out.conflicts.size())
-                                          .arg(out.conflicts.join(QStringLiteral("、"))),
-                                  QStringLiteral("操作提示!"));
+        out.notice = Notice::info(
+            QStringLiteral("修改数据成功,共%1条记录.").arg(out.written) + QLatin1Char('\n') +
+                QStringLiteral("以下%1条记录已被其他用户修改或删除,没有保存:%2.请按F5刷新后再修改.")
+                    .arg(out.conflicts.size())
+                    .arg(out.conflicts.join(QStringLiteral("、"))),
+            QStringLiteral("操作提示!"));
     else if (out.ok)
-        out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written), QStringLiteral("数据修改成功!"));
+        out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written),
+                                   QStringLiteral("数据修改成功!"));
     return out;
 }
 

@@ -46,9 +46,9 @@ ClassRankCheck checkClassRank(const QString &exam, int dataRows, NodeLevel level
 struct SaveOutcome
 {
     bool ok = false;
-    int written = 0;        // records really written
-    QList<qint64> newIds;   // per data row: the record's ID after the save (new rows get theirs)
-    QStringList conflicts;  // records someone else changed since they were loaded: not written
+    int written = 0;       // records really written
+    QList<qint64> newIds;  // per data row: the record's ID after the save (new rows get theirs)
+    QStringList conflicts; // records someone else changed since they were loaded: not written
     Notice notice;
 };
 
@@ -75,20 +75,22 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
 // transaction: 班名, every score and rank column, and the identity columns. A row without an ID
 // (inserted in the grid) becomes a new record. A cell of a score or rank column must hold a
 // number or nothing; otherwise nothing is written and the notice names the cell. A guest is refused.
-SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids, const QList<Field> &fields,
-                         int subjectCount, const std::function<void(int row)> &progress = {});
+SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
+                         const QList<Field> &fields, int subjectCount,
+                         const std::function<void(int row)> &progress = {});
 // The same for a grid read a row at a time as it is written (a large grade is never held whole).
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
-                         const QList<Field> &fields, int subjectCount, const std::function<void(int row)> &progress = {});
+                         const QList<Field> &fields, int subjectCount,
+                         const std::function<void(int row)> &progress = {});
 
 // "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
 // the save of every row. `grid` keeps the ranks even when the save fails. A guest is refused
 // before anything changes.
 struct ClassRankOutcome
 {
-    bool ranked = false;  // the checks passed and 班名 was filled
-    Notice refusal;       // why it stopped (may be empty for a student node)
-    SaveOutcome saved;    // the save's outcome when ranked
+    bool ranked = false; // the checks passed and 班名 was filled
+    Notice refusal;      // why it stopped (may be empty for a student node)
+    SaveOutcome saved;   // the save's outcome when ranked
 };
 ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,

@@ -167,7 +167,8 @@ public:
 private:
     size_t hashOf(qsizetype r) const
     {
-        return qHashMulti(0, m_rows.identifierView(r, 0), m_rows.identifierView(r, 3), m_rows.identifierView(r, 4));
+        return qHashMulti(0, m_rows.identifierView(r, 0), m_rows.identifierView(r, 3),
+                          m_rows.identifierView(r, 4));
     }
     bool sameKey(qsizetype a, qsizetype b) const
     {
@@ -316,8 +317,9 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
 
     {
         // The rows go in the engine's fastest way, not through QSqlQuery's binding.
-        auto appender = store.rowAppender(layout::identityColumns() + plan.columns, rows.rowCount,
-                                          [&rows, &plan](qsizetype r, RowBinder &to) { bindRow(rows, plan, r, to); });
+        auto appender =
+            store.rowAppender(layout::identityColumns() + plan.columns, rows.rowCount,
+                              [&rows, &plan](qsizetype r, RowBinder &to) { bindRow(rows, plan, r, to); });
         if (!appender) return failed(appender.error());
         RowAppender &writer = **appender;
         RepeatedRows repeated(rows);

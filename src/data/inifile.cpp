@@ -41,16 +41,12 @@ struct Content
 bool readContent(const QString &path, Content *out)
 {
     QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
-        return false;
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) return false;
     const QByteArray bytes = file.readAll();
-    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
-        return false;
+    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) return false;
     QList<QByteArray> raws = bytes.split('\n');
-    if (!raws.isEmpty() && raws.last().isEmpty())
-        raws.removeLast();
+    if (!raws.isEmpty() && raws.last().isEmpty()) raws.removeLast();
     out->lines.reserve(raws.size());
     for (qsizetype i = 0; i < raws.size(); ++i) {
         Line line;
@@ -58,18 +54,15 @@ bool readContent(const QString &path, Content *out)
         QByteArray body = line.raw;
         if (body.endsWith('\r')) {
             body.chop(1);
-            if (i == 0)
-                out->crlf = true;
+            if (i == 0) out->crlf = true;
         }
-        if (i == 0 && body.startsWith("\xEF\xBB\xBF"))
-            body.remove(0, 3);
+        if (i == 0 && body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         line.text = utf8.decode(body);
         if (utf8.hasError()) {
             // Files written by older versions of the program are in the GBK code page.
             line.decoded = decodeGb18030(body, &line.text);
-            if (!line.decoded)
-                line.text.clear();
+            if (!line.decoded) line.text.clear();
         }
         out->lines.append(std::move(line));
     }
@@ -79,44 +72,39 @@ bool readContent(const QString &path, Content *out)
 Content readContent(const QString &path)
 {
     Content c;
-    if (!readContent(path, &c))
-        c.lines.clear();
+    if (!readContent(path, &c)) c.lines.clear();
     return c;
 }
 
 bool sectionHeader(const Line &line, QString *name)
 {
-    if (!line.decoded)
-        return false;
+    if (!line.decoded) return false;
     const QString t = line.text.trimmed();
-    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
-        return false;
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']'))) return false;
     *name = t.mid(1, t.size() - 2).trimmed();
     return true;
 }
 
 // A header we cannot read starts a section of its own: the lines after it belong to no section
 // we know.
-bool unreadableHeader(const Line &line) { return !line.decoded && line.raw.trimmed().startsWith('['); }
+bool unreadableHeader(const Line &line)
+{
+    return !line.decoded && line.raw.trimmed().startsWith('[');
+}
 
 bool keyLine(const Line &line, QString *key, QString *value)
 {
-    if (!line.decoded)
-        return false;
+    if (!line.decoded) return false;
     const qsizetype eq = line.text.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return false;
-    if (line.text.trimmed().startsWith(QLatin1Char(';')))
-        return false;
+    if (eq <= 0) return false;
+    if (line.text.trimmed().startsWith(QLatin1Char(';'))) return false;
     *key = line.text.left(eq).trimmed();
-    if (value)
-        *value = line.text.mid(eq + 1).trimmed();
+    if (value) *value = line.text.mid(eq + 1).trimmed();
     return true;
 }
 
 // Calls f(key, value) for every key line of `section`; f returns false to stop.
-template <typename F>
-void forEachKey(const Content &c, const QString &section, F f)
+template <typename F> void forEachKey(const Content &c, const QString &section, F f)
 {
     bool inSection = false;
     for (const Line &line : c.lines) {
@@ -130,8 +118,7 @@ void forEachKey(const Content &c, const QString &section, F f)
             continue;
         }
         QString k, v;
-        if (inSection && keyLine(line, &k, &v) && !f(k, v))
-            return;
+        if (inSection && keyLine(line, &k, &v) && !f(k, v)) return;
     }
 }
 
@@ -160,13 +147,11 @@ void apply(Content &c, const QString &section, const QString &key, const QString
                 sectionEnd = i;
                 break;
             }
-            if (header && name == section)
-                sectionStart = i;
+            if (header && name == section) sectionStart = i;
             continue;
         }
         QString k;
-        if (sectionStart >= 0 && keyAt < 0 && keyLine(c.lines[i], &k, nullptr) && k == key)
-            keyAt = i;
+        if (sectionStart >= 0 && keyAt < 0 && keyLine(c.lines[i], &k, nullptr) && k == key) keyAt = i;
     }
     if (keyAt >= 0) {
         c.lines[keyAt] = newLine(entry);
@@ -187,8 +172,7 @@ QByteArray serialize(const Content &c)
     for (const Line &line : c.lines) {
         if (line.changed) {
             out += line.text.toUtf8();
-            if (c.crlf)
-                out += '\r';
+            if (c.crlf) out += '\r';
         } else {
             out += line.raw;
         }
@@ -213,14 +197,12 @@ PreparedIniWrite::~PreparedIniWrite() = default;
 Status PreparedIniWrite::commit()
 {
     const QString name = QFileInfo(m_path).fileName();
-    if (!m_lock)
-        return fail(QStringLiteral("%1已经写过了.").arg(name));
+    if (!m_lock) return fail(QStringLiteral("%1已经写过了.").arg(name));
     const bool moved = m_file->commit();
     const QString why = m_file->errorString();
     m_file.reset();
     m_lock.reset();
-    if (!moved)
-        return fail(initexts::saveFailed.arg(name, why));
+    if (!moved) return fail(initexts::saveFailed.arg(name, why));
     return {};
 }
 
@@ -230,8 +212,7 @@ QString IniFile::value(const QString &section, const QString &key) const
 {
     QString out;
     forEachKey(readContent(m_path), section, [&](const QString &k, const QString &v) {
-        if (k != key)
-            return true;
+        if (k != key) return true;
         out = v.left(kMaxValue);
         return false;
     });
@@ -252,8 +233,7 @@ bool IniFile::hasSection(const QString &section) const
 {
     for (const Line &line : readContent(m_path).lines) {
         QString name;
-        if (sectionHeader(line, &name) && name == section)
-            return true;
+        if (sectionHeader(line, &name) && name == section) return true;
     }
     return false;
 }

@@ -97,7 +97,8 @@ QString helperProgramPath(const QString &name, const QString &executableDirector
     const QDir bin(executableDirectory);
     QStringList places = {bin.absolutePath(),
                           QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(MARQIVO_HELPERDIR_FROM_BIN)))};
-    if (const QString built = builtHelperDirectory(executableDirectory); !built.isEmpty()) places.append(built);
+    if (const QString built = builtHelperDirectory(executableDirectory); !built.isEmpty())
+        places.append(built);
     return QStandardPaths::findExecutable(name, places);
 }
 

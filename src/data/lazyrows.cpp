@@ -10,8 +10,8 @@ namespace {
 constexpr int passRows = 4096;
 } // namespace
 
-LazyRows::LazyRows(ScoreStore &store, std::optional<Selection> selection, QList<Field> fields, QList<qint64> ids,
-                   int blockRows, int heldBlocks)
+LazyRows::LazyRows(ScoreStore &store, std::optional<Selection> selection, QList<Field> fields,
+                   QList<qint64> ids, int blockRows, int heldBlocks)
     : m_store(store), m_selection(std::move(selection)), m_fields(std::move(fields)), m_ids(std::move(ids)),
       m_blockRows(std::max(blockRows, 1)), m_maxBlocks(std::max(heldBlocks, 1))
 {
@@ -19,10 +19,8 @@ LazyRows::LazyRows(ScoreStore &store, std::optional<Selection> selection, QList<
 
 const QList<Cell> *LazyRows::fetched(int row)
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
-    if (const auto e = m_edited.constFind(row); e != m_edited.constEnd())
-        return &*e;
+    if (row < 0 || row >= rowCount()) return nullptr;
+    if (const auto e = m_edited.constFind(row); e != m_edited.constEnd()) return &*e;
     const int block = row / m_blockRows;
     auto it = m_blocks.find(block);
     if (it == m_blocks.end()) {
@@ -46,12 +44,10 @@ const QList<Cell> *LazyRows::fetched(int row)
 
 Result<QList<QList<Cell>>> LazyRows::load(int first, int count)
 {
-    if (!m_store.hasRowVersions())
-        return m_store.loadRowsById(m_ids.mid(first, count), m_fields);
+    if (!m_store.hasRowVersions()) return m_store.loadRowsById(m_ids.mid(first, count), m_fields);
     QList<qint64> versions;
     auto rows = m_store.loadRowsById(m_ids.mid(first, count), m_fields, &versions);
-    if (!rows)
-        return rows;
+    if (!rows) return rows;
     for (int i = 0; i < count; ++i)
         if (versions[i] != 0 && !m_edited.contains(first + i))
             m_store.rememberRowVersion(m_ids[first + i], versions[i]);
@@ -74,30 +70,24 @@ Result<QList<Cell>> LazyRows::read(int r)
 {
     m_error.clear();
     const QList<Cell> *cells = fetched(r);
-    if (cells)
-        return *cells;
-    if (!m_error.isEmpty())
-        return fail(m_error);
+    if (cells) return *cells;
+    if (!m_error.isEmpty()) return fail(m_error);
     return QList<Cell>(columnCount());
 }
 
 void LazyRows::setCell(int r, int column, const Cell &value)
 {
-    if (r < 0 || r >= rowCount() || column < 0 || column >= columnCount())
-        return;
+    if (r < 0 || r >= rowCount() || column < 0 || column >= columnCount()) return;
     auto it = m_edited.find(r);
-    if (it == m_edited.end())
-        it = m_edited.insert(r, row(r));
+    if (it == m_edited.end()) it = m_edited.insert(r, row(r));
     (*it)[column] = value;
 }
 
 Result<QList<Cell>> LazyRows::column(int column)
 {
-    if (column < 0 || column >= columnCount())
-        return QList<Cell>(rowCount());
+    if (column < 0 || column >= columnCount()) return QList<Cell>(rowCount());
     const auto byId = m_store.loadColumn(m_selection, m_fields[column]);
-    if (!byId)
-        return byId.failure();
+    if (!byId) return byId.failure();
     QList<Cell> out;
     out.reserve(rowCount());
     for (int r = 0; r < rowCount(); ++r) {
@@ -109,16 +99,14 @@ Result<QList<Cell>> LazyRows::column(int column)
 
 void LazyRows::reorder(const QList<int> &order)
 {
-    if (order.size() != m_ids.size())
-        return;
+    if (order.size() != m_ids.size()) return;
     QList<qint64> ids;
     ids.reserve(order.size());
     QHash<int, QList<Cell>> edited;
     for (int to = 0; to < order.size(); ++to) {
         const int from = order[to];
         ids.append(m_ids.value(from));
-        if (const auto e = m_edited.constFind(from); e != m_edited.constEnd())
-            edited.insert(to, *e);
+        if (const auto e = m_edited.constFind(from); e != m_edited.constEnd()) edited.insert(to, *e);
     }
     m_ids = std::move(ids);
     m_edited = std::move(edited);
@@ -134,8 +122,7 @@ Result<CellTable> LazyRows::toTable(const QStringList &header)
     const int step = passRows;
     for (int first = 0; first < rowCount(); first += step) {
         const auto rows = load(first, std::min(step, rowCount() - first));
-        if (!rows)
-            return rows.failure();
+        if (!rows) return rows.failure();
         for (int i = 0; i < rows->size(); ++i) {
             const auto e = m_edited.constFind(first + i);
             table.rows.append(e != m_edited.constEnd() ? *e : rows->at(i));
@@ -166,17 +153,13 @@ TableRows LazyRows::tableRows()
     return {rowCount() + 1, columnCount(),
             [this, step, top = CellTable(header()).rows.value(0)](int r) -> Result<QList<Cell>> {
                 const int row = r - 1;
-                if (r == 0)
-                    return top;
-                if (row >= rowCount())
-                    return QList<Cell>(columnCount());
-                if (const auto e = m_edited.constFind(row); e != m_edited.constEnd())
-                    return *e;
+                if (r == 0) return top;
+                if (row >= rowCount()) return QList<Cell>(columnCount());
+                if (const auto e = m_edited.constFind(row); e != m_edited.constEnd()) return *e;
                 if (row < step->first || row >= step->first + step->rows.size()) {
                     const int first = row - row % passRows;
                     auto rows = load(first, std::min(passRows, rowCount() - first));
-                    if (!rows)
-                        return rows.failure();
+                    if (!rows) return rows.failure();
                     step->first = first;
                     step->rows = std::move(*rows);
                 }

@@ -19,8 +19,7 @@ bool isOldBackup(const QString &name, const QStringList &names)
     static const QRegularExpression timeText(
         QStringLiteral("^\\d{4}年\\d{1,2}月\\d{1,2}日(\\d{1,2}时(\\d{1,2}分(\\d{1,2}秒)?)?)?"));
     const QRegularExpressionMatch m = timeText.match(name);
-    if (!m.hasMatch())
-        return false;
+    if (!m.hasMatch()) return false;
     const QString rest = name.mid(m.capturedLength());
     return !rest.isEmpty() && rest != name && names.contains(rest);
 }
@@ -32,21 +31,18 @@ QStringList listGradeDatabases(const QString &programDirectory)
     QStringList names;
     const QDir dir(programDirectory);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (name.endsWith(QLatin1String("mdb"), Qt::CaseSensitive))
-            names.append(name);
+        if (name.endsWith(QLatin1String("mdb"), Qt::CaseSensitive)) names.append(name);
     }
     QStringList out;
     for (const QString &name : names)
-        if (!isOldBackup(name, names))
-            out.append(name);
+        if (!isOldBackup(name, names)) out.append(name);
     return out;
 }
 
 QString withTrailingSlash(const QString &directory)
 {
     QString d = QDir::fromNativeSeparators(directory);
-    if (!d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('/');
+    if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d;
 }
 
@@ -58,8 +54,7 @@ bool hasPassword(ScoreStore &store, const QString &user, const QString &password
 
 QString integrityRefusal(ScoreStore &store)
 {
-    if (store.quickCheck())
-        return QString();
+    if (store.quickCheck()) return QString();
     return logintexts::damagedDatabase.arg(QFileInfo(store.path()).fileName());
 }
 
@@ -74,14 +69,10 @@ Result<bool> checkLogin(ScoreStore &store, const QString &typedUser, const QStri
         user = typedUser.trimmed();
         stored = store.storedPassword(user);
     }
-    if (!stored)
-        return stored.failure();
-    if (!stored->has_value() || !verifyPassword(**stored, trimmed))
-        return false;
-    if (use == LoginUse::Reading)
-        return true;
-    if (const QString damaged = integrityRefusal(store); !damaged.isEmpty())
-        return fail(damaged);
+    if (!stored) return stored.failure();
+    if (!stored->has_value() || !verifyPassword(**stored, trimmed)) return false;
+    if (use == LoginUse::Reading) return true;
+    if (const QString damaged = integrityRefusal(store); !damaged.isEmpty()) return fail(damaged);
     if (isLegacyDigest(**stored)) {
         const QString upgraded = hashPassword(trimmed);
         if (!upgraded.isEmpty())

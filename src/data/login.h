@@ -18,8 +18,9 @@ inline const QString noDatabase = QStringLiteral("年级段数据不能为空.."
 inline const QString noUser = QStringLiteral("用户名不能为空.");
 inline const QString noPassword = QStringLiteral("密码不能为空.");
 inline const QString wrongPassword = QStringLiteral("您输入的口令不对,请重新输入.");
-inline const QString damagedDatabase = QStringLiteral(
-    "年级数据库%1已经损坏(完整性检查没有通过),为免损失更多数据,不能在其中修改或导入成绩.请用备份恢复后再登录;以游客身份仍可查看.");
+inline const QString damagedDatabase =
+    QStringLiteral("年级数据库%1已经损坏(完整性检查没有通过),为免损失更多数据,不能在其中修改或导入成绩."
+                   "请用备份恢复后再登录;以游客身份仍可查看.");
 } // namespace logintexts
 
 // File names of the program directory ending exactly in "mdb", sorted by name.

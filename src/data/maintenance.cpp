@@ -17,37 +17,40 @@ const QString resultTitle = QStringLiteral("操作提示!");
 
 bool isFileNameSafe(const QString &name)
 {
-    if (name.isEmpty() || name != name.trimmed() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.endsWith(QLatin1Char('.')) || name.size() > 100)
+    if (name.isEmpty() || name != name.trimmed() || name == QLatin1String(".") ||
+        name == QLatin1String("..") || name.endsWith(QLatin1Char('.')) || name.size() > 100)
         return false;
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (const QChar c : name)
-        if (c.unicode() < 0x20 || forbidden.contains(c))
-            return false;
+        if (c.unicode() < 0x20 || forbidden.contains(c)) return false;
     return true;
 }
 } // namespace
 
-NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QString &name, const QString &adminPassword)
+NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QString &name,
+                                      const QString &adminPassword)
 {
     NewDatabaseResult r;
     // "二年级.mdb" names the same grade as "二年级": never a file called 二年级.mdb.mdb.
     const QString base = name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive) ? name.chopped(4) : name;
     r.fileName = base + QStringLiteral(".mdb");
     if (!isFileNameSafe(base)) {
-        r.notice = Notice::info(QStringLiteral("数据库名称不能为空,也不能含有\\ / : * ? \" < > |等字符."), resultTitle);
+        r.notice = Notice::info(QStringLiteral("数据库名称不能为空,也不能含有\\ / : * ? \" < > |等字符."),
+                                resultTitle);
         return r;
     }
     const QString path = programDirectory + r.fileName;
     if (QFileInfo::exists(path)) {
-        r.notice = Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(r.fileName), resultTitle);
+        r.notice =
+            Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(r.fileName), resultTitle);
         return r;
     }
     const Status created = ScoreStore::createGradeDatabase(path, adminPassword);
     r.ok = created.ok();
-    r.notice = Notice::info(r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
-                                 : QStringLiteral("新建数据库失败. ") + created.error(),
-                            resultTitle);
+    r.notice = Notice::info(
+        r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
+             : QStringLiteral("新建数据库失败. ") + created.error(),
+        resultTitle);
     return r;
 }
 
@@ -63,9 +66,10 @@ NewDatabaseResult createServerGrade(const QString &server, const QString &name, 
     if (!r.ok && created.error() == QStringLiteral("数据库%1已经存在,不能覆盖.").arg(name))
         r.notice = Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(name), resultTitle);
     else
-        r.notice = Notice::info(r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
-                                     : QStringLiteral("新建数据库失败. ") + created.error(),
-                                resultTitle);
+        r.notice = Notice::info(
+            r.ok ? QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. ")
+                 : QStringLiteral("新建数据库失败. ") + created.error(),
+            resultTitle);
     return r;
 }
 
@@ -83,10 +87,13 @@ QString backupTimeText(const QDateTime &when)
     return text;
 }
 
-QString backupDirectory(const QString &programDirectory) { return programDirectory + backuptexts::folder + QLatin1Char('/'); }
+QString backupDirectory(const QString &programDirectory)
+{
+    return programDirectory + backuptexts::folder + QLatin1Char('/');
+}
 
-BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
-                            const QDateTime &when)
+BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory,
+                            const QString &databaseFileName, const QDateTime &when)
 {
     BackupResult r;
     const QString timeText = backupTimeText(when);
@@ -95,16 +102,14 @@ BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, 
         r.notice = Notice::info(QStringLiteral("备份失败:") + why, resultTitle);
         return r;
     };
-    if (!QDir().mkpath(folder))
-        return failed(QStringLiteral("无法建立文件夹%1").arg(folder));
+    if (!QDir().mkpath(folder)) return failed(QStringLiteral("无法建立文件夹%1").arg(folder));
     // A server grade's backup is a grade file like any other.
     const QString name = store.location().onServer() && !databaseFileName.endsWith(QLatin1String(".mdb"))
                              ? databaseFileName + QStringLiteral(".mdb")
                              : databaseFileName;
     r.fileName = timeText + name;
     for (int n = 2; QFileInfo::exists(folder + r.fileName); ++n) {
-        if (n > 99)
-            return failed(QStringLiteral("备份文件%1已经存在").arg(r.fileName));
+        if (n > 99) return failed(QStringLiteral("备份文件%1已经存在").arg(r.fileName));
         r.fileName = timeText + QStringLiteral("(%1)").arg(n) + name;
     }
     r.path = folder + r.fileName;
@@ -113,15 +118,17 @@ BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, 
         return failed(copied.error());
     }
     r.ok = true;
-    r.notice = Notice::info(QStringLiteral("备份成功,备份文件保存在本软件同目录下的“%1”文件夹中,以").arg(backuptexts::folder) +
-                                timeText + QStringLiteral("命名的数据库. "),
-                            resultTitle);
+    r.notice = Notice::info(
+        QStringLiteral("备份成功,备份文件保存在本软件同目录下的“%1”文件夹中,以").arg(backuptexts::folder) +
+            timeText + QStringLiteral("命名的数据库. "),
+        resultTitle);
     return r;
 }
 
 QString restoreQuestion(const QString &backupPath, const QString &databaseFileName)
 {
-    return QStringLiteral("将用备份文件%1替换数据库%2中的全部成绩和用户,替换前会先把%2备份到“%3”文件夹中.确定要恢复吗?")
+    return QStringLiteral(
+               "将用备份文件%1替换数据库%2中的全部成绩和用户,替换前会先把%2备份到“%3”文件夹中.确定要恢复吗?")
         .arg(QFileInfo(backupPath).fileName(), databaseFileName, backuptexts::folder);
 }
 
@@ -138,8 +145,7 @@ RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &pro
         return r;
     };
     const QFileInfo source(backupPath);
-    if (!source.isFile())
-        return refused(QStringLiteral("备份文件%1不存在.").arg(backupPath));
+    if (!source.isFile()) return refused(QStringLiteral("备份文件%1不存在.").arg(backupPath));
     if (source.canonicalFilePath() == QFileInfo(store.path()).canonicalFilePath())
         return refused(QStringLiteral("不能用数据库自身来恢复."));
     {
@@ -158,15 +164,19 @@ RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &pro
     if (const Status restored = store.restoreFrom(source.absoluteFilePath()); !restored)
         return refused(restored.error() + QStringLiteral(" 数据库保持原样."));
     r.ok = true;
-    r.notice = Notice::info(QStringLiteral("已用备份文件%1恢复数据库%2.恢复前的数据库已备份为“%3”文件夹中的%4.")
-                                .arg(source.fileName(), databaseFileName, backuptexts::folder, safety.fileName),
-                            backuptexts::restoreTitle);
+    r.notice =
+        Notice::info(QStringLiteral("已用备份文件%1恢复数据库%2.恢复前的数据库已备份为“%3”文件夹中的%4.")
+                         .arg(source.fileName(), databaseFileName, backuptexts::folder, safety.fileName),
+                     backuptexts::restoreTitle);
     return r;
 }
 
 namespace {
 
-QString gradeName(const QString &databaseFileName) { return QFileInfo(databaseFileName).completeBaseName(); }
+QString gradeName(const QString &databaseFileName)
+{
+    return QFileInfo(databaseFileName).completeBaseName();
+}
 
 // The words that name a deletion's records: the exam (or every exam) and the node.
 QString deletionTarget(const Selection &s, bool allExams)
@@ -207,49 +217,46 @@ DeletionPlan plannedCount(const Result<qint64> &count, const QString &question, 
     return plan;
 }
 
-DeletionPlan refusedPlan(const Notice &why) { return {true, why, 0, {}, false}; }
+DeletionPlan refusedPlan(const Notice &why)
+{
+    return {true, why, 0, {}, false};
+}
 
 } // namespace
 
 DeletionPlan planClearing(UserRole role, ScoreStore &store, const QString &databaseFileName)
 {
-    if (!mayChangeGrade(role))
-        return refusedPlan(guestRefusal());
-    return plannedCount(store.rowCount(), QStringLiteral("将删除 %1 的全部 %2 条成绩记录和各学科的列, 删除后无法恢复."),
+    if (!mayChangeGrade(role)) return refusedPlan(guestRefusal());
+    return plannedCount(store.rowCount(),
+                        QStringLiteral("将删除 %1 的全部 %2 条成绩记录和各学科的列, 删除后无法恢复."),
                         gradeName(databaseFileName) + QStringLiteral(" 历次考试 全年级"), true);
 }
 
 DeletionPlan planDeletion(UserRole role, ScoreStore &store, const Selection &s, bool allExams,
                           const QString &databaseFileName)
 {
-    if (!mayChangeGrade(role))
-        return refusedPlan(guestRefusal());
-    if (allExams && s.level == NodeLevel::Grade)
-        return planClearing(role, store, databaseFileName);
-    if (!allExams && s.exam.isEmpty())
-        return refusedPlan(Notice::timed(QStringLiteral("没有选择考试名称.")));
+    if (!mayChangeGrade(role)) return refusedPlan(guestRefusal());
+    if (allExams && s.level == NodeLevel::Grade) return planClearing(role, store, databaseFileName);
+    if (!allExams && s.exam.isEmpty()) return refusedPlan(Notice::timed(QStringLiteral("没有选择考试名称.")));
     // Removing a whole exam of the grade is offered a backup first, as clearing is.
-    return plannedCount(store.countDeletion(s, allExams), QStringLiteral("将删除 %1 的 %2 条成绩记录, 删除后无法恢复."),
+    return plannedCount(store.countDeletion(s, allExams),
+                        QStringLiteral("将删除 %1 的 %2 条成绩记录, 删除后无法恢复."),
                         deletionTarget(s, allExams), s.level == NodeLevel::Grade);
 }
 
 DeletionOutcome clearScores(UserRole role, ScoreStore &store)
 {
-    if (!mayChangeGrade(role))
-        return {false, false, 0, guestRefusal()};
+    if (!mayChangeGrade(role)) return {false, false, 0, guestRefusal()};
     const auto count = store.rowCount();
     const Status s = store.clearAllScores();
-    if (!s)
-        return {false, false, 0, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
+    if (!s) return {false, false, 0, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
     return {true, true, count.valueOr(0), Notice::timed(QStringLiteral("成绩信息清空成功."))};
 }
 
 DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &s, bool allExams)
 {
-    if (!mayChangeGrade(role))
-        return {false, false, 0, guestRefusal()};
-    if (allExams && s.level == NodeLevel::Grade)
-        return clearScores(role, store);
+    if (!mayChangeGrade(role)) return {false, false, 0, guestRefusal()};
+    if (allExams && s.level == NodeLevel::Grade) return clearScores(role, store);
     if (!allExams && s.exam.isEmpty())
         return {false, false, 0, Notice::timed(QStringLiteral("没有选择考试名称."))};
     const auto before = store.rowCount();
@@ -266,8 +273,7 @@ DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &
                         : store.deleteExamStudent(s.exam, s.className, s.student);
         break;
     }
-    if (!done)
-        return {false, false, 0, Notice::timed(QStringLiteral("删除失败.") + done.error())};
+    if (!done) return {false, false, 0, Notice::timed(QStringLiteral("删除失败.") + done.error())};
     const auto after = store.rowCount();
     return {true, false, before && after ? *before - *after : 0, {}};
 }
@@ -277,69 +283,58 @@ const QString promptTitle = QStringLiteral("提示信息!");
 const QString errorTitle = QStringLiteral("操作错误!");
 } // namespace
 
-AccountOutcome addAccountChecked(UserRole role, ScoreStore &store, const QString &typedName, const QString &typed,
-                                 const QString &repeated)
+AccountOutcome addAccountChecked(UserRole role, ScoreStore &store, const QString &typedName,
+                                 const QString &typed, const QString &repeated)
 {
-    if (!mayChangeGrade(role))
-        return {false, guestRefusal()};
+    if (!mayChangeGrade(role)) return {false, guestRefusal()};
     const QString name = typedName.trimmed();
     const QString password = typed.trimmed();
-    if (name.isEmpty())
-        return {false, Notice::warning(QStringLiteral("名称不能为空!"), promptTitle)};
-    if (password.isEmpty())
-        return {false, Notice::warning(QStringLiteral("密码不能为空!"), promptTitle)};
-    if (password != repeated.trimmed())
-        return {false, Notice::warning(accounttexts::mismatch, promptTitle)};
+    if (name.isEmpty()) return {false, Notice::warning(QStringLiteral("名称不能为空!"), promptTitle)};
+    if (password.isEmpty()) return {false, Notice::warning(QStringLiteral("密码不能为空!"), promptTitle)};
+    if (password != repeated.trimmed()) return {false, Notice::warning(accounttexts::mismatch, promptTitle)};
     const auto exists = store.userExists(name);
-    if (!exists.ok())
-        return {false, Notice::info(QStringLiteral("添加失败:") + exists.error(), resultTitle)};
-    if (*exists)
-        return {false, Notice::warning(QStringLiteral("用户名不能重复!"), errorTitle)};
+    if (!exists.ok()) return {false, Notice::info(QStringLiteral("添加失败:") + exists.error(), resultTitle)};
+    if (*exists) return {false, Notice::warning(QStringLiteral("用户名不能重复!"), errorTitle)};
     const QString hash = hashPassword(password);
-    if (hash.isEmpty())
-        return {false, Notice::info(QStringLiteral("添加失败."), resultTitle)};
+    if (hash.isEmpty()) return {false, Notice::info(QStringLiteral("添加失败."), resultTitle)};
     if (Status added = store.addAccount(name, hash); !added)
         return {false, Notice::info(QStringLiteral("添加失败:") + added.error(), resultTitle)};
     return {true, {}};
 }
 
-AccountOutcome changePasswordChecked(UserRole role, ScoreStore &store, const QString &name, const QString &typed,
-                                     const QString &repeated, const QString &nameBoxText)
+AccountOutcome changePasswordChecked(UserRole role, ScoreStore &store, const QString &name,
+                                     const QString &typed, const QString &repeated,
+                                     const QString &nameBoxText)
 {
-    if (!mayChangeGrade(role))
-        return {false, guestRefusal()};
+    if (!mayChangeGrade(role)) return {false, guestRefusal()};
     const QString password = typed.trimmed();
     if (nameBoxText.trimmed().isEmpty())
         return {false, Notice::warning(QStringLiteral("用户名称不能为空."), errorTitle)};
-    if (password.isEmpty())
-        return {false, Notice::warning(QStringLiteral("密码不能为空."), errorTitle)};
-    if (password != repeated.trimmed())
-        return {false, Notice::warning(accounttexts::mismatch, errorTitle)};
+    if (password.isEmpty()) return {false, Notice::warning(QStringLiteral("密码不能为空."), errorTitle)};
+    if (password != repeated.trimmed()) return {false, Notice::warning(accounttexts::mismatch, errorTitle)};
     const QString hash = hashPassword(password);
     const auto exists = store.userExists(name);
-    if (!exists.ok())
-        return {false, Notice::info(QStringLiteral("修改失败:") + exists.error(), resultTitle)};
-    if (hash.isEmpty() || !*exists)
-        return {false, Notice::info(QStringLiteral("修改失败."), resultTitle)};
+    if (!exists.ok()) return {false, Notice::info(QStringLiteral("修改失败:") + exists.error(), resultTitle)};
+    if (hash.isEmpty() || !*exists) return {false, Notice::info(QStringLiteral("修改失败."), resultTitle)};
     if (Status changed = store.setStoredPassword(name, hash); !changed)
         return {false, Notice::info(QStringLiteral("修改失败:") + changed.error(), resultTitle)};
     return {true, {}};
 }
 
-AccountOutcome deleteAccountChecked(UserRole role, ScoreStore &store, const QString &name, const QString &loggedInUser)
+AccountOutcome deleteAccountChecked(UserRole role, ScoreStore &store, const QString &name,
+                                    const QString &loggedInUser)
 {
-    if (!mayChangeGrade(role))
-        return {false, guestRefusal()};
+    if (!mayChangeGrade(role)) return {false, guestRefusal()};
     const auto list = store.accounts();
-    if (!list)
-        return {false, Notice::info(QStringLiteral("删除失败:") + list.error(), resultTitle)};
+    if (!list) return {false, Notice::info(QStringLiteral("删除失败:") + list.error(), resultTitle)};
     if (!name.isEmpty() && name == loggedInUser)
         return {false, Notice::warning(QStringLiteral("不能删除当前登录的用户."), errorTitle)};
-    const bool exists = std::any_of(list->begin(), list->end(), [&](const Account &a) { return a.name == name; });
+    const bool exists =
+        std::any_of(list->begin(), list->end(), [&](const Account &a) { return a.name == name; });
     if (exists && list->size() == 1)
-        return {false, Notice::warning(QStringLiteral("不能删除最后一个用户,否则将无法再管理此年级数据库."), errorTitle)};
-    if (!exists)
-        return {false, Notice::info(QStringLiteral("删除失败."), resultTitle)};
+        return {false, Notice::warning(QStringLiteral("不能删除最后一个用户,否则将无法再管理此年级数据库."),
+                                       errorTitle)};
+    if (!exists) return {false, Notice::info(QStringLiteral("删除失败."), resultTitle)};
     if (Status deleted = store.deleteAccount(name); !deleted)
         return {false, Notice::info(QStringLiteral("删除失败:") + deleted.error(), resultTitle)};
     return {true, {}};

@@ -54,7 +54,8 @@ struct BackupResult
 // Copies the open grade database into the backup folder (made when missing) under the time
 // text and its file name; a second backup within the same second gets "(2)", "(3)" … after the
 // time text instead of failing.
-BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory, const QString &databaseFileName,
+BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory,
+                            const QString &databaseFileName,
                             const QDateTime &when = QDateTime::currentDateTime());
 
 // "恢复备份": checks that `backupPath` holds a grade database (and is not the grade itself),
@@ -117,11 +118,12 @@ inline const QString mismatch = QStringLiteral("两次输入的密码不一致,�
 // Blanks around a name or a password are dropped, as the login drops them around the password,
 // so an account always logs in with what was typed. `repeated` is the second entry of the
 // password; it must match.
-AccountOutcome addAccountChecked(UserRole role, ScoreStore &store, const QString &name, const QString &password,
-                                 const QString &repeated);
+AccountOutcome addAccountChecked(UserRole role, ScoreStore &store, const QString &name,
+                                 const QString &password, const QString &repeated);
 // `name` is the account chosen in the list.
-AccountOutcome changePasswordChecked(UserRole role, ScoreStore &store, const QString &name, const QString &password,
-                                     const QString &repeated, const QString &nameBoxText = QStringLiteral("-"));
+AccountOutcome changePasswordChecked(UserRole role, ScoreStore &store, const QString &name,
+                                     const QString &password, const QString &repeated,
+                                     const QString &nameBoxText = QStringLiteral("-"));
 // Refuses the account that is logged in and the last account of the grade.
 AccountOutcome deleteAccountChecked(UserRole role, ScoreStore &store, const QString &name,
                                     const QString &loggedInUser);

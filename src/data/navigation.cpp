@@ -21,7 +21,7 @@ const QString examsInOrder =
 // it stops exactly when there is one. A missing name reads as an empty one.
 const QString emptyName = QStringLiteral(
     "select 1 from gy_cj where 班级 is null or 班级 = '' or 姓名 is null or 姓名 = '' limit 1");
-}
+} // namespace sql
 
 namespace {
 
@@ -36,8 +36,7 @@ struct Exams
 };
 
 // One read on a connection of its own to a file grade, on a thread of its own.
-template <typename T>
-class ReadBeside
+template <typename T> class ReadBeside
 {
 public:
     using Read = std::function<Result<T>(ScoreStore &)>;
@@ -68,8 +67,7 @@ Result<Exams> examsInOrder(ScoreStore &store)
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::examsInOrder))
-        return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::examsInOrder)) return fail(describeSqlError(q.lastError()));
     Exams out;
     while (q.next()) {
         out.names.append(q.value(0).toString());
@@ -87,25 +85,22 @@ Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
     // meanwhile; one written to and not yet committed on this connection is read here alone, as
     // the others would not see those writes.
     const bool beside = !store.location().onServer() && !store.inTransaction() &&
-                        std::thread::hardware_concurrency() > 1 && QFileInfo(store.path()).size() >= largeGradeBytes;
+                        std::thread::hardware_concurrency() > 1 &&
+                        QFileInfo(store.path()).size() >= largeGradeBytes;
     const auto readSizes = [](ScoreStore &s) { return s.classSizes(); };
     const auto readStudents = [](ScoreStore &s) { return s.classStudents(); };
     ReadBeside<QList<ClassSize>> sizesBeside;
     ReadBeside<QList<ClassStudents>> studentsBeside;
     if (beside) {
         sizesBeside.start(store.location(), readSizes);
-        if (tree == Tree::Loaded)
-            studentsBeside.start(store.location(), readStudents);
+        if (tree == Tree::Loaded) studentsBeside.start(store.location(), readStudents);
     }
     auto exams = examsInOrder(store);
-    if (!exams)
-        return exams.failure();
+    if (!exams) return exams.failure();
     const auto sizes = sizesBeside.take(store, readSizes);
-    if (!sizes)
-        return sizes.failure();
+    if (!sizes) return sizes.failure();
     const auto columns = gridColumns(store);
-    if (!columns)
-        return columns.failure();
+    if (!columns) return columns.failure();
     GradeLists out;
     out.examList = std::move(exams->names);
     out.rowCount = exams->rows;
@@ -123,8 +118,7 @@ Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
         return out;
     }
     const auto classes = studentsBeside.take(store, readStudents);
-    if (!classes)
-        return classes.failure();
+    if (!classes) return classes.failure();
     for (const ClassStudents &c : *classes) {
         if (c.className.isEmpty()) {
             out.stopped = true;
@@ -139,8 +133,7 @@ Result<GradeLists> loadGradeLists(ScoreStore &store, Tree tree)
             node.students.append(s);
         }
         out.tree.append(node);
-        if (out.stopped)
-            break;
+        if (out.stopped) break;
     }
     return out;
 }
@@ -149,8 +142,7 @@ Result<bool> treeStopsEarly(ScoreStore &store)
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::emptyName))
-        return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::emptyName)) return fail(describeSqlError(q.lastError()));
     return q.next();
 }
 

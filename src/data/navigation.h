@@ -27,7 +27,10 @@ struct GradeLists
 
 inline const QString addFailedText = QStringLiteral("加入失败.");
 // What the window says when the tree stopped at an empty class or student name.
-inline Notice addFailedNotice() { return Notice::info(addFailedText, QStringLiteral("操作提示!")); }
+inline Notice addFailedNotice()
+{
+    return Notice::info(addFailedText, QStringLiteral("操作提示!"));
+}
 
 // Whether the lists hold the tree's students (the window's tree, a student's check) or only
 // what the statistics need: the classes with their sizes and whether the tree stops early.

@@ -20,7 +20,8 @@ struct Notice
     QString title;
     int timeoutMs = 0; // for Timed: 1000 unless a Part says 2000
 
-    static Notice timed(const QString &text, const QString &title = QStringLiteral("操作提示!"), int ms = 1000)
+    static Notice timed(const QString &text, const QString &title = QStringLiteral("操作提示!"),
+                        int ms = 1000)
     {
         return {Kind::Timed, text, title, ms};
     }
@@ -28,7 +29,10 @@ struct Notice
     {
         return {Kind::Information, text, title, 0};
     }
-    static Notice warning(const QString &text, const QString &title) { return {Kind::Warning, text, title, 0}; }
+    static Notice warning(const QString &text, const QString &title)
+    {
+        return {Kind::Warning, text, title, 0};
+    }
 };
 
 using Notices = QList<Notice>;
@@ -40,6 +44,9 @@ inline const QString caption = QStringLiteral("ZemviaMarqivoV4.0版");
 inline const QString version = QStringLiteral("V4.0");
 } // namespace texts
 
-inline Notice guestRefusal() { return Notice::timed(texts::guestRefused, texts::guestRefusedTitle); }
+inline Notice guestRefusal()
+{
+    return Notice::timed(texts::guestRefused, texts::guestRefusedTitle);
+}
 
 } // namespace marqivo

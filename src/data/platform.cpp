@@ -12,8 +12,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #define MARQIVO_POSIX 1
 #include <cerrno>
@@ -35,10 +35,8 @@ namespace marqivo::platform {
 
 void useLargePagesForHeap(char **argv)
 {
-    if (std::getenv("GLIBC_TUNABLES") || std::getenv("MARQIVO_NO_TUNING"))
-        return;
-    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0)
-        return;
+    if (std::getenv("GLIBC_TUNABLES") || std::getenv("MARQIVO_NO_TUNING")) return;
+    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0) return;
     execv("/proc/self/exe", argv);
     // The restart failed: go on as we are, without the setting.
     unsetenv("GLIBC_TUNABLES");
@@ -63,8 +61,7 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
-    if (!GetConsoleMode(in, &mode))
-        return std::nullopt;
+    if (!GetConsoleMode(in, &mode)) return std::nullopt;
     // Ctrl+C ends the process through the console's handler; the console gives the echo back
     // to the next program itself, so no handler of ours is needed.
     SetConsoleMode(in, (mode & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
@@ -85,15 +82,12 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
             complete = true;
             break;
         }
-        if (ch != L'\r')
-            line.push_back(ch);
-        if (int(line.size()) * 3 > maxBytes)
-            break;
+        if (ch != L'\r') line.push_back(ch);
+        if (int(line.size()) * 3 > maxBytes) break;
     }
     SetConsoleMode(in, mode);
     WriteConsoleW(err, L"\r\n", 2, &written, nullptr);
-    if (!complete)
-        return std::nullopt;
+    if (!complete) return std::nullopt;
     return QString::fromStdWString(line);
 }
 
@@ -119,12 +113,14 @@ void restoreAndReraise(int signal)
 
 } // namespace
 
-bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool standardInputIsTerminal()
+{
+    return isatty(STDIN_FILENO) == 1;
+}
 
 std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
 {
-    if (!standardInputIsTerminal() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
-        return std::nullopt;
+    if (!standardInputIsTerminal() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return std::nullopt;
     const size_t count = sizeof endingSignals / sizeof endingSignals[0];
     for (size_t i = 0; i < count; ++i) {
         struct sigaction action = {};
@@ -148,17 +144,14 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
         char ch = 0;
         for (;;) {
             const ssize_t got = read(STDIN_FILENO, &ch, 1);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got != 1)
-                break; // end of input or a read error
+            if (got < 0 && errno == EINTR) continue;
+            if (got != 1) break; // end of input or a read error
             if (ch == '\n') {
                 complete = true;
                 break;
             }
             line.push_back(ch);
-            if (int(line.size()) > maxBytes)
-                break;
+            if (int(line.size()) > maxBytes) break;
         }
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
     }
@@ -168,8 +161,7 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
         std::fputc('\n', stderr);
         return std::nullopt;
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
 }
 
@@ -180,16 +172,14 @@ std::optional<QString> readLineWithoutEcho(const QString &prompt, int maxBytes)
 long peakMemoryKiB()
 {
     PROCESS_MEMORY_COUNTERS counters{};
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return 0;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
     return long(counters.PeakWorkingSetSize / 1024);
 }
 
 double processorTimeMs()
 {
     FILETIME created, ended, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
-        return 0;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
     const auto ticks = [](const FILETIME &t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
     return double(ticks(kernel) + ticks(user)) / 1e4; // 100 ns ticks
 }
@@ -225,7 +215,8 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments, bool 
         commandLine += QLatin1Char(' ') + quoted(a);
     std::wstring line = commandLine.toStdWString();
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -233,15 +224,13 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments, bool 
     startup.hStdOutput = discardOutput ? nul : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = nul;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    if (nul != INVALID_HANDLE_VALUE)
-        CloseHandle(nul);
-    if (!started)
-        return r;
+    const bool started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!started) return r;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
-    if (GetExitCodeProcess(process.hProcess, &code))
-        r.exitCode = int(code);
+    if (GetExitCodeProcess(process.hProcess, &code)) r.exitCode = int(code);
     PROCESS_MEMORY_COUNTERS counters{};
     if (K32GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
         r.peakKiB = long(counters.PeakWorkingSetSize / 1024);
@@ -273,16 +262,14 @@ long peakMemoryKiB()
 double processorTimeMs()
 {
     timespec ts{};
-    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0)
-        return 0;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double childrenProcessorTimeMs()
 {
     rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
-        return 0;
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0;
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
@@ -298,8 +285,7 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments, bool 
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
-    if (pid < 0)
-        return r;
+    if (pid < 0) return r;
     if (pid == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
@@ -311,8 +297,7 @@ ChildRun runMeasured(const QString &program, const QStringList &arguments, bool 
     }
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return r;
+    if (wait4(pid, &status, 0, &usage) != pid) return r;
     r.peakKiB = maxrssKiB(usage);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -336,14 +321,16 @@ QString executableDirectory()
 {
     wchar_t path[32768];
     const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    if (n == 0 || n >= std::size(path))
-        return QString();
+    if (n == 0 || n >= std::size(path)) return QString();
     return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
 }
 
 #else
 
-QString executableDirectory() { return QString(); }
+QString executableDirectory()
+{
+    return QString();
+}
 
 #endif
 
@@ -379,22 +366,31 @@ void endWithParent()
 bool limitOwnMemory(std::uint64_t bytes)
 {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return false;
+    if (!job) return false;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    info.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     info.ProcessMemoryLimit = SIZE_T(bytes);
     return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) &&
            AssignProcessToJobObject(job, GetCurrentProcess());
 }
 
-bool limitOwnProcessorTime(int) { return false; }
+bool limitOwnProcessorTime(int)
+{
+    return false;
+}
 void endWithParent() {}
 
 #else
 
-bool limitOwnMemory(std::uint64_t) { return false; }
-bool limitOwnProcessorTime(int) { return false; }
+bool limitOwnMemory(std::uint64_t)
+{
+    return false;
+}
+bool limitOwnProcessorTime(int)
+{
+    return false;
+}
 void endWithParent() {}
 
 #endif
@@ -406,8 +402,7 @@ void endWithParent() {}
 bool syncToDisk(int fileDescriptor)
 {
     while (fsync(fileDescriptor) != 0) {
-        if (errno == EINTR)
-            continue;
+        if (errno == EINTR) continue;
         // Some file systems (and pipes) cannot sync at all: nothing was refused.
         return errno == EINVAL || errno == ENOTSUP;
     }
@@ -417,8 +412,7 @@ bool syncToDisk(int fileDescriptor)
 bool syncDirectory(const std::string &directory)
 {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool ok = syncToDisk(fd);
     close(fd);
     return ok;
@@ -426,13 +420,25 @@ bool syncDirectory(const std::string &directory)
 
 #elif defined(_WIN32)
 
-bool syncToDisk(int fileDescriptor) { return _commit(fileDescriptor) == 0; }
-bool syncDirectory(const std::string &) { return true; } // a replacing move is durable there
+bool syncToDisk(int fileDescriptor)
+{
+    return _commit(fileDescriptor) == 0;
+}
+bool syncDirectory(const std::string &)
+{
+    return true;
+} // a replacing move is durable there
 
 #else
 
-bool syncToDisk(int) { return true; }
-bool syncDirectory(const std::string &) { return true; }
+bool syncToDisk(int)
+{
+    return true;
+}
+bool syncDirectory(const std::string &)
+{
+    return true;
+}
 
 #endif
 
@@ -451,12 +457,10 @@ StandardErrorCapture::StandardErrorCapture()
 {
     std::fflush(stderr);
     FILE *buffer = std::tmpfile();
-    if (!buffer)
-        return; // nothing captured: the diagnostics stay visible, which is only untidy
+    if (!buffer) return; // nothing captured: the diagnostics stay visible, which is only untidy
     m_saved = dup(2);
     if (m_saved < 0 || dup2(fileno(buffer), 2) < 0) {
-        if (m_saved >= 0)
-            close(m_saved);
+        if (m_saved >= 0) close(m_saved);
         m_saved = -1;
         std::fclose(buffer);
         return;
@@ -467,8 +471,7 @@ StandardErrorCapture::StandardErrorCapture()
 std::string StandardErrorCapture::finish()
 {
     std::string text;
-    if (!m_buffer)
-        return text;
+    if (!m_buffer) return text;
     auto *buffer = static_cast<FILE *>(m_buffer);
     std::fflush(stderr);
     dup2(m_saved, 2);
@@ -487,11 +490,17 @@ std::string StandardErrorCapture::finish()
 #else
 
 StandardErrorCapture::StandardErrorCapture() {}
-std::string StandardErrorCapture::finish() { return {}; }
+std::string StandardErrorCapture::finish()
+{
+    return {};
+}
 
 #endif
 
-StandardErrorCapture::~StandardErrorCapture() { finish(); }
+StandardErrorCapture::~StandardErrorCapture()
+{
+    finish();
+}
 
 void writeStandardError(const std::string &text)
 {

@@ -5,8 +5,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace marqivo::platform {

@@ -16,10 +16,12 @@ struct Failure
     QString message; // in the user's words
 };
 
-inline Failure fail(QString message) { return Failure{std::move(message)}; }
+inline Failure fail(QString message)
+{
+    return Failure{std::move(message)};
+}
 
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
@@ -27,11 +29,7 @@ public:
 
     bool ok() const { return m_state.index() == 0; }
     // A Result<bool> must say which it means: ok() or its value.
-    explicit operator bool() const
-        requires(!std::is_same_v<T, bool>)
-    {
-        return ok();
-    }
+    explicit operator bool() const requires(!std::is_same_v<T, bool>) { return ok(); }
 
     const T &value() const & { return std::get<0>(m_state); }
     T &value() & { return std::get<0>(m_state); }

@@ -9,6 +9,9 @@
 
 namespace marqivo {
 
-inline bool mayChangeGrade(UserRole role) { return role == UserRole::Administrator; }
+inline bool mayChangeGrade(UserRole role)
+{
+    return role == UserRole::Administrator;
+}
 
 } // namespace marqivo

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace marqivo {
 
 namespace {
@@ -46,7 +45,8 @@ bool bindValues(sqlite3_stmt *stmt, const QVariantList &values, std::vector<QByt
             rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             keep->push_back(v.toString().toUtf8());
-            rc = sqlite3_bind_text(stmt, i + 1, keep->back().constData(), int(keep->back().size()), SQLITE_STATIC);
+            rc = sqlite3_bind_text(stmt, i + 1, keep->back().constData(), int(keep->back().size()),
+                                   SQLITE_STATIC);
         }
         if (rc != SQLITE_OK) return false;
     }
@@ -179,11 +179,13 @@ public:
     {
         for (int w = 0; w < readers; ++w) {
             Reader &r = m_readers.emplace_back();
-            if (sqlite3_open_v2(file, &r.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            if (sqlite3_open_v2(file, &r.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK)
                 return false;
             // The read lock now, without waiting: a write that is waiting for the locks to go
             // would otherwise wait for us while we wait for it.
-            if (sqlite3_exec(r.db, "BEGIN; SELECT 1 FROM gy_cj LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(r.db, "BEGIN; SELECT 1 FROM gy_cj LIMIT 1", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
                 return false;
             r.stmt = std::make_unique<SqliteStatement>(r.db, m_statement);
             if (!r.stmt->valid()) return false;
@@ -219,8 +221,9 @@ public:
             const double *numbers = slice.numbers.data();
             for (qsizetype r = 0; r < slice.rows; ++r) {
                 for (int c = 0; c < m_textColumns; ++c, ++text)
-                    texts[size_t(c)] =
-                        text->size < 0 ? QStringView() : QStringView(slice.chars.data() + text->at, text->size);
+                    texts[size_t(c)] = text->size < 0
+                                           ? QStringView()
+                                           : QStringView(slice.chars.data() + text->at, text->size);
                 visit(texts.data(), numbers);
                 numbers += m_numberColumns;
             }
@@ -343,9 +346,11 @@ std::optional<std::pair<qint64, qint64>> splitSpan(sqlite3 *db, const ScanSplit 
         if (!text || qstricmp(text, "wal") == 0 || qstricmp(text, "memory") == 0) return std::nullopt;
     }
     // A look at each end of the table: min and max in one select would read all of it.
-    SqliteStatement span(db, QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
+    SqliteStatement span(db,
+                         QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
     if (!span.get() || sqlite3_step(span.get()) != SQLITE_ROW) return std::nullopt;
-    if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
+    if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER ||
+        sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
         return std::nullopt;
     const qint64 first = sqlite3_column_int64(span.get(), 0);
     const qint64 last = sqlite3_column_int64(span.get(), 1);
@@ -371,9 +376,10 @@ Result<bool> scanQuery(ScoreStore &store, const RowQuery &query, int textColumns
         for (int c = 0; c < textColumns; ++c) {
             const QVariant v = q.value(c);
             strings[size_t(c)] = v.isNull() ? QString() : v.toString();
-            texts[size_t(c)] = v.isNull() ? QStringView() : QStringView(strings[size_t(c)].isNull()
-                                                                            ? QStringView(u"", 0)
-                                                                            : QStringView(strings[size_t(c)]));
+            texts[size_t(c)] =
+                v.isNull() ? QStringView()
+                           : QStringView(strings[size_t(c)].isNull() ? QStringView(u"", 0)
+                                                                     : QStringView(strings[size_t(c)]));
         }
         for (int k = 0; k < numberColumns; ++k) {
             const QVariant v = q.value(textColumns + k);

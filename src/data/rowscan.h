@@ -32,9 +32,9 @@ struct RowQuery
 // connections of their own, on other threads, and handed to the visitor in order.
 struct ScanSplit
 {
-    qint64 minRows = 32768;  // a smaller span of IDs is read on the caller's connection alone
-    qint64 sliceRows = 4096; // IDs per slice
-    int readers = 0;         // connections reading at once; 0: one per core, at most 4
+    qint64 minRows = 32768;     // a smaller span of IDs is read on the caller's connection alone
+    qint64 sliceRows = 4096;    // IDs per slice
+    int readers = 0;            // connections reading at once; 0: one per core, at most 4
     int *readersUsed = nullptr; // where given: how many read (1: the caller's connection alone)
 };
 

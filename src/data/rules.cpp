@@ -14,17 +14,18 @@ namespace marqivo {
 
 QString numberText(double value)
 {
-    if (std::isnan(value) || std::isinf(value))
-        return QString();
+    if (std::isnan(value) || std::isinf(value)) return QString();
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.13g", value);
     QString text = QString::fromLatin1(buffer);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
     return text;
 }
 
-QString integerText(qint64 value) { return QString::number(value); }
+QString integerText(qint64 value)
+{
+    return QString::number(value);
+}
 
 bool decodeGb18030(const QByteArray &bytes, QString *out)
 {
@@ -37,8 +38,7 @@ bool decodeGb18030(const QByteArray &bytes, QString *out)
     }
     // Qt without ICU knows only the Unicode encodings: the C library converts.
     iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1))
-        return false;
+    if (cd == iconv_t(-1)) return false;
     QByteArray utf8(bytes.size() * 2 + 16, Qt::Uninitialized);
     char *in = const_cast<char *>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
@@ -46,8 +46,7 @@ bool decodeGb18030(const QByteArray &bytes, QString *out)
     size_t outLeft = size_t(utf8.size());
     const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
-    if (rc == size_t(-1))
-        return false;
+    if (rc == size_t(-1)) return false;
     utf8.resize(utf8.size() - qsizetype(outLeft));
     *out = QString::fromUtf8(utf8);
     return true;
@@ -83,8 +82,7 @@ qsizetype scanNumber(const QString &s, qsizetype i)
 {
     const qsizetype n = s.size();
     auto digit = [&](qsizetype k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
-    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
-        ++i;
+    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
     qsizetype digits = 0;
     while (digit(i)) {
         ++i;
@@ -97,15 +95,12 @@ qsizetype scanNumber(const QString &s, qsizetype i)
             ++j;
             ++frac;
         }
-        if (digits + frac > 0)
-            i = j, digits += frac;
+        if (digits + frac > 0) i = j, digits += frac;
     }
-    if (digits == 0)
-        return -1;
+    if (digits == 0) return -1;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
         qsizetype j = i + 1;
-        if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
-            ++j;
+        if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
         if (digit(j)) {
             while (digit(j))
                 ++j;
@@ -115,7 +110,11 @@ qsizetype scanNumber(const QString &s, qsizetype i)
     return i;
 }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
 
 } // namespace
 
@@ -126,8 +125,7 @@ double textToNumber(const QString &text)
     while (i < s.size() && isBlank(s[i]))
         ++i;
     const qsizetype end = scanNumber(s, i);
-    if (end < 0)
-        return 0;
+    if (end < 0) return 0;
     bool ok = false;
     const double v = s.mid(i, end - i).toDouble(&ok);
     return ok ? v : 0;
@@ -136,17 +134,13 @@ double textToNumber(const QString &text)
 bool parseWholeNumber(const QString &text, double *value)
 {
     const QString s = foldFullWidth(text).trimmed();
-    if (s.isEmpty())
-        return false;
+    if (s.isEmpty()) return false;
     const qsizetype end = scanNumber(s, 0);
-    if (end != s.size())
-        return false;
+    if (end != s.size()) return false;
     bool ok = false;
     const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
+    if (!ok || !std::isfinite(v)) return false;
+    if (value) *value = v;
     return true;
 }
 

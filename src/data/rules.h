@@ -28,7 +28,10 @@ bool parseWholeNumber(const QString &text, double *value);
 // Half-up rounding to n decimals on the magnitude, as the reports show them.
 double roundTo(double value, int decimals);
 
-inline bool realEqual(double a, double b) { return (a > b ? a - b : b - a) <= 1e-7; }
+inline bool realEqual(double a, double b)
+{
+    return (a > b ? a - b : b - a) <= 1e-7;
+}
 
 // Competition ranks: 1 + the number of values greater by more than 1e-7 (98, 95, 95, 90 -> 1, 2, 2, 4).
 std::vector<int> competitionRanks(const std::vector<double> &values);

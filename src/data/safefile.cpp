@@ -16,7 +16,10 @@ namespace {
 const QString tempSuffix = QStringLiteral(".marqivo-tmp");
 const QString lockSuffix = QStringLiteral(".lock");
 
-std::filesystem::path nativePath(const QString &path) { return std::filesystem::path(path.toStdU16String()); }
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
 
 } // namespace
 
@@ -24,18 +27,16 @@ ReplacementFile::ReplacementFile(QString target) : m_target(QFileInfo(target).ab
 
 ReplacementFile::~ReplacementFile()
 {
-    if (m_file.isOpen())
-        m_file.close();
-    if (!m_committed && !m_tempPath.isEmpty())
-        QFile::remove(m_tempPath);
-    if (m_tempLock)
-        m_tempLock->unlock();
+    if (m_file.isOpen()) m_file.close();
+    if (!m_committed && !m_tempPath.isEmpty()) QFile::remove(m_tempPath);
+    if (m_tempLock) m_tempLock->unlock();
 }
 
 void ReplacementFile::removeAbandoned(const QString &directory)
 {
     const QDir dir(directory);
-    const QStringList temps = dir.entryList({QLatin1Char('*') + tempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList temps =
+        dir.entryList({QLatin1Char('*') + tempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : temps) {
         const QString path = dir.filePath(name);
         QLockFile lock(path + lockSuffix);
@@ -46,16 +47,14 @@ void ReplacementFile::removeAbandoned(const QString &directory)
         }
     }
     // A writer killed between taking its lock and creating its file leaves only the lock.
-    const QStringList locks =
-        dir.entryList({QLatin1Char('*') + tempSuffix + lockSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList locks = dir.entryList({QLatin1Char('*') + tempSuffix + lockSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : locks) {
         const QString path = dir.filePath(name);
-        if (QFileInfo::exists(path.chopped(lockSuffix.size())))
-            continue;
+        if (QFileInfo::exists(path.chopped(lockSuffix.size()))) continue;
         QLockFile lock(path);
         lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
-            lock.unlock();
+        if (lock.tryLock(0)) lock.unlock();
     }
 }
 
@@ -78,21 +77,18 @@ bool ReplacementFile::open()
         auto lock = std::make_unique<QLockFile>(path + lockSuffix);
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError)
-                continue; // the name is taken
+            if (lock->error() == QLockFile::LockFailedError) continue; // the name is taken
             m_error = QStringLiteral("无法在文件所在的文件夹中创建文件(可能没有写入权限,或磁盘已满)");
             return false;
         }
         m_file.setFileName(path);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             lock->unlock();
-            if (QFileInfo::exists(path))
-                continue;
+            if (QFileInfo::exists(path)) continue;
             m_error = QStringLiteral("无法在文件所在的文件夹中创建文件(可能没有写入权限,或磁盘已满)");
             return false;
         }
-        if (target.exists())
-            m_file.setPermissions(target.permissions());
+        if (target.exists()) m_file.setPermissions(target.permissions());
         m_tempPath = path;
         m_tempLock = std::move(lock);
         return true;
@@ -103,8 +99,7 @@ bool ReplacementFile::open()
 
 bool ReplacementFile::write(const QByteArray &bytes)
 {
-    if (!m_file.isOpen())
-        return false;
+    if (!m_file.isOpen()) return false;
     if (m_file.write(bytes) != bytes.size()) {
         m_error = QStringLiteral("写入失败,磁盘可能已满");
         m_file.close();
@@ -115,8 +110,7 @@ bool ReplacementFile::write(const QByteArray &bytes)
 
 bool ReplacementFile::finishWriting()
 {
-    if (m_tempPath.isEmpty())
-        return false;
+    if (m_tempPath.isEmpty()) return false;
     bool ok = true;
     if (m_file.isOpen()) {
         ok = platform::syncToDisk(m_file.handle());
@@ -138,8 +132,7 @@ bool ReplacementFile::finishWriting()
 bool ReplacementFile::commit()
 {
     if (!m_written) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("数据没有完整写入");
+        if (m_error.isEmpty()) m_error = QStringLiteral("数据没有完整写入");
         return false;
     }
     std::error_code ec;
@@ -149,8 +142,7 @@ bool ReplacementFile::commit()
         return false;
     }
     m_committed = true;
-    if (m_tempLock)
-        m_tempLock->unlock();
+    if (m_tempLock) m_tempLock->unlock();
     // The rename itself must survive a power cut too; the new content is in place either way.
     platform::syncDirectory(QFile::encodeName(QFileInfo(m_target).absolutePath()).toStdString());
     return true;

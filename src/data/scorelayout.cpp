@@ -5,7 +5,8 @@ namespace marqivo::layout {
 
 const QStringList &baseColumns()
 {
-    static const QStringList names = {idColumn, examColumn, classColumn, numberColumn, candidateColumn, nameColumn};
+    static const QStringList names = {idColumn,     examColumn,      classColumn,
+                                      numberColumn, candidateColumn, nameColumn};
     return names;
 }
 
@@ -21,18 +22,22 @@ const QStringList &reservedNames()
     return names;
 }
 
-bool isReservedName(const QString &name) { return reservedNames().contains(name, Qt::CaseInsensitive); }
+bool isReservedName(const QString &name)
+{
+    return reservedNames().contains(name, Qt::CaseInsensitive);
+}
 
 QString firstCharacter(const QString &name)
 {
-    if (name.isEmpty())
-        return QString();
+    if (name.isEmpty()) return QString();
     const QChar c = name.at(0);
-    if (c.unicode() < 0x80 || c.isHighSurrogate())
-        return name.left(2);
+    if (c.unicode() < 0x80 || c.isHighSurrogate()) return name.left(2);
     return name.left(1);
 }
 
-QString rankColumnName(const QString &subject) { return firstCharacter(subject) + QStringLiteral("名"); }
+QString rankColumnName(const QString &subject)
+{
+    return firstCharacter(subject) + QStringLiteral("名");
+}
 
 } // namespace marqivo::layout

@@ -35,12 +35,24 @@ inline constexpr int identityCount = 5;
 // Columns of a new grade's table: ID and the identifying columns.
 inline constexpr int baseFieldCount = 1 + identityCount;
 // The table's field index of a grid column.
-inline constexpr int fieldOf(int gridColumn) { return gridColumn + 1; }
+inline constexpr int fieldOf(int gridColumn)
+{
+    return gridColumn + 1;
+}
 // The grid columns of the i-th ranked column (0-based) and of its rank.
-inline constexpr int scoreAt(int i) { return FirstSubjectAt + 2 * i; }
-inline constexpr int rankAt(int i) { return scoreAt(i) + 1; }
+inline constexpr int scoreAt(int i)
+{
+    return FirstSubjectAt + 2 * i;
+}
+inline constexpr int rankAt(int i)
+{
+    return scoreAt(i) + 1;
+}
 // True for a grid column at or after the first subject.
-inline constexpr bool isScoreArea(int gridColumn) { return gridColumn >= FirstSubjectAt; }
+inline constexpr bool isScoreArea(int gridColumn)
+{
+    return gridColumn >= FirstSubjectAt;
+}
 
 // ID, 成绩名称, 班级, 学号, 考号, 姓名: the columns of a new grade's table.
 const QStringList &baseColumns();

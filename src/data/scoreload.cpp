@@ -25,8 +25,7 @@ Result<bool> columnHasScores(ScoreStore &store, const QString &column)
 
 void cutColumns(ScoreTable &t, int shown)
 {
-    if (t.table.columnCount == shown)
-        return;
+    if (t.table.columnCount == shown) return;
     t.fields = t.fields.mid(0, shown);
     t.table.columnCount = shown;
     for (QList<Cell> &row : t.table.rows)
@@ -38,17 +37,14 @@ void cutColumns(ScoreTable &t, int shown)
 Result<GridColumns> gridColumns(ScoreStore &store)
 {
     const auto all = store.fields();
-    if (!all)
-        return all.failure();
+    if (!all) return all.failure();
     GridColumns out;
     for (int i = 1; i < all->size(); ++i) {
         const Field &f = all->at(i);
         if (f.type == FieldType::Double && layout::isScoreArea(i - 1)) {
             const auto has = columnHasScores(store, f.name);
-            if (!has.ok())
-                return has.failure();
-            if (!*has)
-                break;
+            if (!has.ok()) return has.failure();
+            if (!*has) break;
             out.subjectList.append(f.name);
         }
         out.fields.append(f);
@@ -60,11 +56,9 @@ namespace {
 Result<ScoreView> viewOf(ScoreStore &store, const std::function<Result<ScoreTable>()> &load)
 {
     const auto columns = gridColumns(store);
-    if (!columns)
-        return columns.failure();
+    if (!columns) return columns.failure();
     auto table = load();
-    if (!table)
-        return table.failure();
+    if (!table) return table.failure();
     ScoreView view;
     view.scores = std::move(*table);
     view.shownColumns = int(columns->fields.size());
@@ -83,18 +77,22 @@ namespace {
 Result<ScoreIds> idsOf(ScoreStore &store, const std::optional<Selection> &selection)
 {
     const auto columns = gridColumns(store);
-    if (!columns)
-        return columns.failure();
+    if (!columns) return columns.failure();
     auto ids = store.loadIds(selection);
-    if (!ids)
-        return ids.failure();
+    if (!ids) return ids.failure();
     return ScoreIds{columns->fields, columns->subjectList, std::move(*ids)};
 }
 } // namespace
 
-Result<ScoreIds> loadFullIds(ScoreStore &store) { return idsOf(store, std::nullopt); }
+Result<ScoreIds> loadFullIds(ScoreStore &store)
+{
+    return idsOf(store, std::nullopt);
+}
 
-Result<ScoreIds> loadSelectionIds(ScoreStore &store, const Selection &selection) { return idsOf(store, selection); }
+Result<ScoreIds> loadSelectionIds(ScoreStore &store, const Selection &selection)
+{
+    return idsOf(store, selection);
+}
 
 Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selection)
 {
@@ -103,7 +101,10 @@ Result<ScoreView> loadSelectionView(ScoreStore &store, const Selection &selectio
 
 QString recordSummary(int examCount, int subjectCount, int recordCount)
 {
-    return QStringLiteral("当前列表共有%1次考试&%2个学科&%3人(次)成绩.").arg(examCount).arg(subjectCount).arg(recordCount);
+    return QStringLiteral("当前列表共有%1次考试&%2个学科&%3人(次)成绩.")
+        .arg(examCount)
+        .arg(subjectCount)
+        .arg(recordCount);
 }
 
 } // namespace marqivo

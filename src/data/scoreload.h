@@ -10,7 +10,7 @@ namespace marqivo {
 
 struct ScoreView
 {
-    ScoreTable scores;       // the shown columns only (score columns after the last subject with data are cut)
+    ScoreTable scores; // the shown columns only (score columns after the last subject with data are cut)
     QStringList subjectList; // the subject score columns shown, in table order (总分 and 主总 included)
     int shownColumns = 0;    // grid columns = fields after ID that are shown
 };

@@ -148,7 +148,7 @@ public:
     Status deleteAccount(const QString &user);
 
     // --- schema of gy_cj ---
-    Result<QList<Field>> fields(); // in table order, ID included
+    Result<QList<Field>> fields();                         // in table order, ID included
     Status addColumn(const QString &name, FieldType type); // an existing column counts as success
     Status dropColumn(const QString &name);
     // The indexes of gy_cj (duplicate key; class and name). A bulk load into an empty table is
@@ -183,11 +183,11 @@ public:
     Result<qint64> rowCount();
 
     // --- deletions ---
-    Status deleteExam(const QString &exam);                                   // grade root
-    Status deleteExamClass(const QString &exam, const QString &className);    // class node
+    Status deleteExam(const QString &exam);                                // grade root
+    Status deleteExamClass(const QString &exam, const QString &className); // class node
     Status deleteExamStudent(const QString &exam, const QString &className, const QString &student);
-    Status deleteClass(const QString &className);                             // all exams
-    Status deleteStudent(const QString &className, const QString &student);   // all exams
+    Status deleteClass(const QString &className);                           // all exams
+    Status deleteStudent(const QString &className, const QString &student); // all exams
     // Deletes every row and drops every column after 姓名, in one transaction.
     Status clearAllScores();
     // The rows the deletion of `selection` would remove (with `allExams` on the grade root: every
@@ -212,7 +212,8 @@ public:
 
     // For the statement builders of data/: fast appends of many rows, the engine's settings for a
     // large write (the function puts them back), and an insert that gives the new record's ID.
-    Result<std::unique_ptr<RowAppender>> rowAppender(const QStringList &columns, qsizetype rows, const BindRow &bind);
+    Result<std::unique_ptr<RowAppender>> rowAppender(const QStringList &columns, qsizetype rows,
+                                                     const BindRow &bind);
     std::function<void()> tuneForBulkWrite();
     QString returningId(const QString &insert) const;
 
@@ -253,15 +254,13 @@ public:
     explicit Transaction(ScoreStore &store) : m_store(store), m_begun(store.beginTransaction()) {}
     ~Transaction()
     {
-        if (pending())
-            m_store.rollback();
+        if (pending()) m_store.rollback();
     }
     // Whether the transaction started, with the reason when it did not.
     const Status &begun() const { return m_begun; }
     Status commit()
     {
-        if (!pending())
-            return m_begun.ok() ? Status(fail(QStringLiteral("事务已经结束."))) : m_begun;
+        if (!pending()) return m_begun.ok() ? Status(fail(QStringLiteral("事务已经结束."))) : m_begun;
         m_done = true;
         return m_store.commit();
     }

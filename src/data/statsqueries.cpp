@@ -17,12 +17,10 @@ namespace {
 Status run(QSqlQuery &q, const QString &statement, const QVariantList &values)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        return fail(describeSqlError(q.lastError()));
+    if (!q.prepare(statement)) return fail(describeSqlError(q.lastError()));
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        return fail(describeSqlError(q.lastError()));
+    if (!q.exec()) return fail(describeSqlError(q.lastError()));
     return {};
 }
 
@@ -125,7 +123,7 @@ private:
 };
 
 Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
-                                          const QList<RateThresholds> &thresholds, const QString &exam)
+                                   const QList<RateThresholds> &thresholds, const QString &exam)
 {
     // One pass over the rows of the exam (or of every exam), three counts per subject and class.
     const int n = int(subjects.size());
@@ -166,7 +164,8 @@ Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subject
 
 namespace {
 
-Result<QList<ClassAverages>> groupedAverages(ScoreStore &store, const QStringList &subjects, const QString &exam)
+Result<QList<ClassAverages>> groupedAverages(ScoreStore &store, const QStringList &subjects,
+                                             const QString &exam)
 {
     QString statement = QStringLiteral("select 班级");
     for (const QString &s : subjects)
@@ -194,7 +193,7 @@ Result<QList<ClassAverages>> groupedAverages(ScoreStore &store, const QStringLis
 } // namespace
 
 Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
-                                                  const QString &exam)
+                                           const QString &exam)
 {
     // One pass: per class and subject the sum and the number of scores; classes in order of
     // their first row.
@@ -216,7 +215,8 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
     std::vector<Sums> sums;
     const auto scanned = scanRows(store, query, 1, n + 1, [&](const QStringView *texts, const double *v) {
         const int g = groups.groupOf(texts[0]);
-        if (g == int(sums.size())) sums.push_back({v[0], std::vector<double>(size_t(n)), std::vector<qint64>(size_t(n))});
+        if (g == int(sums.size()))
+            sums.push_back({v[0], std::vector<double>(size_t(n)), std::vector<qint64>(size_t(n))});
         Sums &c = sums[size_t(g)];
         c.firstId = std::min(c.firstId, v[0]);
         for (int k = 0; k < n; ++k) {
@@ -237,8 +237,9 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
         ClassAverages c{groups.name(g), {}};
         for (int k = 0; k < n; ++k) {
             const Sums &s = sums[size_t(g)];
-            c.averages.append(s.count[size_t(k)] > 0 ? std::optional<double>(s.sum[size_t(k)] / double(s.count[size_t(k)]))
-                                                    : std::nullopt);
+            c.averages.append(s.count[size_t(k)] > 0
+                                  ? std::optional<double>(s.sum[size_t(k)] / double(s.count[size_t(k)]))
+                                  : std::nullopt);
         }
         out.append(std::move(c));
     }
@@ -246,7 +247,7 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
 }
 
 Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
-                                                        const QString &exam)
+                                                 const QString &exam)
 {
     const QString c = quoteIdentifier(subject);
     // The order is made here, not by the engine: the engines disagree on where a class without
@@ -290,8 +291,8 @@ RowQuery extremeQuery(const QStringList &columns, const ExtremeFilter &filter)
     return query;
 }
 
-Result<QList<QList<std::optional<double>>>>
-engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
+Result<QList<QList<std::optional<double>>>> engineAggregates(ScoreStore &store, const QStringList &subjects,
+                                                             const ExtremeFilter &filter)
 {
     static const char *const functions[aggregateCount] = {"COUNT", "SUM", "avg", "MAX", "MIN"};
     QStringList columns;
@@ -314,8 +315,8 @@ engineAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFi
 
 } // namespace
 
-Result<QList<QList<std::optional<double>>>>
-extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter)
+Result<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
+                                                              const ExtremeFilter &filter)
 {
     QList<QList<std::optional<double>>> out(aggregateCount);
     if (subjects.isEmpty()) return out;
@@ -347,7 +348,8 @@ extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeF
         const bool any = count[k] > 0;
         out[int(Aggregate::Count)].append(double(count[k]));
         out[int(Aggregate::Sum)].append(any ? std::optional<double>(sum[k]) : std::nullopt);
-        out[int(Aggregate::Average)].append(any ? std::optional<double>(sum[k] / double(count[k])) : std::nullopt);
+        out[int(Aggregate::Average)].append(any ? std::optional<double>(sum[k] / double(count[k]))
+                                                : std::nullopt);
         out[int(Aggregate::Max)].append(any ? std::optional<double>(most[k]) : std::nullopt);
         out[int(Aggregate::Min)].append(any ? std::optional<double>(least[k]) : std::nullopt);
     }
@@ -396,7 +398,7 @@ Result<QList<QList<double>>> selectionScores(ScoreStore &store, const QStringLis
 }
 
 Result<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
-                                                     const QString &student, const QString &className)
+                                              const QString &student, const QString &className)
 {
     QString statement = QStringLiteral("select 成绩名称");
     for (const QString &c : columns)

@@ -24,7 +24,7 @@ struct RateThresholds
 // the exam (or every exam when `exam` is empty).
 using RateCounts = QHash<QString, QList<int>>;
 Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
-                                          const QList<RateThresholds> &thresholds, const QString &exam);
+                                   const QList<RateThresholds> &thresholds, const QString &exam);
 
 // One class group of the averages query: the unrounded averages of the subjects (nullopt where
 // the class has no score in that subject), groups in order of the class's first row.
@@ -34,11 +34,11 @@ struct ClassAverages
     QList<std::optional<double>> averages;
 };
 Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
-                                                  const QString &exam);
+                                           const QString &exam);
 
 // The class averages of one subject in one exam, best first (ties in order of first row).
 Result<QList<ClassAverages>> classAveragesRanked(ScoreStore &store, const QString &subject,
-                                                        const QString &exam);
+                                                 const QString &exam);
 
 // Which rows the extreme values cover.
 struct ExtremeFilter
@@ -50,8 +50,8 @@ struct ExtremeFilter
 enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4 };
 inline constexpr int aggregateCount = 5;
 // values[a][k]: aggregate a over subject k; nullopt where the database gives no value.
-Result<QList<QList<std::optional<double>>>>
-extremeAggregates(ScoreStore &store, const QStringList &subjects, const ExtremeFilter &filter);
+Result<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
+                                                              const ExtremeFilter &filter);
 
 // The scores of `subjects` in every row of a selection, as the score grid loads it (grade: the
 // exam; class: the exam and class; student: the class and name over every exam). An empty score
@@ -66,6 +66,6 @@ struct StudentRankRow
     QList<QVariant> values;
 };
 Result<QList<StudentRankRow>> studentRankRows(ScoreStore &store, const QStringList &columns,
-                                                     const QString &student, const QString &className);
+                                              const QString &student, const QString &className);
 
 } // namespace marqivo

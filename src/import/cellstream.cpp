@@ -14,8 +14,7 @@ namespace {
 // A fraction as its 13-digit number text would give it back; whole numbers stay whole.
 double thirteenDigits(double v)
 {
-    if (!std::isfinite(v) || (v == std::floor(v) && std::fabs(v) < 9007199254740992.0))
-        return v;
+    if (!std::isfinite(v) || (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)) return v;
     return std::strtod(numberText(v).toLatin1().constData(), nullptr);
 }
 
@@ -23,7 +22,10 @@ double thirteenDigits(double v)
 class Fields
 {
 public:
-    Fields(const char *data, qsizetype size) : m_p(reinterpret_cast<const unsigned char *>(data)), m_left(size) {}
+    Fields(const char *data, qsizetype size)
+        : m_p(reinterpret_cast<const unsigned char *>(data)), m_left(size)
+    {
+    }
     bool u8(quint8 *v) { return take(1) && (*v = m_at[0], true); }
     bool u16(quint16 *v) { return take(2) && (*v = quint16(m_at[0] | m_at[1] << 8), true); }
     bool u32(quint32 *v)
@@ -35,16 +37,14 @@ public:
     bool f64(double *v)
     {
         quint32 lo = 0, hi = 0;
-        if (!u32(&lo) || !u32(&hi))
-            return false;
+        if (!u32(&lo) || !u32(&hi)) return false;
         const quint64 bits = quint64(hi) << 32 | lo;
         std::memcpy(v, &bits, 8);
         return true;
     }
     bool bytes(quint32 n, const char **v)
     {
-        if (!take(qsizetype(n)))
-            return false;
+        if (!take(qsizetype(n))) return false;
         *v = reinterpret_cast<const char *>(m_at);
         return true;
     }
@@ -53,8 +53,7 @@ public:
 private:
     bool take(qsizetype n)
     {
-        if (n > m_left)
-            return false;
+        if (n > m_left) return false;
         m_at = m_p;
         m_p += n;
         m_left -= n;
@@ -69,10 +68,8 @@ private:
 
 CellStreamDecoder::State CellStreamDecoder::feed(const char *data, qsizetype size)
 {
-    if (m_state == State::Finished && size > 0)
-        return broken(); // nothing may follow the end
-    if (m_state != State::NeedMore || m_stopped)
-        return m_state;
+    if (m_state == State::Finished && size > 0) return broken(); // nothing may follow the end
+    if (m_state != State::NeedMore || m_stopped) return m_state;
     // Decoded bytes are dropped before new ones are added, so the buffer holds at most one
     // incomplete record besides the new bytes.
     if (m_pos > 0) {
@@ -87,10 +84,8 @@ CellStreamDecoder::State CellStreamDecoder::decode()
 {
     using namespace cellstream;
     if (!m_magicSeen) {
-        if (m_buffer.size() < magicSize)
-            return m_state;
-        if (std::memcmp(m_buffer.constData(), magic, magicSize) != 0)
-            return broken();
+        if (m_buffer.size() < magicSize) return m_state;
+        if (std::memcmp(m_buffer.constData(), magic, magicSize) != 0) return broken();
         m_magicSeen = true;
         m_pos = magicSize;
     }
@@ -101,24 +96,18 @@ CellStreamDecoder::State CellStreamDecoder::decode()
         f.u8(&tag);
         switch (tag) {
         case Sheets: {
-            if (m_hasSheets)
-                return broken();
+            if (m_hasSheets) return broken();
             quint8 mode = 0;
             quint16 count = 0;
-            if (!f.u8(&mode) || !f.u16(&count))
-                return m_state;
-            if (mode > 1 || count == 0)
-                return broken();
+            if (!f.u8(&mode) || !f.u16(&count)) return m_state;
+            if (mode > 1 || count == 0) return broken();
             QStringList names;
             for (quint16 i = 0; i < count; ++i) {
                 quint16 n = 0;
                 const char *text = nullptr;
-                if (!f.u16(&n))
-                    return m_state;
-                if (n > maxNameBytes)
-                    return broken();
-                if (!f.bytes(n, &text))
-                    return m_state;
+                if (!f.u16(&n)) return m_state;
+                if (n > maxNameBytes) return broken();
+                if (!f.bytes(n, &text)) return m_state;
                 const QString name = oneLine(QString::fromUtf8(text, n));
                 // Unnamed sheets go by their number, as the picker shows them.
                 names.append(name.isEmpty() ? QString::number(i + 1) : name);
@@ -133,27 +122,22 @@ CellStreamDecoder::State CellStreamDecoder::decode()
         case DateText: {
             quint32 row = 0;
             quint16 column = 0;
-            if (!f.u32(&row) || !f.u16(&column))
-                return m_state;
+            if (!f.u32(&row) || !f.u16(&column)) return m_state;
             if (!m_hasSheets || row < 1 || row > maxRows || column < 1 || column > maxColumns ||
                 row < m_lastRow || (row == m_lastRow && column <= m_lastColumn))
                 return broken();
             if (tag == Number) {
                 double v = 0;
-                if (!f.f64(&v))
-                    return m_state;
+                if (!f.f64(&v)) return m_state;
                 m_cell.kind = WorkbookCell::Kind::Number;
                 m_cell.text.clear();
                 m_cell.number = thirteenDigits(v);
             } else {
                 quint32 n = 0;
                 const char *text = nullptr;
-                if (!f.u32(&n))
-                    return m_state;
-                if (n == 0 || n > maxTextBytes)
-                    return broken();
-                if (!f.bytes(n, &text))
-                    return m_state;
+                if (!f.u32(&n)) return m_state;
+                if (n == 0 || n > maxTextBytes) return broken();
+                if (!f.bytes(n, &text)) return m_state;
                 m_cell.kind = WorkbookCell::Kind::Text;
                 m_cell.text = QString::fromUtf8(text, qsizetype(n));
                 double serial = 0;
@@ -166,27 +150,21 @@ CellStreamDecoder::State CellStreamDecoder::decode()
             m_lastRow = row;
             m_lastColumn = column;
             m_pos += f.used(start);
-            if (m_sink && *m_sink && !(*m_sink)(int(row), int(column), m_cell))
-                m_stopped = true;
+            if (m_sink && *m_sink && !(*m_sink)(int(row), int(column), m_cell)) m_stopped = true;
             continue;
         }
         case Progress: {
             quint32 done = 0, total = 0;
-            if (!f.u32(&done) || !f.u32(&total))
-                return m_state;
-            if (done > total || total > maxRows)
-                return broken();
+            if (!f.u32(&done) || !f.u32(&total)) return m_state;
+            if (done > total || total > maxRows) return broken();
             m_pos += f.used(start);
-            if (m_progress && *m_progress)
-                (*m_progress)(done, total);
+            if (m_progress && *m_progress) (*m_progress)(done, total);
             continue;
         }
         case End: {
             quint8 outcome = 0;
-            if (!f.u8(&outcome))
-                return m_state;
-            if (outcome > SheetDamaged || (outcome == Ok && !m_hasSheets))
-                return broken();
+            if (!f.u8(&outcome)) return m_state;
+            if (outcome > SheetDamaged || (outcome == Ok && !m_hasSheets)) return broken();
             m_outcome = outcome;
             m_pos += f.used(start);
             // Nothing may follow the end.

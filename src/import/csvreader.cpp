@@ -28,38 +28,34 @@ public:
         m_sheetName = oneLine(QFileInfo(path).completeBaseName());
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = workbooktexts::unreadable.arg(name);
+            if (error) *error = workbooktexts::unreadable.arg(name);
             return false;
         }
         if (f.size() > maxFileSize) {
-            if (error)
-                *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
+            if (error) *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
             return false;
         }
         const QByteArray bytes = f.readAll();
         if (bytes.size() > maxFileSize) { // it grew while we looked
-            if (error)
-                *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
+            if (error) *error = workbooktexts::csvTooLarge.arg(name).arg(maxFileSize / (1024 * 1024));
             return false;
         }
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             m_text = QString::fromUtf8(bytes.mid(3));
         } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-            QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+            QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                                : QStringConverter::Utf16BE);
             m_text = decoder.decode(bytes.mid(2));
         } else {
             QStringDecoder utf8(QStringConverter::Utf8);
             m_text = utf8.decode(bytes);
             if (utf8.hasError() && !decodeGb18030(bytes, &m_text)) {
-                if (error)
-                    *error = workbooktexts::notWorkbook.arg(name);
+                if (error) *error = workbooktexts::notWorkbook.arg(name);
                 return false;
             }
         }
         if (m_text.contains(QChar(0))) {
-            if (error)
-                *error = workbooktexts::notWorkbook.arg(name);
+            if (error) *error = workbooktexts::notWorkbook.arg(name);
             return false;
         }
         // Excel's "Unicode text" and some regional settings separate by tab or semicolon.
@@ -104,8 +100,7 @@ private:
         cell.kind = WorkbookCell::Kind::Text;
         QString field;
         auto emitField = [&]() {
-            if (field.isEmpty())
-                return true;
+            if (field.isEmpty()) return true;
             cell.text = field;
             return sink(row, column, cell);
         };
@@ -134,8 +129,7 @@ private:
                     ++i;
                 field = QString(p + start, i - start);
             }
-            if (!emitField())
-                return true;
+            if (!emitField()) return true;
             if (i < n && p[i] == m_separator) {
                 ++i;
                 if (++column > maxColumns) {
@@ -144,21 +138,17 @@ private:
                 }
                 continue;
             }
-            if (i < n && p[i] == QLatin1Char('\r'))
-                ++i;
-            if (i < n && p[i] == QLatin1Char('\n'))
-                ++i;
+            if (i < n && p[i] == QLatin1Char('\r')) ++i;
+            if (i < n && p[i] == QLatin1Char('\n')) ++i;
             ++row;
             column = 1;
             if (row > maxRows && i < n) {
                 m_error = workbooktexts::tooManyRows.arg(m_sheetName).arg(maxRows);
                 return false;
             }
-            if (progress && row % 4096 == 0)
-                progress(i, n);
+            if (progress && row % 4096 == 0) progress(i, n);
         }
-        if (progress)
-            progress(n, n);
+        if (progress) progress(n, n);
         return true;
     }
 
@@ -173,12 +163,10 @@ std::unique_ptr<WorkbookReader> openCsv(const QString &path, QString *error)
 {
     try {
         auto reader = std::make_unique<CsvReader>();
-        if (!reader->open(path, error))
-            return nullptr;
+        if (!reader->open(path, error)) return nullptr;
         return reader;
     } catch (const std::bad_alloc &) {
-        if (error)
-            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
     }
     return nullptr;
 }

@@ -254,8 +254,9 @@ ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &cal
         return ImportRun(options, callbacks).run();
     } catch (const std::bad_alloc &) {
         ImportOutcome outcome;
-        outcome.stop = Notice::info(workbooktexts::outOfMemory.arg(QFileInfo(options.workbookPath).fileName()),
-                                    importtexts::importTitle);
+        outcome.stop =
+            Notice::info(workbooktexts::outOfMemory.arg(QFileInfo(options.workbookPath).fileName()),
+                         importtexts::importTitle);
         return outcome;
     }
 }

@@ -31,7 +31,8 @@ struct ImportOptions
     UserRole role = UserRole::Guest; // a guest is refused before the workbook is opened
     QString workbookPath;
     QString databasePath;
-    GradeLocation grade; // the grade itself (its settings keep the full marks); when empty, the file at databasePath
+    GradeLocation
+        grade; // the grade itself (its settings keep the full marks); when empty, the file at databasePath
 
     GradeLocation where() const { return grade.isEmpty() ? GradeLocation::file(databasePath) : grade; }
     // The sheet chosen ahead ("1" … "n" or "全部"); empty: a workbook with one sheet is read,

@@ -3,8 +3,8 @@
 
 #include "data/fullmarks.h"
 #include "data/rules.h"
-#include "data/scorestore.h"
 #include "data/scorelayout.h"
+#include "data/scorestore.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -18,15 +18,18 @@ namespace marqivo {
 
 namespace {
 
-const QStringList expectedHeader = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
-                                    QStringLiteral("考号"), QStringLiteral("姓名")};
+const QStringList expectedHeader = {QStringLiteral("成绩名称"), QStringLiteral("班级"),
+                                    QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
 // Columns the import lays down itself; a subject may not take their names.
 const QStringList generatedColumns = {QStringLiteral("班名"), QStringLiteral("总分"), QStringLiteral("总名"),
                                       QStringLiteral("主总"), QStringLiteral("主名")};
 constexpr int maxColumns = 16384;
 constexpr qsizetype maxRows = 1048576;
 
-Notice headerError(const QString &text) { return Notice::info(text, importtexts::headerTitle); }
+Notice headerError(const QString &text)
+{
+    return Notice::info(text, importtexts::headerTitle);
+}
 
 // Header row of a sheet: column -> text (index 0 unused).
 using HeaderRow = QStringList;
@@ -34,8 +37,7 @@ using HeaderRow = QStringList;
 int lastFilled(const HeaderRow &h)
 {
     for (int j = int(h.size()) - 1; j >= 1; --j) {
-        if (!h[j].isEmpty())
-            return j;
+        if (!h[j].isEmpty()) return j;
     }
     return 0;
 }
@@ -56,8 +58,7 @@ Notice checkHeader(const HeaderRow &h, QStringList *subjects)
     // A header with a line break would break every message and status line that names it, and
     // no column may carry one: refused before any text is built from it.
     for (int j = 1; j < h.size(); ++j) {
-        if (hasLineBreak(h[j]))
-            return headerError(importtexts::headerLineBreak.arg(j).arg(columnLetters(j)));
+        if (hasLineBreak(h[j])) return headerError(importtexts::headerLineBreak.arg(j).arg(columnLetters(j)));
     }
     // The first five are compared as the template gives them; an empty cell is not checked.
     for (int j = 1; j <= 5; ++j) {
@@ -65,16 +66,12 @@ Notice checkHeader(const HeaderRow &h, QStringList *subjects)
             return headerError(importtexts::headerWrong.arg(j).arg(expectedHeader[j - 1], h[j]));
     }
     const int last = lastFilled(h);
-    if (last == 0)
-        return headerError(importtexts::noHeader);
-    if (last <= 5)
-        return headerError(importtexts::noSubjects);
+    if (last == 0) return headerError(importtexts::noHeader);
+    if (last <= 5) return headerError(importtexts::noSubjects);
     for (int j = 6; j <= last; ++j) {
-        if (h[j].isEmpty())
-            return headerError(importtexts::headerGap.arg(j).arg(columnLetters(j)));
+        if (h[j].isEmpty()) return headerError(importtexts::headerGap.arg(j).arg(columnLetters(j)));
     }
-    if (last - 5 > fullMarkPositions)
-        return headerError(importtexts::tooManySubjects.arg(last - 5));
+    if (last - 5 > fullMarkPositions) return headerError(importtexts::tooManySubjects.arg(last - 5));
     // Subjects become columns, and so do their rank columns (first character + 名): names that
     // are not column names, repeat, or would give two columns one name are refused here.
     QHash<QString, QString> taken; // lower-case column name -> the subject that takes it
@@ -134,8 +131,7 @@ QList<int> chosenSheets(int sheetCount, const QString &choice)
     }
     bool ok = false;
     const int k = choice.toInt(&ok);
-    if (ok && k >= 1 && k <= sheetCount)
-        sheets.append(k - 1);
+    if (ok && k >= 1 && k <= sheetCount) sheets.append(k - 1);
     return sheets;
 }
 
@@ -148,7 +144,9 @@ constexpr int totalSlots = 2;
 class TableReader
 {
 public:
-    TableReader(WorkbookReader &reader, ReadOutcome &out) : m_reader(reader), m_out(out), m_table(out.table) {}
+    TableReader(WorkbookReader &reader, ReadOutcome &out) : m_reader(reader), m_out(out), m_table(out.table)
+    {
+    }
 
     // Reads chosen sheet `index` (the workbook's sheet `sheet`); false when the import stops
     // there (m_out.stop set) or was cancelled.
@@ -160,15 +158,15 @@ public:
         m_headerDone = false;
         m_currentRow = -1;
         m_hasContent = false;
-        const CellSink sink = [this](int row, int column, const WorkbookCell &cell) { return take(row, column, cell); };
+        const CellSink sink = [this](int row, int column, const WorkbookCell &cell) {
+            return take(row, column, cell);
+        };
         m_sheetFirstRow = m_table.rowCount;
         m_reserved = false;
         const ReadProgress sheetProgress = [&](qint64 done, qint64 total) {
             reserveFor(done, total);
-            if (progress)
-                progress(done, total);
-            if (cancelled && cancelled())
-                m_out.cancelled = true;
+            if (progress) progress(done, total);
+            if (cancelled && cancelled()) m_out.cancelled = true;
         };
         if (!m_reader.readSheet(sheet, sink, sheetProgress))
             return stopWith(Notice::info(m_reader.error(), importtexts::importTitle));
@@ -176,8 +174,7 @@ public:
             m_out.cancelled = true;
             return false;
         }
-        if (!m_stop.text.isEmpty())
-            return stopWith(m_stop);
+        if (!m_stop.text.isEmpty()) return stopWith(m_stop);
         if (!m_headerDone) {
             // A sheet with a header row only, or nothing at all: an empty later sheet (Excel
             // makes three) adds nothing.
@@ -187,8 +184,7 @@ public:
                 ++m_out.sheetsRead;
                 return true;
             }
-            if (!finishHeader())
-                return stopWith(m_stop);
+            if (!finishHeader()) return stopWith(m_stop);
         }
         flushRow();
         ++m_out.sheetsRead;
@@ -207,18 +203,15 @@ private:
     // One cell of the sheet; false stops the reading.
     bool take(int row, int column, const WorkbookCell &cell)
     {
-        if (m_out.cancelled)
-            return false;
+        if (m_out.cancelled) return false;
         if (row == 1) {
             if (column <= maxColumns) {
-                if (m_header.size() <= column)
-                    m_header.resize(column + 1);
+                if (m_header.size() <= column) m_header.resize(column + 1);
                 m_header[column] = workbookCellText(cell);
             }
             return true;
         }
-        if (!m_headerDone && !finishHeader())
-            return false;
+        if (!m_headerDone && !finishHeader()) return false;
         if (row != m_currentRow) {
             flushRow();
             m_currentRow = row;
@@ -246,15 +239,13 @@ private:
     void reserveFor(qint64 done, qint64 total)
     {
         const qsizetype read = m_table.rowCount - m_sheetFirstRow;
-        if (m_reserved || read < 64 || done <= 0 || total <= done)
-            return;
+        if (m_reserved || read < 64 || done <= 0 || total <= done) return;
         m_reserved = true;
         const double perUnit = double(read) / double(done);
         const qsizetype expected =
             std::min<qsizetype>(qsizetype(perUnit * double(total - done) * 1.05) + 1024, maxRows);
         const qsizetype rows = std::min<qsizetype>(m_table.rowCount + expected, maxRows);
-        if (rows <= m_table.rowCount)
-            return;
+        if (rows <= m_table.rowCount) return;
         const qsizetype textsPerRow = 5;
         const double charsPerRow = double(m_table.identifiers.characters()) / double(m_table.rowCount);
         m_table.scores.reserve(size_t(rows * m_table.rowStride()));
@@ -267,8 +258,7 @@ private:
         m_headerDone = true;
         if (m_index == 0) {
             m_stop = checkHeader(m_header, &m_table.subjects);
-            if (!m_stop.text.isEmpty())
-                return false;
+            if (!m_stop.text.isEmpty()) return false;
             m_firstHeader = m_header;
             m_subjectCount = int(m_table.subjects.size());
             m_columnLimit = 5 + m_subjectCount;
@@ -278,8 +268,8 @@ private:
             a.resize(lastFilled(a) + 1);
             b.resize(lastFilled(b) + 1);
             if (a != b) {
-                m_stop = headerError(
-                    importtexts::sheetHeaderDiffers.arg(m_sheet + 1).arg(m_reader.sheetNames().value(m_sheet)));
+                m_stop = headerError(importtexts::sheetHeaderDiffers.arg(m_sheet + 1)
+                                         .arg(m_reader.sheetNames().value(m_sheet)));
                 return false;
             }
         }
@@ -329,8 +319,7 @@ void trimTrailingRows(ImportTable &table)
     qsizetype rows = table.rowCount;
     while (rows > 0 && table.identifiers.view((rows - 1) * 5).isEmpty())
         --rows;
-    if (rows == table.rowCount)
-        return;
+    if (rows == table.rowCount) return;
     table.rowCount = rows;
     table.identifiers.resize(rows * 5);
     table.scores.resize(size_t(rows * table.rowStride()));
@@ -351,8 +340,7 @@ ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const 
             if (progress && total > 0)
                 progress(qint64(i) * 1000 + done * 1000 / total, qint64(sheets.size()) * 1000);
         };
-        if (!tableReader.readSheet(i, sheets[i], overall, cancelled))
-            return out;
+        if (!tableReader.readSheet(i, sheets[i], overall, cancelled)) return out;
     }
     trimTrailingRows(out.table);
     if (out.table.rowCount == 0) {
@@ -382,8 +370,7 @@ ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, 
 void keepSubjects(ImportTable &table, const QList<int> &columns)
 {
     const qsizetype S = table.subjects.size();
-    if (columns.size() == S)
-        return;
+    if (columns.size() == S) return;
     QStringList subjects;
     for (int c : columns)
         subjects.append(table.subjects[c]);
@@ -411,8 +398,7 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
     const qsizetype R = table.rowCount;
     out.rankedNames = table.subjects;
     out.rankedNames.append(QStringLiteral("总分"));
-    if (withMain)
-        out.rankedNames.append(QStringLiteral("主总"));
+    if (withMain) out.rankedNames.append(QStringLiteral("主总"));
     out.subjectCount = S;
     out.rowCount = R;
     // The totals go into the table's own numbers, each row widened (or narrowed) to K in place:
@@ -439,8 +425,7 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
         if (withMain) {
             double main = 0;
             for (int p : mainSubjects) {
-                if (p >= 1 && p <= S)
-                    main += v[p - 1];
+                if (p >= 1 && p <= S) main += v[p - 1];
             }
             v[S + 1] = main;
         }
@@ -475,8 +460,7 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
             throw;
         }
         other.join();
-        if (otherFailed)
-            std::rethrow_exception(otherFailed);
+        if (otherFailed) std::rethrow_exception(otherFailed);
     } else {
         rankColumns(0, 1);
     }
@@ -524,7 +508,8 @@ QStringList importClassList(const RankedImport &rows)
     return out;
 }
 
-Notices consistencyWarnings(const QStringList &subjectList, const QStringList &classList, const RankedImport &rows)
+Notices consistencyWarnings(const QStringList &subjectList, const QStringList &classList,
+                            const RankedImport &rows)
 {
     Notices out;
     if (!subjectList.isEmpty() && subjectList != rows.rankedNames)
@@ -538,8 +523,7 @@ bool isDroppableWorkbook(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
+    if (dot < 0) return false;
     const QString ext = name.mid(dot);
     return ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx") || ext == QLatin1String(".csv");
 }

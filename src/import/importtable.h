@@ -23,9 +23,10 @@ inline const QString noSheet = QStringLiteral("没有选择工作表,无法导�
 inline const QString allSheets = QStringLiteral("全部");
 inline const QString pickerTitle = QStringLiteral("Excel多张工作表选择");
 inline const QString pickerLabel = QStringLiteral("系统检测到该Excel 表格目前有多张工作表，请选择：");
-inline const QString pickerNote = QStringLiteral(
-    "如果选择全部导入，请保持每个工作表的格式必须一样，否则无法正常导入；建议不要设置多个工作表，尽量直接把除第一个工作表以外的"
-    "其余工作表复制粘贴到第一个工作表后面即可，以免出错。\n");
+inline const QString pickerNote =
+    QStringLiteral("如果选择全部导入，请保持每个工作表的格式必须一样，否则无法正常导入；建议不要设置多个工作"
+                   "表，尽量直接把除第一个工作表以外的"
+                   "其余工作表复制粘贴到第一个工作表后面即可，以免出错。\n");
 inline const QString reading = QStringLiteral("正在导入成绩数据,请稍候.......");
 inline const QString computing = QStringLiteral("正在计算总分,请稍候.......");
 inline const QString ranking = QStringLiteral("正在排名,请稍候.......");
@@ -62,8 +63,9 @@ struct ImportTable
 {
     QStringList subjects; // the subject headers from column 6 on
     qsizetype rowCount = 0;
-    ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
-    std::vector<double> scores; // `stride` per row, the subjects first: each cell's number (0 when empty or text)
+    ImportTexts identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
+    std::vector<double>
+        scores; // `stride` per row, the subjects first: each cell's number (0 when empty or text)
     // Numbers per row; 0: one per subject. The reader leaves room for the totals, so that they
     // are added where the scores lie instead of in a second copy of every score.
     qsizetype stride = 0;
@@ -85,8 +87,8 @@ struct ReadOutcome
 
 // Reads the sheets of `sheetChoice` ("1" … "n" or "全部"). `progress` gets (done, total);
 // `cancelled` is asked as often and stops the reading.
-ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress = {},
-                            const std::function<bool()> &cancelled = {});
+ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice,
+                            const ReadProgress &progress = {}, const std::function<bool()> &cancelled = {});
 
 // Keeps only the subjects at `columns` (0-based, increasing), with their scores.
 void keepSubjects(ImportTable &table, const QList<int> &columns);
@@ -107,7 +109,8 @@ QStringList importClassList(const RankedImport &rows);
 
 // The warnings given before storing: subjects (by position, 总分 and 主总 included) and classes
 // that differ from the grade's SubjectList and ClassList when those are not empty.
-Notices consistencyWarnings(const QStringList &subjectList, const QStringList &classList, const RankedImport &rows);
+Notices consistencyWarnings(const QStringList &subjectList, const QStringList &classList,
+                            const RankedImport &rows);
 
 // True for a path the drop handler takes: extension exactly ".xls", ".xlsx" or ".csv".
 bool isDroppableWorkbook(const QString &path);

@@ -15,13 +15,11 @@ namespace marqivo {
 
 QString workbookCellText(const WorkbookCell &cell)
 {
-    if (cell.kind == WorkbookCell::Kind::Text)
-        return cell.text;
+    if (cell.kind == WorkbookCell::Kind::Text) return cell.text;
     // Whole numbers in plain decimal, however long (candidate numbers of 14 digits and more);
     // fractions in the number text.
     const double v = cell.number;
-    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)
-        return QString::number(qint64(v));
+    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return QString::number(qint64(v));
     return numberText(v);
 }
 
@@ -33,13 +31,10 @@ double workbookCellNumber(const WorkbookCell &cell)
 WorkbookFormat detectWorkbookFormat(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return WorkbookFormat::Unknown;
+    if (!f.open(QIODevice::ReadOnly)) return WorkbookFormat::Unknown;
     const QByteArray head = f.read(8);
-    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return WorkbookFormat::Xlsx;
-    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return WorkbookFormat::Xls;
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) return WorkbookFormat::Xlsx;
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return WorkbookFormat::Xls;
     if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
         return WorkbookFormat::Csv;
     return WorkbookFormat::Unknown;
@@ -50,14 +45,12 @@ std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (!info.exists() || !info.isFile()) {
-        if (error)
-            *error = workbooktexts::missing.arg(name);
+        if (error) *error = workbooktexts::missing.arg(name);
         return nullptr;
     }
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = workbooktexts::unreadable.arg(name);
+        if (error) *error = workbooktexts::unreadable.arg(name);
         return nullptr;
     }
     probe.close();
@@ -71,8 +64,7 @@ std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error
     case WorkbookFormat::Unknown:
         break;
     }
-    if (error)
-        *error = workbooktexts::notWorkbook.arg(name);
+    if (error) *error = workbooktexts::notWorkbook.arg(name);
     return nullptr;
 }
 
@@ -88,8 +80,7 @@ QString oneLine(const QString &name)
 
 QString columnLetters(int column)
 {
-    if (column < 1)
-        return QString();
+    if (column < 1) return QString();
     QString out;
     while (column > 0) {
         const int m = (column - 1) % 26;
@@ -105,8 +96,7 @@ int columnOfReference(const char *reference, int *row)
     const char *p = reference;
     while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
         const int letter = (*p >= 'a' ? *p - 'a' : *p - 'A') + 1;
-        if (column > 100000)
-            return 0;
+        if (column > 100000) return 0;
         column = column * 26 + letter;
         ++p;
     }
@@ -124,30 +114,25 @@ bool dateTextToSerial(const QString &text, bool date1904, double *serial)
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2}))?(?:[T ]?(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*$)"));
     const auto m = pattern.match(text);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty()))
-        return false;
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty())) return false;
     double days = 0;
     if (!m.captured(1).isEmpty()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (!date.isValid())
-            return false;
+        if (!date.isValid()) return false;
         if (date1904) {
             days = QDate(1904, 1, 1).daysTo(date);
         } else {
             // Serial 60 is the 29th of February 1900 that the 1900 date system counts.
             days = QDate(1899, 12, 30).daysTo(date);
-            if (date < QDate(1900, 3, 1))
-                days -= 1;
+            if (date < QDate(1900, 3, 1)) days -= 1;
         }
     }
     double seconds = 0;
     if (!m.captured(4).isEmpty()) {
         seconds = m.captured(4).toInt() * 3600.0 + m.captured(5).toInt() * 60.0 + m.captured(6).toInt();
-        if (!m.captured(7).isEmpty())
-            seconds += (QStringLiteral("0.") + m.captured(7)).toDouble();
+        if (!m.captured(7).isEmpty()) seconds += (QStringLiteral("0.") + m.captured(7)).toDouble();
     }
-    if (serial)
-        *serial = days + seconds / 86400.0;
+    if (serial) *serial = days + seconds / 86400.0;
     return true;
 }
 

@@ -93,7 +93,8 @@ namespace workbooktexts {
 inline const QString missing = QStringLiteral("找不到文件%1.");
 inline const QString notWorkbook = QStringLiteral("文件%1不是Excel工作簿(.xls、.xlsx)或CSV文件,无法导入.");
 inline const QString damaged = QStringLiteral("Excel文件%1已经损坏或不完整,无法读取.");
-inline const QString encrypted = QStringLiteral("Excel文件%1设置了打开密码(已加密),请在Excel中取消密码后再导入.");
+inline const QString encrypted =
+    QStringLiteral("Excel文件%1设置了打开密码(已加密),请在Excel中取消密码后再导入.");
 inline const QString unreadable = QStringLiteral("无法读取文件%1.");
 inline const QString sheetDamaged = QStringLiteral("工作表\"%1\"已经损坏,无法读取.");
 inline const QString readerMissing = QStringLiteral("找不到读取.xls文件的程序%1,请重新安装本软件.");

@@ -33,14 +33,13 @@ std::optional<XlsReaderOptions> chosenOptions;
 bool isEncryptedPackage(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray marker = QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    static const QByteArray marker =
+        QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
     QByteArray tail;
     while (!f.atEnd()) {
         const QByteArray chunk = tail + f.read(1 << 20);
-        if (chunk.contains(marker))
-            return true;
+        if (chunk.contains(marker)) return true;
         tail = chunk.right(marker.size());
     }
     return false;
@@ -74,12 +73,10 @@ public:
         CellStreamDecoder decoder;
         const bool ran = run({m_path}, decoder, &problem);
         auto fail = [&](const QString &text) {
-            if (error)
-                *error = text;
+            if (error) *error = text;
             return false;
         };
-        if (!ran)
-            return fail(problem);
+        if (!ran) return fail(problem);
         switch (decoder.outcome()) {
         case cellstream::Ok:
             m_names = decoder.sheetNames();
@@ -110,10 +107,10 @@ public:
             CellStreamDecoder decoder(&sink, &progress);
             if (!run({QStringLiteral("--sheet"), QString::number(index), m_path}, decoder, &m_error))
                 return false;
-            if (decoder.stopped() || decoder.outcome() == cellstream::Ok)
-                return true;
-            m_error = decoder.outcome() == cellstream::SheetDamaged ? workbooktexts::sheetDamaged.arg(m_names[index])
-                                                                    : workbooktexts::damaged.arg(m_fileName);
+            if (decoder.stopped() || decoder.outcome() == cellstream::Ok) return true;
+            m_error = decoder.outcome() == cellstream::SheetDamaged
+                          ? workbooktexts::sheetDamaged.arg(m_names[index])
+                          : workbooktexts::damaged.arg(m_fileName);
             return false;
         } catch (const std::bad_alloc &) {
             m_error = workbooktexts::outOfMemory.arg(m_fileName);
@@ -155,8 +152,7 @@ private:
                 break;
             }
             if (p.bytesAvailable() == 0 && !p.waitForReadyRead(int(std::min<qint64>(remaining, 250)))) {
-                if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
-                    break;
+                if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0) break;
                 continue;
             }
             const QByteArray chunk = p.readAll();
@@ -170,14 +166,12 @@ private:
             if (p.state() != QProcess::NotRunning)
                 p.waitForFinished(int(std::clamp<qint64>(left(), 1, 5000)));
             const QByteArray rest = p.readAll();
-            if (!rest.isEmpty())
-                decoder.feed(rest.constData(), rest.size());
+            if (!rest.isEmpty()) decoder.feed(rest.constData(), rest.size());
             clean = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
                     p.exitCode() == 0 && decoder.state() == CellStreamDecoder::State::Finished;
         }
         m_usedMs += clock.elapsed();
-        if (!clean)
-            *problem = damaged;
+        if (!clean) *problem = damaged;
         return clean;
     }
 
@@ -202,8 +196,7 @@ QString defaultXlsReaderProgram()
 XlsReaderOptions xlsReaderOptions()
 {
     QMutexLocker lock(&optionsMutex);
-    if (chosenOptions)
-        return *chosenOptions;
+    if (chosenOptions) return *chosenOptions;
     XlsReaderOptions options;
     options.program = defaultXlsReaderProgram();
     return options;
@@ -219,12 +212,10 @@ std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error, con
 {
     try {
         auto reader = std::make_unique<ContainedXlsReader>(path, options);
-        if (!reader->open(error))
-            return nullptr;
+        if (!reader->open(error)) return nullptr;
         return reader;
     } catch (const std::bad_alloc &) {
-        if (error)
-            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
     }
     return nullptr;
 }

@@ -32,8 +32,7 @@ size_t used = 0;
 
 void flushOutput()
 {
-    if (used > 0 && std::fwrite(output, 1, used, stdout) != used)
-        std::exit(2); // the reading side is gone
+    if (used > 0 && std::fwrite(output, 1, used, stdout) != used) std::exit(2); // the reading side is gone
     used = 0;
 }
 
@@ -42,8 +41,7 @@ void put(const void *data, size_t size)
     if (used + size > sizeof output) {
         flushOutput();
         if (size > sizeof output) {
-            if (std::fwrite(data, 1, size, stdout) != size)
-                std::exit(2);
+            if (std::fwrite(data, 1, size, stdout) != size) std::exit(2);
             return;
         }
     }
@@ -51,7 +49,10 @@ void put(const void *data, size_t size)
     used += size;
 }
 
-void putU8(std::uint8_t v) { put(&v, 1); }
+void putU8(std::uint8_t v)
+{
+    put(&v, 1);
+}
 void putU16(std::uint16_t v)
 {
     const unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
@@ -59,7 +60,8 @@ void putU16(std::uint16_t v)
 }
 void putU32(std::uint32_t v)
 {
-    const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                std::uint8_t(v >> 24)};
     put(b, 4);
 }
 void putF64(double v)
@@ -75,8 +77,7 @@ void putF64(double v)
     putU8(cellstream::End);
     putU8(outcome);
     flushOutput();
-    if (std::fflush(stdout) != 0)
-        std::exit(2);
+    if (std::fflush(stdout) != 0) std::exit(2);
     std::exit(0);
 }
 
@@ -84,8 +85,7 @@ void putF64(double v)
 std::string cut(const char *text, size_t limit)
 {
     size_t n = std::strlen(text);
-    if (n <= limit)
-        return std::string(text, n);
+    if (n <= limit) return std::string(text, n);
     n = limit;
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
         --n;
@@ -106,16 +106,14 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--sheet") == 0 && i + 1 < argc) {
             char *end = nullptr;
             sheet = std::strtol(argv[++i], &end, 10);
-            if (*end || sheet < 0 || sheet > long(cellstream::maxSheets))
-                return 64;
+            if (*end || sheet < 0 || sheet > long(cellstream::maxSheets)) return 64;
         } else if (!path) {
             path = argv[i];
         } else {
             return 64;
         }
     }
-    if (!path)
-        return 64;
+    if (!path) return 64;
 
     std::setvbuf(stdout, nullptr, _IONBF, 0); // buffered above
     put(cellstream::magic, cellstream::magicSize);
@@ -123,10 +121,8 @@ int main(int argc, char **argv)
     const void *handle = nullptr;
     const int rc = freexl_open(path, &handle);
     if (rc != FREEXL_OK) {
-        if (rc == FREEXL_FILE_NOT_FOUND)
-            finish(cellstream::Unreadable);
-        if (rc == FREEXL_INVALID_CFBF_HEADER)
-            finish(cellstream::NotWorkbook);
+        if (rc == FREEXL_FILE_NOT_FOUND) finish(cellstream::Unreadable);
+        if (rc == FREEXL_INVALID_CFBF_HEADER) finish(cellstream::NotWorkbook);
         finish(cellstream::Damaged);
     }
     unsigned int info = 0;
@@ -151,8 +147,7 @@ int main(int argc, char **argv)
         putU16(std::uint16_t(text.size()));
         put(text.data(), text.size());
     }
-    if (sheet < 0)
-        finish(cellstream::Ok);
+    if (sheet < 0) finish(cellstream::Ok);
 
     unsigned int rows = 0;
     unsigned short columns = 0;
@@ -164,8 +159,7 @@ int main(int argc, char **argv)
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                continue;
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
             char tag = 0;
             double number = 0;
             const char *text = nullptr;
@@ -192,8 +186,7 @@ int main(int argc, char **argv)
             default:
                 continue;
             }
-            if (tag != cellstream::Number && (!text || !*text))
-                continue;
+            if (tag != cellstream::Number && (!text || !*text)) continue;
             putU8(std::uint8_t(tag));
             putU32(r + 1);
             putU16(std::uint16_t(c + 1));
@@ -201,8 +194,7 @@ int main(int argc, char **argv)
                 putF64(number);
             } else {
                 const size_t n = std::strlen(text);
-                if (n > cellstream::maxTextBytes)
-                    finish(cellstream::SheetDamaged);
+                if (n > cellstream::maxTextBytes) finish(cellstream::SheetDamaged);
                 putU32(std::uint32_t(n));
                 put(text, n);
             }

@@ -5,13 +5,13 @@
 #include "import/xmlscanner.h"
 
 #include <charconv>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <expat.h>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace marqivo::xlsx {
 
@@ -30,8 +30,7 @@ enum class Limit { None, Rows, Columns, CellText };
 inline std::string_view localName(std::string_view name)
 {
     for (size_t i = name.size(); i > 0; --i) {
-        if (name[i - 1] == ':')
-            return name.substr(i);
+        if (name[i - 1] == ':') return name.substr(i);
     }
     return name;
 }
@@ -39,8 +38,7 @@ inline std::string_view localName(std::string_view name)
 const xml::Attribute *attribute(const xml::Attribute *atts, int count, std::string_view wanted)
 {
     for (int i = 0; i < count; ++i) {
-        if (localName(atts[i].name) == wanted)
-            return &atts[i];
+        if (localName(atts[i].name) == wanted) return &atts[i];
     }
     return nullptr;
 }
@@ -49,8 +47,7 @@ const xml::Attribute *attribute(const xml::Attribute *atts, int count, std::stri
 QString decodeText(const std::string &bytes)
 {
     QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    if (!text.contains(QLatin1String("_x")))
-        return text;
+    if (!text.contains(QLatin1String("_x"))) return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -81,13 +78,10 @@ bool streamExpat(PartStream &part, XML_Parser parser, const ReadProgress &progre
     for (;;) {
         const char *data = nullptr;
         const qint64 size = part.next(&data);
-        if (size < 0)
-            return false;
+        if (size < 0) return false;
         const XML_Status status = XML_Parse(parser, data, int(size), size == 0);
-        if (stopped && *stopped)
-            return true;
-        if (status != XML_STATUS_OK)
-            return false;
+        if (stopped && *stopped) return true;
+        if (status != XML_STATUS_OK) return false;
         done += size;
         if (events) {
             if (*events != eventsBefore) {
@@ -97,10 +91,8 @@ bool streamExpat(PartStream &part, XML_Parser parser, const ReadProgress &progre
                 return false;
             }
         }
-        if (progress)
-            progress(done, total);
-        if (size == 0)
-            return true;
+        if (progress) progress(done, total);
+        if (size == 0) return true;
     }
 }
 
@@ -116,8 +108,7 @@ Scanned streamScanner(PartStream &part, Handler &handler, const ReadProgress &pr
     for (;;) {
         const char *data = nullptr;
         const qint64 size = part.next(&data);
-        if (size < 0)
-            return Scanned::ReadError;
+        if (size < 0) return Scanned::ReadError;
         switch (scanner.feed(data, size_t(size), size == 0)) {
         case xml::Scan::Halted:
             return Scanned::Halted;
@@ -128,10 +119,8 @@ Scanned streamScanner(PartStream &part, Handler &handler, const ReadProgress &pr
             break;
         }
         done += size;
-        if (progress)
-            progress(done, total);
-        if (size == 0)
-            return Scanned::Done;
+        if (progress) progress(done, total);
+        if (size == 0) return Scanned::Done;
     }
 }
 
@@ -154,8 +143,7 @@ StringsReading readStringsExpat(PartStream &part, std::vector<QString> *out)
     StringsState state;
     state.out = out;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetElementHandler(
@@ -203,8 +191,7 @@ StringsReading readStringsExpat(PartStream &part, std::vector<QString> *out)
     XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int len) {
         auto *s = static_cast<StringsState *>(data);
         ++s->events;
-        if (!s->collecting)
-            return;
+        if (!s->collecting) return;
         if (s->text.size() + size_t(len) > maxCellBytes) {
             s->tooLong = true;
             s->failed = true;
@@ -246,7 +233,8 @@ struct FastStrings
         } else if (n == "sst") {
             if (const xml::Attribute *v = attribute(atts, count, "uniqueCount")) {
                 try {
-                    out->reserve(std::min<size_t>(std::strtoul(std::string(v->value).c_str(), nullptr, 10), 1u << 20));
+                    out->reserve(
+                        std::min<size_t>(std::strtoul(std::string(v->value).c_str(), nullptr, 10), 1u << 20));
                 } catch (...) {
                     return fail();
                 }
@@ -265,8 +253,7 @@ struct FastStrings
             }
             memory += qint64(sizeof(QString)) + 32 + out->back().size() * 2;
             inItem = 0;
-            if (memory > stringsLimit)
-                return fail();
+            if (memory > stringsLimit) return fail();
         } else if (n == "rPh") {
             --inPhonetic;
         } else if (n == "t") {
@@ -276,10 +263,8 @@ struct FastStrings
     }
     bool text(const char *data, size_t size)
     {
-        if (!collecting)
-            return true;
-        if (item.size() + size > maxCellBytes)
-            return fail();
+        if (!collecting) return true;
+        if (item.size() + size > maxCellBytes) return fail();
         try {
             item.append(data, size);
         } catch (...) {
@@ -300,18 +285,12 @@ enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
 
 CellType cellTypeOf(std::string_view t)
 {
-    if (t.empty() || t == "n")
-        return CellType::Number;
-    if (t == "s")
-        return CellType::Shared;
-    if (t == "inlineStr")
-        return CellType::Inline;
-    if (t == "b")
-        return CellType::Boolean;
-    if (t == "e")
-        return CellType::Error;
-    if (t == "d")
-        return CellType::Date;
+    if (t.empty() || t == "n") return CellType::Number;
+    if (t == "s") return CellType::Shared;
+    if (t == "inlineStr") return CellType::Inline;
+    if (t == "b") return CellType::Boolean;
+    if (t == "e") return CellType::Error;
+    if (t == "d") return CellType::Date;
     return CellType::Text;
 }
 
@@ -322,10 +301,8 @@ int columnOfReference(std::string_view reference, int *row)
     size_t i = 0;
     for (; i < reference.size(); ++i) {
         const char c = reference[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            break;
-        if (column > 100000)
-            return 0;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) break;
+        if (column > 100000) return 0;
         column = column * 26 + (c >= 'a' ? c - 'a' : c - 'A') + 1;
     }
     long r = 0;
@@ -341,8 +318,7 @@ unsigned long stringIndex(const std::string &value)
     if (!value.empty() && value.size() <= 9) {
         unsigned long index = 0;
         for (const char c : value) {
-            if (c < '0' || c > '9')
-                return std::strtoul(value.c_str(), nullptr, 10);
+            if (c < '0' || c > '9') return std::strtoul(value.c_str(), nullptr, 10);
             index = index * 10 + unsigned(c - '0');
         }
         return index;
@@ -352,28 +328,21 @@ unsigned long stringIndex(const std::string &value)
 
 CellType cellTypeOf(const char *t)
 {
-    if (!t || !*t || std::strcmp(t, "n") == 0)
-        return CellType::Number;
-    if (std::strcmp(t, "s") == 0)
-        return CellType::Shared;
-    if (std::strcmp(t, "inlineStr") == 0)
-        return CellType::Inline;
-    if (std::strcmp(t, "b") == 0)
-        return CellType::Boolean;
-    if (std::strcmp(t, "e") == 0)
-        return CellType::Error;
-    if (std::strcmp(t, "d") == 0)
-        return CellType::Date;
+    if (!t || !*t || std::strcmp(t, "n") == 0) return CellType::Number;
+    if (std::strcmp(t, "s") == 0) return CellType::Shared;
+    if (std::strcmp(t, "inlineStr") == 0) return CellType::Inline;
+    if (std::strcmp(t, "b") == 0) return CellType::Boolean;
+    if (std::strcmp(t, "e") == 0) return CellType::Error;
+    if (std::strcmp(t, "d") == 0) return CellType::Date;
     return CellType::Text; // "str": a formula's text result
 }
 
 // A cell as the sink gets it; false when the sink wants no more. `delivered` counts the cells
 // given to the sink.
-bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int row, int column, CellType type,
-                 const std::string &value, WorkbookCell &cell, qint64 *delivered = nullptr)
+bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int row, int column,
+                 CellType type, const std::string &value, WorkbookCell &cell, qint64 *delivered = nullptr)
 {
-    if (value.empty() || row < 1 || column < 1)
-        return true;
+    if (value.empty() || row < 1 || column < 1) return true;
     cell.kind = WorkbookCell::Kind::Text;
     cell.text.clear();
     switch (type) {
@@ -385,8 +354,7 @@ bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int 
         break;
     case CellType::Shared: {
         const unsigned long index = stringIndex(value);
-        if (index < strings.size())
-            cell.text = strings[index];
+        if (index < strings.size()) cell.text = strings[index];
         break;
     }
     case CellType::Boolean:
@@ -407,10 +375,8 @@ bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int 
         cell.text = decodeText(value);
         break;
     }
-    if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty())
-        return true;
-    if (delivered)
-        ++*delivered; // before the call: a cell the sink has seen is not given to it again
+    if (cell.kind == WorkbookCell::Kind::Text && cell.text.isEmpty()) return true;
+    if (delivered) ++*delivered; // before the call: a cell the sink has seen is not given to it again
     return sink(row, column, cell);
 }
 
@@ -441,8 +407,7 @@ struct SheetState : Guard
 
 void emitCell(SheetState *s)
 {
-    if (!s->hasValue)
-        return;
+    if (!s->hasValue) return;
     if (!deliverCell(*s->sink, *s->strings, s->row, s->column, s->type, s->value, s->cell)) {
         s->stopped = true;
         XML_StopParser(s->parser, XML_FALSE);
@@ -453,8 +418,7 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
 {
     auto *s = static_cast<SheetState *>(data);
     ++s->events;
-    if (s->stopped)
-        return;
+    if (s->stopped) return;
     const char *n = localName(name);
     switch (n[0]) {
     case 'c':
@@ -473,12 +437,9 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             int row = 0;
             const int column = r ? columnOfReference(r, &row) : 0;
             s->column = column > 0 ? column : s->column + 1;
-            if (row > 0)
-                s->row = row;
-            if (s->column > maxColumns)
-                return s->refuse(Limit::Columns);
-            if (s->row > maxRows)
-                return s->refuse(Limit::Rows);
+            if (row > 0) s->row = row;
+            if (s->column > maxColumns) return s->refuse(Limit::Columns);
+            if (s->row > maxRows) return s->refuse(Limit::Rows);
             s->type = cellTypeOf(t);
             s->value.clear();
             s->hasValue = false;
@@ -499,12 +460,10 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             const long row = r ? std::strtol(r, nullptr, 10) : 0;
             s->row = row > 0 && row <= maxRows + 1 ? int(row) : row > maxRows ? maxRows + 1 : s->row + 1;
             s->column = 0;
-            if (s->row > maxRows)
-                return s->refuse(Limit::Rows);
+            if (s->row > maxRows) return s->refuse(Limit::Rows);
             return;
         }
-        if (std::strcmp(n, "rPh") == 0)
-            ++s->inPhonetic;
+        if (std::strcmp(n, "rPh") == 0) ++s->inPhonetic;
         break;
     case 'i':
         if (std::strcmp(n, "is") == 0) {
@@ -513,8 +472,7 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
         }
         break;
     case 't':
-        if (n[1] == 0 && s->inInline && !s->inPhonetic)
-            s->collecting = true;
+        if (n[1] == 0 && s->inInline && !s->inPhonetic) s->collecting = true;
         break;
     default:
         break;
@@ -525,18 +483,15 @@ void sheetEnd(void *data, const XML_Char *name)
 {
     auto *s = static_cast<SheetState *>(data);
     ++s->events;
-    if (s->stopped)
-        return;
+    if (s->stopped) return;
     const char *n = localName(name);
     if (n[0] == 'c' && n[1] == 0) {
         // The sink may run out of memory; that must not unwind through expat.
         s->run([&] { emitCell(s); });
         s->hasValue = false;
-        if (s->failed)
-            s->stopped = true;
+        if (s->failed) s->stopped = true;
     } else if ((n[0] == 'v' || n[0] == 't') && n[1] == 0) {
-        if (s->collecting)
-            s->hasValue = true;
+        if (s->collecting) s->hasValue = true;
         s->collecting = false;
     } else if (std::strcmp(n, "rPh") == 0) {
         --s->inPhonetic;
@@ -549,13 +504,10 @@ void sheetText(void *data, const XML_Char *text, int len)
 {
     auto *s = static_cast<SheetState *>(data);
     ++s->events;
-    if (!s->collecting || s->stopped)
-        return;
-    if (s->value.size() + size_t(len) > maxCellBytes)
-        return s->refuse(Limit::CellText);
+    if (!s->collecting || s->stopped) return;
+    if (s->value.size() + size_t(len) > maxCellBytes) return s->refuse(Limit::CellText);
     s->run([&] { s->value.append(text, size_t(len)); });
-    if (s->failed)
-        s->stopped = true;
+    if (s->failed) s->stopped = true;
 }
 
 SheetReading readingOf(bool ok, bool failed, Limit limit, int row, int column)
@@ -583,8 +535,7 @@ SheetReading readSheetExpat(PartStream &part, const std::vector<QString> &string
     state.sink = &sink;
     state.strings = &strings;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetElementHandler(p, sheetStart, sheetEnd);
@@ -669,12 +620,9 @@ struct FastSheet
                 int cellRow = 0;
                 const int cellColumn = r ? columnOfReference(r->value, &cellRow) : 0;
                 column = cellColumn > 0 ? cellColumn : column + 1;
-                if (cellRow > 0)
-                    row = cellRow;
-                if (column > maxColumns)
-                    return refuse(Limit::Columns);
-                if (row > maxRows)
-                    return refuse(Limit::Rows);
+                if (cellRow > 0) row = cellRow;
+                if (column > maxColumns) return refuse(Limit::Columns);
+                if (row > maxRows) return refuse(Limit::Rows);
                 type = t ? cellTypeOf(t->value) : CellType::Number;
                 value.clear();
                 hasValue = false;
@@ -686,8 +634,7 @@ struct FastSheet
                 value.clear();
                 return true;
             case 't':
-                if (inInline && !inPhonetic)
-                    collecting = true;
+                if (inInline && !inPhonetic) collecting = true;
                 return true;
             default:
                 return true;
@@ -696,10 +643,11 @@ struct FastSheet
         if (n == "row") {
             const xml::Attribute *r = attribute(atts, count, "r");
             const long number = r ? std::strtol(terminated(r->value), nullptr, 10) : 0;
-            row = number > 0 && number <= maxRows + 1 ? int(number) : number > maxRows ? maxRows + 1 : row + 1;
+            row = number > 0 && number <= maxRows + 1 ? int(number)
+                  : number > maxRows                  ? maxRows + 1
+                                                      : row + 1;
             column = 0;
-            if (row > maxRows)
-                return refuse(Limit::Rows);
+            if (row > maxRows) return refuse(Limit::Rows);
         } else if (n == "rPh") {
             ++inPhonetic;
         } else if (n == "is") {
@@ -714,11 +662,11 @@ struct FastSheet
         const std::string_view n = localName(name);
         if (n.size() == 1) {
             if (n[0] == 'c') {
-                if (!hasValue)
-                    return true;
+                if (!hasValue) return true;
                 hasValue = false;
                 try {
-                    batch->cells.push_back({row, column, type, quint32(batch->bytes.size()), quint32(value.size())});
+                    batch->cells.push_back(
+                        {row, column, type, quint32(batch->bytes.size()), quint32(value.size())});
                     batch->bytes.append(value);
                 } catch (...) {
                     failed = true;
@@ -727,8 +675,7 @@ struct FastSheet
                 return true;
             }
             if (n[0] == 'v' || n[0] == 't') {
-                if (collecting)
-                    hasValue = true;
+                if (collecting) hasValue = true;
                 collecting = false;
             }
         } else if (n == "rPh") {
@@ -741,10 +688,8 @@ struct FastSheet
 
     bool text(const char *data, size_t size)
     {
-        if (!collecting)
-            return true;
-        if (value.size() + size > maxCellBytes)
-            return refuse(Limit::CellText);
+        if (!collecting) return true;
+        if (value.size() + size > maxCellBytes) return refuse(Limit::CellText);
         try {
             value.append(data, size);
         } catch (...) {
@@ -806,8 +751,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_stop || m_produced - m_consumed < ahead; });
-        if (m_stop)
-            return nullptr;
+        if (m_stop) return nullptr;
         Batch *batch = &m_batches[m_produced % ahead];
         batch->clear();
         return batch;
@@ -835,8 +779,7 @@ private:
     {
         FastSheet fast;
         fast.batch = begin();
-        if (!fast.batch)
-            return;
+        if (!fast.batch) return;
         auto finish = [&](Scanned how) {
             Batch &b = *fast.batch;
             b.last = true;
@@ -853,8 +796,7 @@ private:
             for (;;) {
                 const char *data = nullptr;
                 const qint64 size = m_part.next(&data);
-                if (size < 0)
-                    return finish(Scanned::ReadError);
+                if (size < 0) return finish(Scanned::ReadError);
                 switch (scanner.feed(data, size_t(size), size == 0)) {
                 case xml::Scan::Halted:
                     return finish(Scanned::Halted);
@@ -866,18 +808,15 @@ private:
                 }
                 done += size;
                 fast.batch->done = done;
-                if (size == 0)
-                    return finish(Scanned::Done);
+                if (size == 0) return finish(Scanned::Done);
                 publish();
                 fast.batch = nullptr;
                 fast.batch = begin();
-                if (!fast.batch)
-                    return;
+                if (!fast.batch) return;
             }
         } catch (...) {
             fast.failed = true;
-            if (fast.batch)
-                finish(Scanned::Halted);
+            if (fast.batch) finish(Scanned::Halted);
         }
     }
 
@@ -902,14 +841,11 @@ bool parseXmlNumber(const std::string &raw, double *value)
         ++b;
     while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
         --e;
-    if (b < e && *b == '+')
-        ++b;
-    if (b == e)
-        return false;
+    if (b < e && *b == '+') ++b;
+    if (b == e) return false;
     double v = 0;
     const auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e || !std::isfinite(v))
-        return false;
+    if (ec != std::errc() || ptr != e || !std::isfinite(v)) return false;
     // Up to 13 significant digits come back unchanged through the number text; longer fractions
     // are cut to 13 as the text of the cell would show them. Whole numbers stay whole (long
     // candidate numbers).
@@ -917,10 +853,8 @@ bool parseXmlNumber(const std::string &raw, double *value)
     bool leading = true;
     for (const char *p = b; p < e && *p != 'e' && *p != 'E'; ++p) {
         if (*p >= '0' && *p <= '9') {
-            if (*p != '0')
-                leading = false;
-            if (!leading)
-                ++significant;
+            if (*p != '0') leading = false;
+            if (!leading) ++significant;
         }
     }
     if (significant > 13 && !(v == std::floor(v) && std::fabs(v) < 9007199254740992.0))
@@ -932,8 +866,7 @@ bool parseXmlNumber(const std::string &raw, double *value)
 SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
                            const ReadProgress &progress, Parser parser)
 {
-    if (parser == Parser::Expat)
-        return readSheetExpat(part, strings, sink, progress);
+    if (parser == Parser::Expat) return readSheetExpat(part, strings, sink, progress);
     qint64 delivered = 0; // cells given to the sink
     {
         SheetScan scan(part);
@@ -941,32 +874,28 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
         WorkbookCell cell;
         for (;;) {
             Batch *next = scan.next();
-            if (!next)
-                return readingOf(true, true, Limit::None, 0, 0);
+            if (!next) return readingOf(true, true, Limit::None, 0, 0);
             Batch &batch = *next;
             bool stopped = false;
             bool failed = false;
             for (const FoundCell &found : batch.cells) {
                 value.assign(batch.bytes, found.offset, found.length);
                 try {
-                    stopped = !deliverCell(sink, strings, found.row, found.column, found.type, value, cell, &delivered);
+                    stopped = !deliverCell(sink, strings, found.row, found.column, found.type, value, cell,
+                                           &delivered);
                 } catch (...) {
                     failed = true;
                 }
-                if (stopped || failed)
-                    break;
+                if (stopped || failed) break;
             }
-            if (stopped || failed)
-                return readingOf(true, failed, Limit::None, 0, 0);
-            if (batch.done >= 0 && progress)
-                progress(batch.done, part.size());
+            if (stopped || failed) return readingOf(true, failed, Limit::None, 0, 0);
+            if (batch.done >= 0 && progress) progress(batch.done, part.size());
             if (batch.last) {
                 const Scanned scanned = batch.scanned;
-                const SheetReading r = readingOf(scanned != Scanned::ReadError, batch.failed, batch.limit, batch.row,
-                                                 batch.column);
+                const SheetReading r = readingOf(scanned != Scanned::ReadError, batch.failed, batch.limit,
+                                                 batch.row, batch.column);
                 scan.release();
-                if (scanned != Scanned::GaveUp)
-                    return r;
+                if (scanned != Scanned::GaveUp) return r;
                 break;
             }
             scan.release();
@@ -998,8 +927,7 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
 
 StringsReading readStringsPart(PartStream &part, std::vector<QString> *out, Parser parser)
 {
-    if (parser == Parser::Expat)
-        return readStringsExpat(part, out);
+    if (parser == Parser::Expat) return readStringsExpat(part, out);
     FastStrings fast;
     fast.out = out;
     const Scanned scanned = streamScanner(part, fast, {});

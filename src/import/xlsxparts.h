@@ -11,8 +11,8 @@
 #include "import/workbook.h"
 
 #include <QtGlobal>
-#include <expat.h>
 #include <cstring>
+#include <expat.h>
 #include <string>
 #include <vector>
 
@@ -79,8 +79,7 @@ inline const char *localName(const char *name)
 {
     const char *local = name;
     for (const char *p = name; *p; ++p) {
-        if (*p == ':')
-            local = p + 1;
+        if (*p == ':') local = p + 1;
     }
     return local;
 }
@@ -89,8 +88,7 @@ inline const char *localName(const char *name)
 inline const char *attribute(const char **atts, const char *wanted)
 {
     for (; *atts; atts += 2) {
-        if (std::strcmp(localName(atts[0]), wanted) == 0)
-            return atts[1];
+        if (std::strcmp(localName(atts[0]), wanted) == 0) return atts[1];
     }
     return nullptr;
 }
@@ -101,11 +99,9 @@ struct Guard
 {
     XML_Parser parser = nullptr;
     bool failed = false;
-    template <typename F>
-    void run(F f)
+    template <typename F> void run(F f)
     {
-        if (failed)
-            return;
+        if (failed) return;
         try {
             f();
         } catch (...) {

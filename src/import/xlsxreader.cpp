@@ -17,13 +17,13 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstring>
+#include <deque>
 #include <expat.h>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <zip.h>
@@ -47,8 +47,7 @@ struct ZipFile
     zip_file_t *file = nullptr;
     ~ZipFile()
     {
-        if (file)
-            zip_fclose(file);
+        if (file) zip_fclose(file);
     }
 };
 
@@ -65,7 +64,9 @@ public:
         zip_int64_t size = 0; // < 0: read error; 0: end
     };
 
-    InflateAhead(zip_file_t *file, qint64 limit) : m_file(file), m_limit(limit), m_thread([this] { run(); }) {}
+    InflateAhead(zip_file_t *file, qint64 limit) : m_file(file), m_limit(limit), m_thread([this] { run(); })
+    {
+    }
     ~InflateAhead()
     {
         {
@@ -107,8 +108,7 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [&] { return m_quit || m_queue.size() < ahead; });
-                if (m_quit)
-                    return;
+                if (m_quit) return;
                 if (!m_spare.empty()) {
                     chunk.data = std::move(m_spare.back());
                     m_spare.pop_back();
@@ -120,16 +120,14 @@ private:
             } catch (const std::bad_alloc &) {
                 chunk.size = -1;
             }
-            if (chunk.size > 0 && (m_inflated += chunk.size) > m_limit)
-                chunk.size = -1;
+            if (chunk.size > 0 && (m_inflated += chunk.size) > m_limit) chunk.size = -1;
             const bool last = chunk.size <= 0;
             {
                 std::lock_guard lock(m_mutex);
                 m_queue.push_back(std::move(chunk));
             }
             m_changed.notify_all();
-            if (last)
-                return;
+            if (last) return;
         }
     }
 
@@ -148,14 +146,15 @@ private:
 class ZipPart final : public xlsx::PartStream
 {
 public:
-    ZipPart(zip_t *zip, const QByteArray &name, qint64 size) : m_zip(zip), m_name(name), m_size(size) { open(); }
+    ZipPart(zip_t *zip, const QByteArray &name, qint64 size) : m_zip(zip), m_name(name), m_size(size)
+    {
+        open();
+    }
 
     qint64 next(const char **data) override
     {
-        if (!m_inflater || m_ended)
-            return -1;
-        if (!m_chunk.data.empty())
-            m_inflater->recycle(std::move(m_chunk.data));
+        if (!m_inflater || m_ended) return -1;
+        if (!m_chunk.data.empty()) m_inflater->recycle(std::move(m_chunk.data));
         m_chunk = m_inflater->next();
         m_ended = m_chunk.size <= 0;
         *data = m_chunk.data.data();
@@ -166,8 +165,7 @@ public:
     {
         m_inflater.reset();
         m_chunk = {};
-        if (m_file.file)
-            zip_fclose(m_file.file);
+        if (m_file.file) zip_fclose(m_file.file);
         m_file.file = nullptr;
         m_ended = false;
         open();
@@ -180,8 +178,7 @@ private:
     void open()
     {
         m_file.file = zip_fopen(m_zip, m_name.constData(), ZIP_FL_NOCASE);
-        if (m_file.file)
-            m_inflater = std::make_unique<InflateAhead>(m_file.file, m_size);
+        if (m_file.file) m_inflater = std::make_unique<InflateAhead>(m_file.file, m_size);
     }
 
     zip_t *m_zip;
@@ -195,10 +192,10 @@ private:
 
 QString partPath(const QString &base, const QString &target)
 {
-    if (target.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(target.mid(1));
+    if (target.startsWith(QLatin1Char('/'))) return QDir::cleanPath(target.mid(1));
     const QString dir = QFileInfo(base).path();
-    return QDir::cleanPath(dir.isEmpty() || dir == QLatin1String(".") ? target : dir + QLatin1Char('/') + target);
+    return QDir::cleanPath(dir.isEmpty() || dir == QLatin1String(".") ? target
+                                                                      : dir + QLatin1Char('/') + target);
 }
 
 class XlsxReader : public WorkbookReader
@@ -206,8 +203,7 @@ class XlsxReader : public WorkbookReader
 public:
     ~XlsxReader() override
     {
-        if (m_zip)
-            zip_discard(m_zip);
+        if (m_zip) zip_discard(m_zip);
     }
 
     bool open(const QString &path, QString *error);
@@ -256,8 +252,7 @@ bool XlsxReader::checkPart(const QString &part, qint64 limit, Part *out, bool *m
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(m_zip, out->name.constData(), ZIP_FL_NOCASE, &st) != 0) {
-        if (missing)
-            *missing = true;
+        if (missing) *missing = true;
         m_error = damaged();
         return false;
     }
@@ -268,9 +263,7 @@ bool XlsxReader::checkPart(const QString &part, qint64 limit, Part *out, bool *m
     out->size = qint64(st.size);
     const qint64 cap = std::min(limit, std::max(inflateFloor, m_fileSize * inflateRatio));
     if (out->size > cap) {
-        m_error = workbooktexts::tooLarge.arg(m_fileName, part)
-                      .arg((out->size + mb - 1) / mb)
-                      .arg(cap / mb);
+        m_error = workbooktexts::tooLarge.arg(m_fileName, part).arg((out->size + mb - 1) / mb).arg(cap / mb);
         return false;
     }
     return true;
@@ -279,8 +272,7 @@ bool XlsxReader::checkPart(const QString &part, qint64 limit, Part *out, bool *m
 bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
 {
     Part p;
-    if (!checkPart(part, wholePartLimit, &p, missing))
-        return false;
+    if (!checkPart(part, wholePartLimit, &p, missing)) return false;
     ZipFile f{zip_fopen(m_zip, p.name.constData(), ZIP_FL_NOCASE)};
     if (!f.file) {
         m_error = damaged();
@@ -295,8 +287,7 @@ bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
             m_error = damaged();
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out->append(buffer, size_t(n));
     }
     return true;
@@ -316,22 +307,17 @@ std::vector<Relationship> parseRelationships(const std::string &xml)
         std::vector<Relationship> out;
     } state;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        return {};
+    if (!p) return {};
     state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
         auto *s = static_cast<State *>(data);
         s->run([&] {
-            if (std::strcmp(xlsx::localName(name), "Relationship") != 0)
-                return;
+            if (std::strcmp(xlsx::localName(name), "Relationship") != 0) return;
             Relationship r;
-            if (const char *v = xlsx::attribute(atts, "Id"))
-                r.id = v;
-            if (const char *v = xlsx::attribute(atts, "Type"))
-                r.type = v;
-            if (const char *v = xlsx::attribute(atts, "Target"))
-                r.target = v;
+            if (const char *v = xlsx::attribute(atts, "Id")) r.id = v;
+            if (const char *v = xlsx::attribute(atts, "Type")) r.type = v;
+            if (const char *v = xlsx::attribute(atts, "Target")) r.target = v;
             s->out.push_back(std::move(r));
         });
     });
@@ -359,18 +345,15 @@ bool parseWorkbookPart(const std::string &xml, WorkbookPart *out)
     } state;
     state.out = out;
     XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        return false;
+    if (!p) return false;
     state.parser = p;
     XML_SetUserData(p, &state);
     XML_SetStartElementHandler(p, [](void *data, const XML_Char *name, const XML_Char **atts) {
         auto *s = static_cast<State *>(data);
         s->run([&] {
-            if (std::strcmp(xlsx::localName(name), "sheet") != 0)
-                return;
+            if (std::strcmp(xlsx::localName(name), "sheet") != 0) return;
             WorkbookPart::Entry e;
-            if (const char *v = xlsx::attribute(atts, "name"))
-                e.name = oneLine(QString::fromUtf8(v));
+            if (const char *v = xlsx::attribute(atts, "name")) e.name = oneLine(QString::fromUtf8(v));
             for (const char **a = atts; *a; a += 2) {
                 // The relationship id is the namespaced attribute "r:id" (any prefix).
                 if (std::strchr(a[0], ':') && std::strcmp(xlsx::localName(a[0]), "id") == 0)
@@ -395,14 +378,15 @@ bool XlsxReader::open(const QString &path, QString *error)
     m_fileName = QFileInfo(path).fileName();
     m_fileSize = QFileInfo(path).size();
     auto fail = [&](const QString &text) {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return false;
     };
     int code = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!m_zip)
-        return fail(code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? damaged() : workbooktexts::unreadable.arg(m_fileName));
+        return fail(code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
+                        ? damaged()
+                        : workbooktexts::unreadable.arg(m_fileName));
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     std::string xml;
@@ -417,15 +401,13 @@ bool XlsxReader::open(const QString &path, QString *error)
     }
     missing = false;
     if (!readWhole(workbookPart, &xml, &missing)) {
-        if (!missing)
-            return fail(m_error);
+        if (!missing) return fail(m_error);
         return fail(zip_name_locate(m_zip, "[Content_Types].xml", ZIP_FL_NOCASE) < 0
                         ? workbooktexts::notWorkbook.arg(m_fileName)
                         : damaged());
     }
     WorkbookPart wb;
-    if (!parseWorkbookPart(xml, &wb))
-        return fail(damaged());
+    if (!parseWorkbookPart(xml, &wb)) return fail(damaged());
 
     const QString relsPart = QFileInfo(workbookPart).path() + QStringLiteral("/_rels/") +
                              QFileInfo(workbookPart).fileName() + QStringLiteral(".rels");
@@ -449,19 +431,16 @@ bool XlsxReader::open(const QString &path, QString *error)
     for (const WorkbookPart::Entry &e : wb.sheets) {
         const auto it = byId.find(e.relationship);
         // Chart sheets and dialog sheets hold no cells; they are not offered.
-        if (it == byId.end() || !endsWith(it->second->type, "/worksheet"))
-            continue;
+        if (it == byId.end() || !endsWith(it->second->type, "/worksheet")) continue;
         m_sheets.push_back({e.name, partPath(workbookPart, QString::fromStdString(it->second->target))});
     }
-    if (m_sheets.empty() || m_sheets.size() > 65535)
-        return fail(damaged());
+    if (m_sheets.empty() || m_sheets.size() > 65535) return fail(damaged());
     // Every part the reading will inflate is checked now, before the user chooses a sheet.
     Part part;
     if (!m_stringsPart.isEmpty() && !checkPart(m_stringsPart, xlsx::stringsLimit, &part))
         return fail(m_error);
     for (const Sheet &sheet : m_sheets) {
-        if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
-            return fail(m_error);
+        if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part)) return fail(m_error);
     }
     return true;
 }
@@ -470,21 +449,19 @@ bool XlsxReader::open(const QString &path, QString *error)
 
 bool XlsxReader::loadStrings()
 {
-    if (m_stringsLoaded)
-        return true;
+    if (m_stringsLoaded) return true;
     m_stringsLoaded = true;
-    if (m_stringsPart.isEmpty())
-        return true;
+    if (m_stringsPart.isEmpty()) return true;
     Part part;
-    if (!checkPart(m_stringsPart, xlsx::stringsLimit, &part))
-        return false;
+    if (!checkPart(m_stringsPart, xlsx::stringsLimit, &part)) return false;
     ZipPart stream(m_zip, part.name, part.size);
     const xlsx::StringsReading r = xlsx::readStringsPart(stream, &m_strings);
-    if (r.end == xlsx::StringsReading::End::Read)
-        return true;
+    if (r.end == xlsx::StringsReading::End::Read) return true;
     std::vector<QString>().swap(m_strings);
     m_error = r.end == xlsx::StringsReading::End::TooLarge
-                  ? workbooktexts::tooLarge.arg(m_fileName, m_stringsPart).arg(r.memory / mb).arg(xlsx::stringsLimit / mb)
+                  ? workbooktexts::tooLarge.arg(m_fileName, m_stringsPart)
+                        .arg(r.memory / mb)
+                        .arg(xlsx::stringsLimit / mb)
                   : damaged();
     return false;
 }
@@ -507,12 +484,10 @@ bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadPro
         m_error = workbooktexts::sheetDamaged.arg(index + 1);
         return false;
     }
-    if (!loadStrings())
-        return false;
+    if (!loadStrings()) return false;
     const Sheet &sheet = m_sheets[size_t(index)];
     Part part;
-    if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part))
-        return false;
+    if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part)) return false;
     ZipPart stream(m_zip, part.name, part.size);
     const xlsx::SheetReading r = xlsx::readSheetPart(stream, m_strings, sink, progress);
     switch (r.end) {
@@ -528,7 +503,8 @@ bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadPro
         m_error = workbooktexts::tooManyColumns.arg(sheet.name).arg(xlsx::maxColumns);
         return false;
     case xlsx::SheetReading::End::CellTooLong:
-        m_error = workbooktexts::cellTooLong.arg(sheet.name, columnLetters(r.column) + QString::number(r.row));
+        m_error =
+            workbooktexts::cellTooLong.arg(sheet.name, columnLetters(r.column) + QString::number(r.row));
         return false;
     case xlsx::SheetReading::End::Damaged:
     case xlsx::SheetReading::End::GaveUp:
@@ -544,15 +520,12 @@ std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error)
 {
     try {
         auto reader = std::make_unique<XlsxReader>();
-        if (!reader->open(path, error))
-            return nullptr;
+        if (!reader->open(path, error)) return nullptr;
         return reader;
     } catch (const std::bad_alloc &) {
-        if (error)
-            *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
     } catch (const std::exception &) {
-        if (error)
-            *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
+        if (error) *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
     }
     return nullptr;
 }

@@ -40,8 +40,7 @@ enum class Scan {
 //   bool end(std::string_view name);
 //   bool text(const char *data, size_t size); // a piece of character data, never empty
 // Returning false halts the scanning.
-template <typename Handler>
-class Scanner
+template <typename Handler> class Scanner
 {
 public:
     explicit Scanner(Handler &handler) : m_handler(handler) {}
@@ -49,8 +48,7 @@ public:
     // The next bytes of the document; `last` when no more follow.
     Scan feed(const char *data, size_t size, bool last)
     {
-        if (m_state != Scan::Going)
-            return m_state;
+        if (m_state != Scan::Going) return m_state;
         if (!m_carry.empty()) {
             // The token cut at the end of the previous chunk: completed with as little of this
             // chunk as it needs, then the chunk is scanned where it lies.
@@ -63,27 +61,22 @@ public:
                 const Step step = scanOne(m_carry.data(), m_carry.size(), all && last, &used);
                 if (step == Step::Token) {
                     // The carried bytes hold an incomplete token: it ends in this chunk.
-                    if (used < carried)
-                        return giveUp();
+                    if (used < carried) return giveUp();
                     const size_t from = used - carried;
                     m_position += used;
                     m_carry.clear();
-                    if (m_state != Scan::Going)
-                        return m_state;
+                    if (m_state != Scan::Going) return m_state;
                     return scanAll(data + from, size - from, last);
                 }
-                if (step != Step::Short)
-                    return m_state;
+                if (step != Step::Short) return m_state;
                 m_carry.resize(carried);
                 if (!all) {
                     take = std::min(size, take * 2);
                     continue;
                 }
-                if (last)
-                    return giveUp();
+                if (last) return giveUp();
                 m_carry.append(data, size);
-                if (m_carry.size() > maxToken)
-                    return giveUp();
+                if (m_carry.size() > maxToken) return giveUp();
                 return Scan::Going;
             }
         }
@@ -116,24 +109,19 @@ private:
         while (at < size) {
             size_t used = 0;
             const Step step = scanOne(data + at, size - at, last, &used);
-            if (step == Step::Stop)
-                return m_state;
+            if (step == Step::Stop) return m_state;
             if (step == Step::Short) {
-                if (last)
-                    return giveUp();
-                if (size - at > maxToken)
-                    return giveUp();
+                if (last) return giveUp();
+                if (size - at > maxToken) return giveUp();
                 m_carry.assign(data + at, size - at);
                 return Scan::Going;
             }
             at += used;
             m_position += used;
-            if (m_position - m_lastEvent > maxQuiet)
-                return giveUp();
+            if (m_position - m_lastEvent > maxQuiet) return giveUp();
         }
         if (last) {
-            if (m_where != Where::Epilog)
-                return giveUp();
+            if (m_where != Where::Epilog) return giveUp();
             m_state = Scan::Done;
         }
         return m_state;
@@ -155,26 +143,18 @@ private:
     {
         const unsigned c = p[0];
         auto cont = [&](size_t i) { return p + i < e && (p[i] & 0xC0) == 0x80; };
-        if (c >= 0xC2 && c <= 0xDF)
-            return cont(1) ? 2 : 0;
+        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
         if (c >= 0xE0 && c <= 0xEF) {
-            if (!cont(1) || !cont(2))
-                return 0;
-            if (c == 0xE0 && p[1] < 0xA0)
-                return 0; // overlong
-            if (c == 0xED && p[1] >= 0xA0)
-                return 0; // surrogates
-            if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
-                return 0; // U+FFFE, U+FFFF
+            if (!cont(1) || !cont(2)) return 0;
+            if (c == 0xE0 && p[1] < 0xA0) return 0;                  // overlong
+            if (c == 0xED && p[1] >= 0xA0) return 0;                 // surrogates
+            if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0; // U+FFFE, U+FFFF
             return 3;
         }
         if (c >= 0xF0 && c <= 0xF4) {
-            if (!cont(1) || !cont(2) || !cont(3))
-                return 0;
-            if (c == 0xF0 && p[1] < 0x90)
-                return 0;
-            if (c == 0xF4 && p[1] >= 0x90)
-                return 0;
+            if (!cont(1) || !cont(2) || !cont(3)) return 0;
+            if (c == 0xF0 && p[1] < 0x90) return 0;
+            if (c == 0xF4 && p[1] >= 0x90) return 0;
             return 4;
         }
         return 0;
@@ -184,11 +164,11 @@ private:
     // what it holds. False when a character is not allowed.
     struct Holds
     {
-        bool reference = false;   // '&'
+        bool reference = false; // '&'
         bool carriageReturn = false;
-        bool whiteSpace = false;  // \t \n \r
-        bool bracket = false;     // ']'
-        bool less = false;        // '<'
+        bool whiteSpace = false; // \t \n \r
+        bool bracket = false;    // ']'
+        bool less = false;       // '<'
     };
     static bool checkChars(const char *begin, const char *end, Holds *holds)
     {
@@ -198,8 +178,7 @@ private:
             const unsigned c = *p;
             if (c >= 0x80) {
                 const size_t n = utf8Char(p, e);
-                if (n == 0)
-                    return false;
+                if (n == 0) return false;
                 p += n;
                 continue;
             }
@@ -246,14 +225,12 @@ private:
     static const char *reference(const char *p, const char *e, std::string &out)
     {
         const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(e - p)));
-        if (!semi)
-            return nullptr;
+        if (!semi) return nullptr;
         const std::string_view body(p + 1, size_t(semi - p - 1));
         if (body.size() >= 2 && body[0] == '#') {
             uint32_t value = 0;
             if (body[1] == 'x') {
-                if (body.size() == 2)
-                    return nullptr;
+                if (body.size() == 2) return nullptr;
                 for (size_t i = 2; i < body.size(); ++i) {
                     const char c = body[i];
                     uint32_t d;
@@ -266,23 +243,20 @@ private:
                     else
                         return nullptr;
                     value = value * 16 + d;
-                    if (value > 0x10FFFF)
-                        return nullptr;
+                    if (value > 0x10FFFF) return nullptr;
                 }
             } else {
                 for (size_t i = 1; i < body.size(); ++i) {
                     const char c = body[i];
-                    if (c < '0' || c > '9')
-                        return nullptr;
+                    if (c < '0' || c > '9') return nullptr;
                     value = value * 10 + uint32_t(c - '0');
-                    if (value > 0x10FFFF)
-                        return nullptr;
+                    if (value > 0x10FFFF) return nullptr;
                 }
             }
-            const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value < 0xD800) ||
-                                 (value >= 0xE000 && value <= 0xFFFD) || value >= 0x10000;
-            if (!allowed)
-                return nullptr;
+            const bool allowed = value == 0x9 || value == 0xA || value == 0xD ||
+                                 (value >= 0x20 && value < 0xD800) || (value >= 0xE000 && value <= 0xFFFD) ||
+                                 value >= 0x10000;
+            if (!allowed) return nullptr;
             appendUtf8(out, value);
             return semi + 1;
         }
@@ -309,19 +283,18 @@ private:
             const char c = *p;
             if (c == '&') {
                 p = reference(p, e, out);
-                if (!p)
-                    return false;
+                if (!p) return false;
             } else if (c == '\r') {
                 out += attribute ? ' ' : '\n';
                 ++p;
-                if (p < e && *p == '\n')
-                    ++p;
+                if (p < e && *p == '\n') ++p;
             } else if (attribute && (c == '\n' || c == '\t')) {
                 out += ' ';
                 ++p;
             } else {
                 const char *next = p + 1;
-                while (next < e && *next != '&' && *next != '\r' && (!attribute || (*next != '\n' && *next != '\t')))
+                while (next < e && *next != '&' && *next != '\r' &&
+                       (!attribute || (*next != '\n' && *next != '\t')))
                     ++next;
                 out.append(p, size_t(next - p));
                 p = next;
@@ -336,8 +309,7 @@ private:
     {
         const char *near = e - p > 32 ? p + 32 : e;
         for (; p < near; ++p) {
-            if (*p == c)
-                return p;
+            if (*p == c) return p;
         }
         return p < e ? static_cast<const char *>(std::memchr(p, c, size_t(e - p))) : nullptr;
     }
@@ -345,8 +317,7 @@ private:
     static bool same(const char *a, const char *b, size_t n)
     {
         for (size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i])
-                return false;
+            if (a[i] != b[i]) return false;
         }
         return true;
     }
@@ -370,10 +341,8 @@ private:
     {
         while (p + n <= e) {
             const char *q = static_cast<const char *>(std::memchr(p, what[0], size_t(e - p - (n - 1))));
-            if (!q)
-                return nullptr;
-            if (std::memcmp(q, what, n) == 0)
-                return q;
+            if (!q) return nullptr;
+            if (std::memcmp(q, what, n) == 0) return q;
             p = q + 1;
         }
         return nullptr;
@@ -392,36 +361,30 @@ private:
             if (!m_bomChecked) {
                 const size_t k = std::min<size_t>(n, 3);
                 if (std::memcmp(b, bom, k) == 0) {
-                    if (k < 3)
-                        return last ? stop(giveUp()) : Step::Short;
+                    if (k < 3) return last ? stop(giveUp()) : Step::Short;
                     m_bomChecked = true;
                     *used = 3;
                     return Step::Token;
                 }
                 m_bomChecked = true;
             }
-            if (n < 6 && std::memcmp(b, "<?xml ", n) == 0 && !last)
-                return Step::Short;
+            if (n < 6 && std::memcmp(b, "<?xml ", n) == 0 && !last) return Step::Short;
             if (n >= 6 && std::memcmp(b, "<?xml", 5) == 0 && isSpace(static_cast<unsigned char>(b[5]))) {
                 const Step step = declaration(b, e, used);
-                if (step == Step::Token)
-                    m_where = Where::Prolog;
+                if (step == Step::Token) m_where = Where::Prolog;
                 return step;
             }
             m_where = Where::Prolog;
         }
         if (*b != '<') {
-            if (m_where == Where::Content)
-                return text(b, e, last, used);
+            if (m_where == Where::Content) return text(b, e, last, used);
             // Only white space outside the root element.
             const char *p = skipSpace(b, e);
-            if (p == b)
-                return stop(giveUp());
+            if (p == b) return stop(giveUp());
             *used = size_t(p - b);
             return Step::Token;
         }
-        if (n < 2)
-            return Step::Short;
+        if (n < 2) return Step::Short;
         switch (b[1]) {
         case '/':
             return endTag(b, e, used);
@@ -444,29 +407,24 @@ private:
     Step declaration(const char *b, const char *e, size_t *used)
     {
         const char *end = find(b + 5, e, "?>", 2);
-        if (!end)
-            return size_t(e - b) > 1024 ? stop(giveUp()) : Step::Short;
+        if (!end) return size_t(e - b) > 1024 ? stop(giveUp()) : Step::Short;
         const char *p = b + 5;
         auto pseudo = [&](std::string_view name, std::string_view *value) {
             const char *q = skipSpace(p, end);
             if (q == p || size_t(end - q) < name.size() || std::string_view(q, name.size()) != name)
                 return false;
             q = skipSpace(q + name.size(), end);
-            if (q == end || *q != '=')
-                return false;
+            if (q == end || *q != '=') return false;
             q = skipSpace(q + 1, end);
-            if (q == end || (*q != '"' && *q != '\''))
-                return false;
+            if (q == end || (*q != '"' && *q != '\'')) return false;
             const char *close = static_cast<const char *>(std::memchr(q + 1, *q, size_t(end - q - 1)));
-            if (!close)
-                return false;
+            if (!close) return false;
             *value = std::string_view(q + 1, size_t(close - q - 1));
             p = close + 1;
             return true;
         };
         std::string_view value;
-        if (!pseudo("version", &value) || value != "1.0")
-            return stop(giveUp());
+        if (!pseudo("version", &value) || value != "1.0") return stop(giveUp());
         const char *mark = p;
         if (pseudo("encoding", &value)) {
             if (value.size() != 5 || (value[0] | 0x20) != 'u' || (value[1] | 0x20) != 't' ||
@@ -477,13 +435,11 @@ private:
             p = mark;
         }
         if (pseudo("standalone", &value)) {
-            if (value != "yes" && value != "no")
-                return stop(giveUp());
+            if (value != "yes" && value != "no") return stop(giveUp());
         } else {
             p = mark;
         }
-        if (skipSpace(p, end) != end)
-            return stop(giveUp());
+        if (skipSpace(p, end) != end) return stop(giveUp());
         *used = size_t(end + 2 - b);
         return Step::Token;
     }
@@ -492,24 +448,19 @@ private:
     {
         const char *end = findByte(b, e, '<');
         if (!end) {
-            if (!last)
-                return Step::Short;
+            if (!last) return Step::Short;
             return stop(giveUp());
         }
         Holds holds;
-        if (!checkChars(b, end, &holds))
-            return stop(giveUp());
-        if (holds.bracket && find(b, end, "]]>", 3))
-            return stop(giveUp());
+        if (!checkChars(b, end, &holds)) return stop(giveUp());
+        if (holds.bracket && find(b, end, "]]>", 3)) return stop(giveUp());
         *used = size_t(end - b);
         event();
         if (!holds.reference && !holds.carriageReturn)
             return m_handler.text(b, size_t(end - b)) ? Step::Token : stop(Scan::Halted);
         m_scratch.clear();
-        if (!decode(b, end, false, m_scratch))
-            return stop(giveUp());
-        if (m_scratch.empty() || m_handler.text(m_scratch.data(), m_scratch.size()))
-            return Step::Token;
+        if (!decode(b, end, false, m_scratch)) return stop(giveUp());
+        if (m_scratch.empty() || m_handler.text(m_scratch.data(), m_scratch.size())) return Step::Token;
         return stop(Scan::Halted);
     }
 
@@ -517,18 +468,15 @@ private:
     {
         const char *nameEnd = skipName(b + 2, e);
         const char *close = skipSpace(nameEnd, e);
-        if (close == e)
-            return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
-        if (m_where != Where::Content || m_open.empty() || *close != '>')
-            return stop(giveUp());
+        if (close == e) return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
+        if (m_where != Where::Content || m_open.empty() || *close != '>') return stop(giveUp());
         const std::string_view name(b + 2, size_t(nameEnd - b - 2));
         const size_t length = m_open.back();
         if (name.size() != length || !same(m_names.data() + m_names.size() - length, name.data(), length))
             return stop(giveUp());
         m_open.pop_back();
         m_names.resize(m_names.size() - length);
-        if (m_open.empty())
-            m_where = Where::Epilog;
+        if (m_open.empty()) m_where = Where::Epilog;
         *used = size_t(close + 1 - b);
         event();
         return m_handler.end(name) ? Step::Token : stop(Scan::Halted);
@@ -537,23 +485,18 @@ private:
     Step instruction(const char *b, const char *e, size_t *used)
     {
         const char *end = find(b + 2, e, "?>", 2);
-        if (!end)
-            return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
+        if (!end) return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
         const char *target = b + 2;
-        if (target == end || !isNameStart(static_cast<unsigned char>(*target)))
-            return stop(giveUp());
+        if (target == end || !isNameStart(static_cast<unsigned char>(*target))) return stop(giveUp());
         const char *targetEnd = skipName(target, end);
         // "xml" in any case is reserved; the declaration is taken apart above.
         if (targetEnd - target == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
             (target[2] | 0x20) == 'l')
             return stop(giveUp());
-        if (targetEnd != end && !isSpace(static_cast<unsigned char>(*targetEnd)))
-            return stop(giveUp());
+        if (targetEnd != end && !isSpace(static_cast<unsigned char>(*targetEnd))) return stop(giveUp());
         Holds holds;
-        if (!checkChars(targetEnd, end, &holds))
-            return stop(giveUp());
-        if (m_where == Where::Start)
-            m_where = Where::Prolog;
+        if (!checkChars(targetEnd, end, &holds)) return stop(giveUp());
+        if (m_where == Where::Start) m_where = Where::Prolog;
         *used = size_t(end + 2 - b);
         return Step::Token;
     }
@@ -564,31 +507,23 @@ private:
         const size_t n = size_t(e - b);
         if (n >= 4 && std::memcmp(b, "<!--", 4) == 0) {
             const char *dashes = find(b + 4, e, "--", 2);
-            if (!dashes)
-                return n > maxToken ? stop(giveUp()) : Step::Short;
-            if (dashes + 2 == e)
-                return Step::Short;
-            if (dashes[2] != '>')
-                return stop(giveUp());
+            if (!dashes) return n > maxToken ? stop(giveUp()) : Step::Short;
+            if (dashes + 2 == e) return Step::Short;
+            if (dashes[2] != '>') return stop(giveUp());
             Holds holds;
-            if (!checkChars(b + 4, dashes, &holds))
-                return stop(giveUp());
+            if (!checkChars(b + 4, dashes, &holds)) return stop(giveUp());
             *used = size_t(dashes + 3 - b);
             return Step::Token;
         }
         static const char cdata[] = "<![CDATA[";
         if (n >= 9 && std::memcmp(b, cdata, 9) == 0) {
-            if (m_where != Where::Content)
-                return stop(giveUp());
+            if (m_where != Where::Content) return stop(giveUp());
             const char *end = find(b + 9, e, "]]>", 3);
-            if (!end)
-                return n > maxToken ? stop(giveUp()) : Step::Short;
+            if (!end) return n > maxToken ? stop(giveUp()) : Step::Short;
             Holds holds;
-            if (!checkChars(b + 9, end, &holds))
-                return stop(giveUp());
+            if (!checkChars(b + 9, end, &holds)) return stop(giveUp());
             *used = size_t(end + 3 - b);
-            if (end == b + 9)
-                return Step::Token;
+            if (end == b + 9) return Step::Token;
             event();
             const char *data = b + 9;
             size_t size = size_t(end - data);
@@ -597,8 +532,7 @@ private:
                 for (const char *p = data; p < end; ++p) {
                     if (*p == '\r') {
                         m_scratch += '\n';
-                        if (p + 1 < end && p[1] == '\n')
-                            ++p;
+                        if (p + 1 < end && p[1] == '\n') ++p;
                     } else {
                         m_scratch += *p;
                     }
@@ -616,13 +550,10 @@ private:
 
     Step startTag(const char *b, const char *e, size_t *used)
     {
-        if (m_where == Where::Epilog)
-            return stop(giveUp());
+        if (m_where == Where::Epilog) return stop(giveUp());
         const char *p = b + 1;
-        if (p == e)
-            return Step::Short;
-        if (!isNameStart(static_cast<unsigned char>(*p)))
-            return stop(giveUp());
+        if (p == e) return Step::Short;
+        if (!isNameStart(static_cast<unsigned char>(*p))) return stop(giveUp());
         p = skipName(p, e);
         const std::string_view name(b + 1, size_t(p - b - 1));
         Raw *raw = m_raw;
@@ -631,17 +562,14 @@ private:
         bool empty = false;
         for (;;) {
             const char *q = skipSpace(p, e);
-            if (q == e)
-                return shortTag(b, e);
+            if (q == e) return shortTag(b, e);
             if (*q == '>') {
                 p = q + 1;
                 break;
             }
             if (*q == '/') {
-                if (q + 1 == e)
-                    return shortTag(b, e);
-                if (q[1] != '>')
-                    return stop(giveUp());
+                if (q + 1 == e) return shortTag(b, e);
+                if (q[1] != '>') return stop(giveUp());
                 p = q + 2;
                 empty = true;
                 break;
@@ -652,22 +580,16 @@ private:
             q = skipName(q, e);
             const size_t nameLength = size_t(q - attributeName);
             q = skipSpace(q, e);
-            if (q == e)
-                return shortTag(b, e);
-            if (*q != '=')
-                return stop(giveUp());
+            if (q == e) return shortTag(b, e);
+            if (*q != '=') return stop(giveUp());
             q = skipSpace(q + 1, e);
-            if (q == e)
-                return shortTag(b, e);
-            if (*q != '"' && *q != '\'')
-                return stop(giveUp());
+            if (q == e) return shortTag(b, e);
+            if (*q != '"' && *q != '\'') return stop(giveUp());
             const char *value = q + 1;
             const char *close = findByte(value, e, *q);
-            if (!close)
-                return shortTag(b, e);
+            if (!close) return shortTag(b, e);
             Holds holds;
-            if (!checkChars(value, close, &holds) || holds.less)
-                return stop(giveUp());
+            if (!checkChars(value, close, &holds) || holds.less) return stop(giveUp());
             for (int i = 0; i < count; ++i) {
                 if (raw[i].nameLength == nameLength && same(raw[i].name, attributeName, nameLength))
                     return stop(giveUp()); // a repeated attribute
@@ -678,8 +600,7 @@ private:
             if (holds.reference || holds.whiteSpace) {
                 a.value = nullptr;
                 a.offset = m_values.size();
-                if (!decode(value, close, true, m_values))
-                    return stop(giveUp());
+                if (!decode(value, close, true, m_values)) return stop(giveUp());
                 a.length = m_values.size() - a.offset;
             } else {
                 a.value = value;
@@ -687,23 +608,19 @@ private:
             }
             p = close + 1;
         }
-        if (!empty && m_open.size() == maxDepth)
-            return stop(giveUp());
+        if (!empty && m_open.size() == maxDepth) return stop(giveUp());
         Attribute *attributes = m_attributes;
         for (int i = 0; i < count; ++i) {
             attributes[i].name = std::string_view(raw[i].name, raw[i].nameLength);
-            attributes[i].value = std::string_view(raw[i].value ? raw[i].value : m_values.data() + raw[i].offset,
-                                                   raw[i].length);
+            attributes[i].value = std::string_view(
+                raw[i].value ? raw[i].value : m_values.data() + raw[i].offset, raw[i].length);
         }
         *used = size_t(p - b);
         event();
-        if (m_where != Where::Content)
-            m_where = Where::Content;
+        if (m_where != Where::Content) m_where = Where::Content;
         if (empty) {
-            if (m_open.empty())
-                m_where = Where::Epilog;
-            if (!m_handler.start(name, attributes, count) || !m_handler.end(name))
-                return stop(Scan::Halted);
+            if (m_open.empty()) m_where = Where::Epilog;
+            if (!m_handler.start(name, attributes, count) || !m_handler.end(name)) return stop(Scan::Halted);
             return Step::Token;
         }
         m_open.push_back(name.size());
@@ -711,7 +628,10 @@ private:
         return m_handler.start(name, attributes, count) ? Step::Token : stop(Scan::Halted);
     }
 
-    Step shortTag(const char *b, const char *e) { return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short; }
+    Step shortTag(const char *b, const char *e)
+    {
+        return size_t(e - b) > maxToken ? stop(giveUp()) : Step::Short;
+    }
 
     // A start tag's attributes as found: values needing work are written to m_values, and the
     // views are made once it stops growing.
@@ -732,8 +652,8 @@ private:
     std::string m_carry;
     std::string m_scratch;
     std::string m_values;
-    std::string m_names;         // the open elements' names, one after another
-    std::vector<size_t> m_open;  // their lengths
+    std::string m_names;        // the open elements' names, one after another
+    std::vector<size_t> m_open; // their lengths
     uint64_t m_position = 0;
     uint64_t m_lastEvent = 0;
 };

@@ -21,8 +21,7 @@ namespace {
 Notice failure(const QString &path, const QString &reason)
 {
     QString text = QStringLiteral("导出失败,文件无法写入:\n%1").arg(QDir::toNativeSeparators(path));
-    if (!reason.isEmpty())
-        text += QStringLiteral("\n") + reason;
+    if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
     text += QStringLiteral("\n请确认文件没有被其他程序打开,并且有写入权限.");
     return Notice::warning(text, exporttexts::failedTitle);
 }
@@ -48,22 +47,18 @@ ExportResult writeCsv(const TableRows &table, const QString &path)
 {
     ReplacementFile file(path);
     // The byte-order mark lets spreadsheet programs recognise UTF-8 Chinese text.
-    if (!file.open() || !file.write(QByteArray("\xEF\xBB\xBF")))
-        return fail(path, file.errorString());
+    if (!file.open() || !file.write(QByteArray("\xEF\xBB\xBF"))) return fail(path, file.errorString());
     QString pending;
     for (int r = 0; r < table.rowCount; ++r) {
         const auto row = table.row(r);
-        if (!row)
-            return fail(path, row.error());
+        if (!row) return fail(path, row.error());
         pending += csvLine(*row, table.columnCount);
         if (pending.size() >= 1 << 16 || r + 1 == table.rowCount) {
-            if (!file.write(pending.toUtf8()))
-                return fail(path, file.errorString());
+            if (!file.write(pending.toUtf8())) return fail(path, file.errorString());
             pending.clear();
         }
     }
-    if (!file.finishWriting() || !file.commit())
-        return fail(path, file.errorString());
+    if (!file.finishWriting() || !file.commit()) return fail(path, file.errorString());
     return success(path);
 }
 
@@ -98,8 +93,7 @@ void giveBackForeignLines(const std::string &captured)
         size_t end = captured.find('\n', start);
         end = end == std::string::npos ? captured.size() : end + 1;
         const std::string_view line(captured.data() + start, end - start);
-        if (line.rfind("[ERROR]", 0) != 0 && line.rfind("[WARNING]", 0) != 0)
-            foreign.append(line);
+        if (line.rfind("[ERROR]", 0) != 0 && line.rfind("[WARNING]", 0) != 0) foreign.append(line);
         start = end;
     }
     platform::writeStandardError(foreign);
@@ -111,8 +105,7 @@ lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QStr
     lxw_workbook_options options{};
     options.constant_memory = 1; // rows are written in order; keeps memory flat for big grades
     lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
-    if (!workbook)
-        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    if (!workbook) return LXW_ERROR_MEMORY_MALLOC_FAILED;
     const QByteArray sheetName = exporttexts::sheetName.toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -132,14 +125,12 @@ lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QStr
                 error = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.toDouble(), nullptr);
             } else {
                 const QString text = cellText(cell);
-                if (text.isEmpty())
-                    continue;
+                if (text.isEmpty()) continue;
                 // A cell holds at most 32767 characters.
                 const QByteArray bytes = text.left(32767).toUtf8();
                 error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), bytes.constData(), nullptr);
             }
-            if (error != LXW_NO_ERROR)
-                break;
+            if (error != LXW_NO_ERROR) break;
         }
     }
     const lxw_error closed = workbook_close(workbook);
@@ -149,15 +140,12 @@ lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QStr
 ExportResult writeXlsx(const TableRows &table, const QString &path)
 {
     const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return fail(path, QStringLiteral("文件夹不存在."));
-    if (target.exists() && !target.isFile())
-        return fail(path, QString());
+    if (!target.absoluteDir().exists()) return fail(path, QStringLiteral("文件夹不存在."));
+    if (target.exists() && !target.isFile()) return fail(path, QString());
 
     // Written beside the target under a temporary name, then renamed over it.
     ReplacementFile file(target.absoluteFilePath());
-    if (!file.open())
-        return fail(path, file.errorString());
+    if (!file.open()) return fail(path, file.errorString());
     file.releaseForWriter();
     lxw_error error;
     QString readError;
@@ -166,12 +154,9 @@ ExportResult writeXlsx(const TableRows &table, const QString &path)
         error = writeWorkbook(table, QFile::encodeName(file.temporaryPath()), &readError);
         giveBackForeignLines(capture.finish());
     }
-    if (!readError.isEmpty())
-        return fail(path, readError);
-    if (error != LXW_NO_ERROR)
-        return fail(path, reasonOf(error));
-    if (!file.finishWriting() || !file.commit())
-        return fail(path, file.errorString());
+    if (!readError.isEmpty()) return fail(path, readError);
+    if (error != LXW_NO_ERROR) return fail(path, reasonOf(error));
+    if (!file.finishWriting() || !file.commit()) return fail(path, file.errorString());
     return success(path);
 }
 
@@ -187,8 +172,7 @@ QString exportPath(const QString &chosen)
     if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
         chosen.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return chosen;
-    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        return chosen + QLatin1Char('x');
+    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return chosen + QLatin1Char('x');
     return chosen + QStringLiteral(".xlsx");
 }
 
@@ -235,8 +219,7 @@ ExportResult exportTable(const TableRows &table, const QString &path)
 
 ExportResult exportTable(const TableRows &table, const QString &path, ExportFormat format)
 {
-    if (path.isEmpty())
-        return fail(path, QString());
+    if (path.isEmpty()) return fail(path, QString());
     return format == ExportFormat::Csv ? writeCsv(table, path) : writeXlsx(table, path);
 }
 

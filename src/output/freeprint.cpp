@@ -35,20 +35,22 @@ int indexIn(const QString &text, int first, int last, int fallback)
     return ok && v >= first && v <= last ? v : fallback;
 }
 
-QString flag(bool on) { return on ? printtexts::yes : printtexts::no; }
+QString flag(bool on)
+{
+    return on ? printtexts::yes : printtexts::no;
+}
 
 const QStringList nameColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
                                  QStringLiteral("姓名")};
-const QStringList identityColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
-                                     QStringLiteral("考号"), QStringLiteral("姓名")};
+const QStringList identityColumns = {QStringLiteral("成绩名称"), QStringLiteral("班级"),
+                                     QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名")};
 
 } // namespace
 
 QString printSettingsPath(const QString &programDirectory)
 {
     QString dir = programDirectory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir + printtexts::settingsFile;
 }
 
@@ -58,8 +60,7 @@ PrintOptions loadPrintOptions(const QString &path)
     const IniFile ini(path);
     const QStringList keys = ini.keys(printtexts::section);
     auto read = [&](const QString &k, QString &target) {
-        if (keys.contains(k))
-            target = ini.value(printtexts::section, k);
+        if (keys.contains(k)) target = ini.value(printtexts::section, k);
     };
     read(key::title, o.title);
     read(key::font, o.titleFont);
@@ -83,8 +84,7 @@ PrintOptions loadPrintOptions(const QString &path)
 bool savePrintOptions(const QString &path, const PrintOptions &o)
 {
     IniFile ini(path);
-    if (!o.saveSettings)
-        return ini.setValue(printtexts::section, key::save, printtexts::no);
+    if (!o.saveSettings) return ini.setValue(printtexts::section, key::save, printtexts::no);
     const int style = o.lineStyle >= 1 && o.lineStyle <= 4 ? o.lineStyle : 1;
     return ini.setValues(printtexts::section, {
                                                   {key::title, o.title.trimmed()},
@@ -106,11 +106,9 @@ bool savePrintOptions(const QString &path, const PrintOptions &o)
 QList<bool> restoreColumnChoice(const QString &stored, int count)
 {
     QList<bool> checked(qMax(0, count), true);
-    if (stored.isEmpty())
-        return checked;
+    if (stored.isEmpty()) return checked;
     const QStringList parts = stored.split(QLatin1Char(','));
-    if (parts.size() != count)
-        return checked;
+    if (parts.size() != count) return checked;
     for (int i = 0; i < count; ++i)
         checked[i] = parts[i] != QLatin1String("0");
     return checked;
@@ -132,8 +130,7 @@ QString reportTitle(const QString &exam, const QString &pageCaption)
 int boxNumber(const QString &text)
 {
     const double v = textToNumber(text);
-    if (!(v > -2e9 && v < 2e9))
-        return 0;
+    if (!(v > -2e9 && v < 2e9)) return 0;
     return int(v); // toward zero
 }
 
@@ -175,7 +172,8 @@ void placeTitle(ReportTable &t, int span, const QString &title)
 
 // Row 5 holds the headings: the serial column first when asked for; the name columns are 5 mm
 // wider.
-void placeHeadings(ReportTable &t, const QList<Cell> &header, const QList<int> &columns, const PrintOptions &o)
+void placeHeadings(ReportTable &t, const QList<Cell> &header, const QList<int> &columns,
+                   const PrintOptions &o)
 {
     const int W = boxNumber(o.columnWidth);
     const int span = int(columns.size()) + (o.serial ? 1 : 0);
@@ -186,8 +184,7 @@ void placeHeadings(ReportTable &t, const QList<Cell> &header, const QList<int> &
             heading = printtexts::serialHeading;
         } else {
             heading = cellText(header.value(columns[k - (o.serial ? 3 : 2)]));
-            if (nameColumns.contains(heading))
-                width = W + 50;
+            if (nameColumns.contains(heading)) width = W + 50;
         }
         t.setText(5, k, heading);
         t.setColumnWidths(k, 1, width);
@@ -203,12 +200,10 @@ void placeRows(ReportTable &t, const TableRows &source, const QList<int> &column
     t.appendSourceRows(dataRows, boxNumber(o.rowHeight), 2,
                        [read = source.row, columns, serial = o.serial](int i) -> Result<QStringList> {
                            const Result<QList<Cell>> row = read(i + 1);
-                           if (!row)
-                               return row.failure();
+                           if (!row) return row.failure();
                            QStringList texts;
                            texts.reserve(columns.size() + 1);
-                           if (serial)
-                               texts.append(QString::number(i + 1));
+                           if (serial) texts.append(QString::number(i + 1));
                            for (int c : columns)
                                texts.append(cellText(row->value(c)));
                            return texts;
@@ -227,8 +222,7 @@ void applyPageSettings(ReportTable &t, const PrintOptions &o, int totalWidth)
     s.rightMargin = 100;
     s.bottomMargin = 100;
     s.pageNumberPosition = 5;
-    if (!o.rowsPerPage.trimmed().isEmpty())
-        s.rowsPerPage = qMax(0, boxNumber(o.rowsPerPage));
+    if (!o.rowsPerPage.trimmed().isEmpty()) s.rowsPerPage = qMax(0, boxNumber(o.rowsPerPage));
     t.setPrintSettings(s);
     if (t.printablePageWidth() < totalWidth) {
         s.scale = -1;
@@ -300,8 +294,9 @@ int fitToContent(ReportTable &t, int span)
     }
     for (int r : {3, 5}) {
         const ReportCell &cell = t.format(r, 2);
-        const TextExtent line = reportTextExtent(QStringLiteral("0"), cell.fontName, cell.fontAttributes,
-                                                 cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
+        const TextExtent line =
+            reportTextExtent(QStringLiteral("0"), cell.fontName, cell.fontAttributes,
+                             cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight);
         const int needed = int(std::ceil(line.height + reportLineWidth));
         if (r == 3) {
             if (t.rowHeight(3) < needed) t.setRowHeights(3, 1, needed);
@@ -334,7 +329,8 @@ ReportBuild buildReport(const TableRows &source, const QList<int> &columns, cons
         out.notice = Notice::info(printtexts::noColumns, printtexts::noColumnsTitle);
         return out;
     }
-    const Result<QList<Cell>> header = source.rowCount > 0 ? source.row(0) : Result<QList<Cell>>(QList<Cell>());
+    const Result<QList<Cell>> header =
+        source.rowCount > 0 ? source.row(0) : Result<QList<Cell>>(QList<Cell>());
     if (!header) {
         out.notice = Notice::warning(header.error(), printtexts::readFailedTitle);
         return out;
@@ -381,7 +377,8 @@ ReportBuild buildReport(const CellTable &source, const QList<int> &columns, cons
     return buildReport(heldRows(source), columns, o);
 }
 
-PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount, const std::optional<QString> &derivedTitle)
+PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount,
+                          const std::optional<QString> &derivedTitle)
 {
     PrintSetup setup;
     setup.options = loadPrintOptions(settingsPath);
@@ -417,7 +414,8 @@ ReportBuild buildPageReport(const CellTable &source, const PrintSetup &setup)
 ReportBuild pageReport(const TableRows &source, const QString &settingsPath, const QString &exam,
                        const QString &pageCaption)
 {
-    return buildPageReport(source, loadPrintSetup(settingsPath, source.columnCount, reportTitle(exam, pageCaption)));
+    return buildPageReport(source,
+                           loadPrintSetup(settingsPath, source.columnCount, reportTitle(exam, pageCaption)));
 }
 
 ReportBuild pageReport(const CellTable &source, const QString &settingsPath, const QString &exam,

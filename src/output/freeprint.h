@@ -28,9 +28,9 @@ inline const QString readFailedTitle = QStringLiteral("失败");
 inline const QString yes = QStringLiteral("真");
 inline const QString no = QStringLiteral("假");
 // Paper items as the paper list shows them; item i has the paper value i + 1.
-inline const QStringList paperItems = {QStringLiteral("#A3纸"), QStringLiteral("#A4纸"), QStringLiteral("#A5纸"),
-                                       QStringLiteral("#B4纸"), QStringLiteral("#B5纸"), QStringLiteral("#四开"),
-                                       QStringLiteral("#十六开"), QStringLiteral("#三十二开")};
+inline const QStringList paperItems = {
+    QStringLiteral("#A3纸"), QStringLiteral("#A4纸"), QStringLiteral("#A5纸"),   QStringLiteral("#B4纸"),
+    QStringLiteral("#B5纸"), QStringLiteral("#四开"), QStringLiteral("#十六开"), QStringLiteral("#三十二开")};
 inline const QStringList orientationItems = {QStringLiteral("#纵向"), QStringLiteral("#横向")};
 } // namespace printtexts
 
@@ -38,19 +38,19 @@ inline const QStringList orientationItems = {QStringLiteral("#纵向"), QStringL
 // read as numbers only when the report is built.
 struct PrintOptions
 {
-    QString title = printtexts::defaultTitle;          // 标题
-    QString titleFont = printtexts::defaultTitleFont;  // 字体: font name "," size
-    int paperIndex = 1;                                // 纸型: 0-based item, 1 = A4
-    int orientationIndex = 1;                          // 打印方向: 0 portrait, 1 landscape
-    QString rowsPerPage = QStringLiteral("25");        // 行数
-    int lineStyle = 1;                                 // 线型: 1 … 4
-    QString rowHeight = QStringLiteral("60");          // 调整行高
-    QString columnWidth = QStringLiteral("100");       // 调整列宽
-    QString fontSize = QStringLiteral("42");           // 字体大小
-    bool serial = false;                               // 是否序号
-    bool saveSettings = false;                         // 保存配置
-    bool selectAll = false;                            // 全选
-    QString fields;                                    // 打印字段: "1,1,0,1"
+    QString title = printtexts::defaultTitle;         // 标题
+    QString titleFont = printtexts::defaultTitleFont; // 字体: font name "," size
+    int paperIndex = 1;                               // 纸型: 0-based item, 1 = A4
+    int orientationIndex = 1;                         // 打印方向: 0 portrait, 1 landscape
+    QString rowsPerPage = QStringLiteral("25");       // 行数
+    int lineStyle = 1;                                // 线型: 1 … 4
+    QString rowHeight = QStringLiteral("60");         // 调整行高
+    QString columnWidth = QStringLiteral("100");      // 调整列宽
+    QString fontSize = QStringLiteral("42");          // 字体大小
+    bool serial = false;                              // 是否序号
+    bool saveSettings = false;                        // 保存配置
+    bool selectAll = false;                           // 全选
+    QString fields;                                   // 打印字段: "1,1,0,1"
 };
 
 QString printSettingsPath(const QString &programDirectory);
@@ -97,7 +97,8 @@ struct PrintSetup
     PrintOptions options;
     QList<bool> columns; // one per column of the table, true when checked
 };
-PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount, const std::optional<QString> &derivedTitle);
+PrintSetup loadPrintSetup(const QString &settingsPath, int columnCount,
+                          const std::optional<QString> &derivedTitle);
 PrintSetup loadPrintSetup(const QString &settingsPath, const CellTable &source,
                           const std::optional<QString> &derivedTitle);
 // The checked columns' indexes, in order.

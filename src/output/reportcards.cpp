@@ -23,14 +23,16 @@ namespace {
 
 std::optional<double> scoreOf(const Cell &cell)
 {
-    if (!cellIsNumber(cell))
-        return std::nullopt;
+    if (!cellIsNumber(cell)) return std::nullopt;
     return cell.toDouble();
 }
 
 // A student is the same student in every exam when class and name agree, as the tree and the rank
 // line chart take them.
-QString studentKey(const QString &cls, const QString &name) { return cls + QChar(0x1f) + name; }
+QString studentKey(const QString &cls, const QString &name)
+{
+    return cls + QChar(0x1f) + name;
+}
 
 // The 总分 column the trend follows, or the first subject in a grade without one.
 int trendColumn(const QStringList &subjects)
@@ -50,8 +52,7 @@ struct ExamValues
 Result<ExamValues> readExam(ScoreStore &store, const QString &exam)
 {
     auto view = loadSelectionView(store, Selection::grade(exam));
-    if (!view)
-        return view.failure();
+    if (!view) return view.failure();
     ExamValues e;
     e.grid = std::move(view->scores.table);
     e.subjects = view->subjectList;
@@ -77,8 +78,7 @@ std::optional<double> average(const QList<std::optional<double>> &values, const 
             sum += *values[r];
             ++n;
         }
-    if (n == 0)
-        return std::nullopt;
+    if (n == 0) return std::nullopt;
     return roundTo(sum / n, 2);
 }
 
@@ -87,50 +87,41 @@ std::optional<double> average(const QList<std::optional<double>> &values, const 
 Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOptions &options,
                                        const ReportProgress &progress)
 {
-    if (options.className.isEmpty())
-        return fail(reportcardtexts::noClass);
+    if (options.className.isEmpty()) return fail(reportcardtexts::noClass);
     const auto lists = loadGradeLists(store);
-    if (!lists)
-        return lists.failure();
+    if (!lists) return lists.failure();
     const QStringList &exams = lists->examList;
-    if (exams.isEmpty())
-        return fail(reportcardtexts::noScores);
+    if (exams.isEmpty()) return fail(reportcardtexts::noScores);
     const QString exam = options.exam.isEmpty() ? exams.last() : options.exam;
-    if (!exams.contains(exam))
-        return fail(sliptexts::unknownExam.arg(exam));
+    if (!exams.contains(exam)) return fail(sliptexts::unknownExam.arg(exam));
 
     const int steps = int(exams.size()) + 1;
     int step = 0;
     auto advance = [&] {
-        if (progress)
-            progress(++step, steps);
+        if (progress) progress(++step, steps);
     };
 
     const auto chosen = readExam(store, exam);
-    if (!chosen)
-        return chosen.failure();
+    if (!chosen) return chosen.failure();
     advance();
     const ExamValues &e = *chosen;
     const int rows = e.grid.dataRowCount();
-    if (rows == 0)
-        return fail(sliptexts::unknownExam.arg(exam));
+    if (rows == 0) return fail(sliptexts::unknownExam.arg(exam));
 
     QList<int> classRows, everyRow;
     for (int r = 0; r < rows; ++r) {
         everyRow << r;
-        if (e.grid.text(r + 1, layout::ClassAt) == options.className)
-            classRows << r;
+        if (e.grid.text(r + 1, layout::ClassAt) == options.className) classRows << r;
     }
-    if (classRows.isEmpty())
-        return fail(sliptexts::unknownClass.arg(exam, options.className));
+    if (classRows.isEmpty()) return fail(sliptexts::unknownClass.arg(exam, options.className));
     QList<int> cardRows;
     for (int r : classRows)
-        if (options.student.isEmpty() || e.grid.text(r + 1, layout::NameAt) == options.student)
-            cardRows << r;
+        if (options.student.isEmpty() || e.grid.text(r + 1, layout::NameAt) == options.student) cardRows << r;
     if (cardRows.isEmpty())
         return fail(reportcardtexts::unknownStudent.arg(exam, options.className, options.student));
     std::stable_sort(cardRows.begin(), cardRows.end(), [&](int a, int b) {
-        return studentNumberBefore(e.grid.text(a + 1, layout::NumberAt), e.grid.text(b + 1, layout::NumberAt));
+        return studentNumberBefore(e.grid.text(a + 1, layout::NumberAt),
+                                   e.grid.text(b + 1, layout::NumberAt));
     });
 
     ReportCardSet set;
@@ -140,12 +131,10 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
     set.examLabels = exams;
     const int n = int(e.subjects.size());
     const auto storedRule = loadLevelRule(GradeSettings(store));
-    if (!storedRule)
-        return storedRule.failure();
+    if (!storedRule) return storedRule.failure();
     const LevelRule &rule = *storedRule;
     const auto fullMarks = loadFullMarkTable(GradeSettings(store), n);
-    if (!fullMarks)
-        return fullMarks.failure();
+    if (!fullMarks) return fullMarks.failure();
     auto fullMarkOf = [&](int s) { return s < fullMarks->size() ? (*fullMarks)[s] : 0.0; };
     set.letters = rule.letters;
 
@@ -160,8 +149,7 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
             levels[s] = columnLevels(rule, e.values[s], fullMarkOf(s));
             counts[s] = QList<int>(rule.letters.size(), 0);
             for (int r : classRows)
-                if (levels[s][r])
-                    ++counts[s][int(rule.letters.indexOf(*levels[s][r]))];
+                if (levels[s][r]) ++counts[s][int(rule.letters.indexOf(*levels[s][r]))];
         } else {
             classAverages[s] = average(e.values[s], classRows);
             gradeAverages[s] = average(e.values[s], everyRow);
@@ -177,40 +165,34 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
         std::optional<ExamValues> other;
         if (exams[x] != exam) {
             auto read = readExam(store, exams[x]);
-            if (!read)
-                return read.failure();
+            if (!read) return read.failure();
             other = std::move(*read);
             advance();
         }
         const ExamValues &ev = other ? *other : e;
         const int column = trendColumn(ev.subjects);
-        if (column < 0)
-            continue;
+        if (column < 0) continue;
         const QList<std::optional<double>> &values = ev.values[column];
         QList<std::optional<int>> points(values.size());
         if (options.levelsOnly) {
             const QList<std::optional<QString>> lv = columnLevels(rule, values, fullMarkOf(column));
             for (qsizetype r = 0; r < lv.size(); ++r)
-                if (lv[r])
-                    points[r] = int(rule.letters.indexOf(*lv[r]));
+                if (lv[r]) points[r] = int(rule.letters.indexOf(*lv[r]));
         } else {
             std::vector<double> present;
             for (const auto &v : values)
-                if (v)
-                    present.push_back(*v);
+                if (v) present.push_back(*v);
             const std::vector<int> ranks = competitionRanks(present);
             std::size_t p = 0;
             for (qsizetype r = 0; r < values.size(); ++r)
-                if (values[r])
-                    points[r] = ranks[p++];
+                if (values[r]) points[r] = ranks[p++];
             set.trendDepth = std::max(set.trendDepth, int(present.size()));
         }
         for (qsizetype r = 0; r < values.size(); ++r) {
-            if (!points[r] || ev.grid.text(int(r) + 1, layout::ClassAt) != options.className)
-                continue;
-            const auto it = wanted.constFind(studentKey(options.className, ev.grid.text(int(r) + 1, layout::NameAt)));
-            if (it != wanted.constEnd())
-                trends[*it][x] = points[r];
+            if (!points[r] || ev.grid.text(int(r) + 1, layout::ClassAt) != options.className) continue;
+            const auto it =
+                wanted.constFind(studentKey(options.className, ev.grid.text(int(r) + 1, layout::NameAt)));
+            if (it != wanted.constEnd()) trends[*it][x] = points[r];
         }
     }
 
@@ -257,7 +239,10 @@ QFont cardFont(double pixelHeight, bool bold = false)
     return font;
 }
 
-QString valueText(const std::optional<double> &v) { return v ? numberText(*v) : QString(); }
+QString valueText(const std::optional<double> &v)
+{
+    return v ? numberText(*v) : QString();
+}
 
 class CardPainter
 {
@@ -269,7 +254,8 @@ public:
         const double width = kPageWidth - 2 * kMargin;
         p.setPen(Qt::black);
         p.setFont(cardFont(6.5 * u, true));
-        p.drawText(rect(kMargin, kMargin, width, 12), Qt::AlignCenter, reportcardtexts::title.arg(set.grade, set.exam));
+        p.drawText(rect(kMargin, kMargin, width, 12), Qt::AlignCenter,
+                   reportcardtexts::title.arg(set.grade, set.exam));
         p.setFont(cardFont(4.0 * u));
         p.drawText(rect(kMargin, 30, width, 8), Qt::AlignCenter,
                    reportcardtexts::identity.arg(card.className, card.name, card.number));
@@ -285,7 +271,8 @@ private:
     void cellText(const QRectF &r, const QString &text, Qt::Alignment align = Qt::AlignCenter)
     {
         // Glyphs at the printer's size can come out a little wider than measured: never clip them.
-        p.drawText(r.adjusted(1.5 * u, 0, -1.5 * u, 0), align.toInt() | Qt::AlignVCenter | Qt::TextDontClip, text);
+        p.drawText(r.adjusted(1.5 * u, 0, -1.5 * u, 0), align.toInt() | Qt::AlignVCenter | Qt::TextDontClip,
+                   text);
     }
 
     double paintTable(const ReportCard &card, double width)
@@ -293,11 +280,12 @@ private:
         QStringList header;
         QList<double> widths;
         if (set.levelsOnly) {
-            header = {reportcardtexts::subjectHeader, reportcardtexts::levelHeader, reportcardtexts::distributionHeader};
+            header = {reportcardtexts::subjectHeader, reportcardtexts::levelHeader,
+                      reportcardtexts::distributionHeader};
             widths = {44, 30, width - 74};
         } else {
-            header = {reportcardtexts::subjectHeader, reportcardtexts::scoreHeader, reportcardtexts::classAverageHeader,
-                      reportcardtexts::gradeAverageHeader};
+            header = {reportcardtexts::subjectHeader, reportcardtexts::scoreHeader,
+                      reportcardtexts::classAverageHeader, reportcardtexts::gradeAverageHeader};
             widths = {44, 40, 45, width - 129};
         }
         // A grade with many subjects keeps the table above the chart.
@@ -309,8 +297,7 @@ private:
             p.setFont(cardFont(fontMm * u, heading));
             for (qsizetype c = 0; c < widths.size(); ++c) {
                 const QRectF r = rect(x, y, widths[c], row);
-                if (heading)
-                    p.fillRect(r, QColor(235, 235, 235));
+                if (heading) p.fillRect(r, QColor(235, 235, 235));
                 p.setPen(QPen(Qt::black, 0.25 * u));
                 p.drawRect(r);
                 const bool wide = set.levelsOnly && c == 2 && !heading;
@@ -326,10 +313,13 @@ private:
                 for (qsizetype k = 0; k < set.letters.size(); ++k)
                     parts << set.letters[k] + QLatin1Char(' ') +
                                  reportcardtexts::count.arg(r.levelCounts.value(k));
-                paintRow({r.subject, r.level.value_or(QString()), r.level ? parts.join(QStringLiteral("    ")) : QString()},
+                paintRow({r.subject, r.level.value_or(QString()),
+                          r.level ? parts.join(QStringLiteral("    ")) : QString()},
                          false);
             } else {
-                paintRow({r.subject, valueText(r.score), valueText(r.classAverage), valueText(r.gradeAverage)}, false);
+                paintRow(
+                    {r.subject, valueText(r.score), valueText(r.classAverage), valueText(r.gradeAverage)},
+                    false);
             }
         }
         return y;
@@ -372,8 +362,7 @@ private:
             }
         } else {
             axisLabel(1, QStringLiteral("1"));
-            if (set.trendDepth > 1)
-                axisLabel(set.trendDepth, QString::number(set.trendDepth));
+            if (set.trendDepth > 1) axisLabel(set.trendDepth, QString::number(set.trendDepth));
         }
         // Long exam names (2026学年第一学期期中考试) wrap within their column; many exams make
         // narrow columns, where the names keep their first two lines.
@@ -390,13 +379,13 @@ private:
             }
             const QPointF point(xOf(i), yOf(*card.trend[i]));
             p.setPen(line);
-            if (previous)
-                p.drawLine(*previous, point);
+            if (previous) p.drawLine(*previous, point);
             p.setBrush(QColor(30, 80, 160));
             p.drawEllipse(point, 1.1 * u, 1.1 * u);
             p.setBrush(Qt::NoBrush);
             p.setPen(Qt::black);
-            const QString text = set.levelsOnly ? set.letters.value(*card.trend[i]) : QString::number(*card.trend[i]);
+            const QString text =
+                set.levelsOnly ? set.letters.value(*card.trend[i]) : QString::number(*card.trend[i]);
             // Beside the point, below it when the point is at the top.
             const double dy = point.y() - plot.top() < 6 * u ? 1.5 * u : -6.5 * u;
             p.drawText(QRectF(point.x() - 10 * u, point.y() + dy, 20 * u, 5 * u), Qt::AlignCenter, text);
@@ -408,7 +397,8 @@ private:
     {
         p.setPen(Qt::black);
         p.setFont(cardFont(4.2 * u, true));
-        p.drawText(rect(kMargin, kRemarkTop, width, 7), Qt::AlignLeft | Qt::AlignVCenter, reportcardtexts::remark);
+        p.drawText(rect(kMargin, kRemarkTop, width, 7), Qt::AlignLeft | Qt::AlignVCenter,
+                   reportcardtexts::remark);
         p.setPen(QPen(Qt::black, 0.25 * u));
         double y = kRemarkTop + 7 + kRuleGap;
         for (int i = 0; i < 3; ++i, y += kRuleGap)
@@ -427,7 +417,9 @@ private:
 
 Status writeReportCardsPdf(const ReportCardSet &set, const QString &path, const ReportProgress &progress)
 {
-    auto paintPage = [&](QPainter &p, int page, double unit) { CardPainter(p, set, unit).paint(set.cards[page]); };
+    auto paintPage = [&](QPainter &p, int page, double unit) {
+        CardPainter(p, set, unit).paint(set.cards[page]);
+    };
     return writeA4Pdf(path, reportcardtexts::title.arg(set.grade, set.exam), int(set.cards.size()), paintPage,
                       sliptexts::pdfFailed, progress);
 }

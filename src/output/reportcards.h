@@ -72,9 +72,9 @@ struct ReportCardSet
     QString grade; // the grade's name: its database file without the suffix
     QString exam;
     bool levelsOnly = false;
-    QStringList letters;    // the level rule's letters, best first
-    QStringList examLabels; // every exam of the grade, in the grade's order
-    int trendDepth = 1;     // the lowest rank any exam has (the chart's foot)
+    QStringList letters;     // the level rule's letters, best first
+    QStringList examLabels;  // every exam of the grade, in the grade's order
+    int trendDepth = 1;      // the lowest rank any exam has (the chart's foot)
     QList<ReportCard> cards; // by 学号
     QStringList notices;     // e.g. a subject that gets no level for want of a full mark
 };
@@ -88,6 +88,7 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
                                        const ReportProgress &progress = {});
 
 // Writes one page per card (the file replaced only when complete).
-Status writeReportCardsPdf(const ReportCardSet &set, const QString &path, const ReportProgress &progress = {});
+Status writeReportCardsPdf(const ReportCardSet &set, const QString &path,
+                           const ReportProgress &progress = {});
 
 } // namespace marqivo

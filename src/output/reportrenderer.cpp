@@ -5,13 +5,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <array>
-#include <unordered_map>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <array>
+#include <unordered_map>
 
 namespace marqivo {
 
@@ -21,8 +21,7 @@ constexpr double kLineWidth = reportLineWidth;
 
 Qt::Alignment alignmentFlags(int alignment)
 {
-    if (alignment < 1 || alignment > 9)
-        alignment = 4;
+    if (alignment < 1 || alignment > 9) alignment = 4;
     const int v = (alignment - 1) / 3, h = (alignment - 1) % 3;
     const Qt::Alignment horizontal = h == 0 ? Qt::AlignLeft : h == 1 ? Qt::AlignHCenter : Qt::AlignRight;
     const Qt::Alignment vertical = v == 0 ? Qt::AlignTop : v == 1 ? Qt::AlignVCenter : Qt::AlignBottom;
@@ -43,14 +42,22 @@ QFont makeFont(const QString &name, int attributes, double pixelHeight)
 QPageSize::PageSizeId pageSizeId(int paper)
 {
     switch (paper) {
-    case 1: return QPageSize::A3;
-    case 3: return QPageSize::A5;
-    case 4: return QPageSize::JisB4;
-    case 5: return QPageSize::JisB5;
-    case 6: return QPageSize::Quarto;
-    case 7: return QPageSize::Prc16K;
-    case 8: return QPageSize::Prc32K;
-    default: return QPageSize::A4;
+    case 1:
+        return QPageSize::A3;
+    case 3:
+        return QPageSize::A5;
+    case 4:
+        return QPageSize::JisB4;
+    case 5:
+        return QPageSize::JisB5;
+    case 6:
+        return QPageSize::Quarto;
+    case 7:
+        return QPageSize::Prc16K;
+    case 8:
+        return QPageSize::Prc32K;
+    default:
+        return QPageSize::A4;
     }
 }
 
@@ -89,8 +96,7 @@ public:
         paintLines(rows);
         // A boxed table that goes on over the page break is closed at the page's foot.
         const QList<int> body = pages.bodyRows(page);
-        if (!body.isEmpty() && body.last() < t.rowCount())
-            closeBox(body.last(), ys.last());
+        if (!body.isEmpty() && body.last() < t.rowCount()) closeBox(body.last(), ys.last());
         paintPageNumber(page + 1);
     }
 
@@ -98,7 +104,8 @@ private:
     void setFont(const ReportCell &cell, double k)
     {
         const int height = cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight;
-        if (fontSet && cell.fontName == fontName && height == fontHeight && cell.fontAttributes == fontAttributes)
+        if (fontSet && cell.fontName == fontName && height == fontHeight &&
+            cell.fontAttributes == fontAttributes)
             return;
         fontSet = true;
         fontName = cell.fontName;
@@ -125,12 +132,10 @@ private:
                 // table it is written over the part of the merge the page shows.
                 const ReportCell &cell = isMerged ? t.format(merged.top(), merged.left()) : t.format(r, c);
                 const QString text = isMerged ? t.text(merged.top(), merged.left()) : texts.value(c - 1);
-                if (text.isEmpty())
-                    continue;
+                if (text.isEmpty()) continue;
                 QRectF box(xs[at], ys[i], xs[at + 1] - xs[at], ys[i + 1] - ys[i]);
                 if (isMerged) {
-                    if (merged.top() != r || (at > 0 && merged.contains(cols[at - 1], r)))
-                        continue;
+                    if (merged.top() != r || (at > 0 && merged.contains(cols[at - 1], r))) continue;
                     int last = at;
                     while (last + 1 < n && merged.contains(cols[last + 1], r))
                         ++last;
@@ -139,8 +144,7 @@ private:
                         ++lastRow;
                     box = QRectF(QPointF(xs[at], ys[i]), QPointF(xs[last + 1], ys[lastRow + 1]));
                 }
-                if (box.width() <= 0 || box.height() <= 0)
-                    continue;
+                if (box.width() <= 0 || box.height() <= 0) continue;
                 setFont(cell, k);
                 paintCellText(cell, text, box, k, printLeft, printRight);
             }
@@ -150,8 +154,8 @@ private:
     // The text stays whole inside its cell's lines: where it does not fit it is drawn smaller,
     // never cut, since a cut number reads as another value ("4722.5" as "722."). A cell without
     // lines (the title) may first spread over the printable width.
-    void paintCellText(const ReportCell &cell, const QString &text, const QRectF &box, double k, double printLeft,
-                       double printRight)
+    void paintCellText(const ReportCell &cell, const QString &text, const QRectF &box, double k,
+                       double printLeft, double printRight)
     {
         const Qt::Alignment align = alignmentFlags(cell.alignment);
         const double side = reportTextRoom / 2 * k;
@@ -165,16 +169,14 @@ private:
         if ((tooWide || tooHigh) && room.width() > 0 && room.height() > 0) {
             QFont font = p.font();
             double factor = 1.0;
-            if (tooWide)
-                factor = room.width() / textWidth;
-            if (tooHigh)
-                factor = qMin(factor, room.height() / metrics->height());
+            if (tooWide) factor = room.width() / textWidth;
+            if (tooHigh) factor = qMin(factor, room.height() / metrics->height());
             int pixels = qMax(1, int(font.pixelSize() * factor));
             for (;;) {
                 font.setPixelSize(pixels);
                 smaller.emplace(font, p.device());
-                if (pixels <= 1 || (smaller->horizontalAdvance(text) <= room.width() &&
-                                    smaller->height() <= room.height()))
+                if (pixels <= 1 ||
+                    (smaller->horizontalAdvance(text) <= room.width() && smaller->height() <= room.height()))
                     break;
                 --pixels;
             }
@@ -206,13 +208,10 @@ private:
     bool verticalAt(const QList<int> &rows, int i, int j) const
     {
         const int r = rows[i], n = int(cols.size());
-        if (j == 0)
-            return t.format(r, cols[0]).borders & borderflag::left;
-        if (j == n)
-            return t.format(r, cols[n - 1]).borders & borderflag::right;
+        if (j == 0) return t.format(r, cols[0]).borders & borderflag::left;
+        if (j == n) return t.format(r, cols[n - 1]).borders & borderflag::right;
         const int a = cols[j - 1], b = cols[j];
-        if (sameMerge(r, a, r, b))
-            return false;
+        if (sameMerge(r, a, r, b)) return false;
         return (t.format(r, a).borders & borderflag::right) || (t.format(r, b).borders & borderflag::left);
     }
 
@@ -220,19 +219,16 @@ private:
     bool horizontalAt(const QList<int> &rows, int i, int c) const
     {
         const int n = int(rows.size());
-        if (i == 0)
-            return t.format(rows[0], c).borders & borderflag::top;
-        if (i == n)
-            return t.format(rows[n - 1], c).borders & borderflag::bottom;
-        if (sameMerge(rows[i - 1], c, rows[i], c))
-            return false;
-        return (t.format(rows[i - 1], c).borders & borderflag::bottom) || (t.format(rows[i], c).borders & borderflag::top);
+        if (i == 0) return t.format(rows[0], c).borders & borderflag::top;
+        if (i == n) return t.format(rows[n - 1], c).borders & borderflag::bottom;
+        if (sameMerge(rows[i - 1], c, rows[i], c)) return false;
+        return (t.format(rows[i - 1], c).borders & borderflag::bottom) ||
+               (t.format(rows[i], c).borders & borderflag::top);
     }
 
     void paintLines(const QList<int> &rows)
     {
-        if (rows.isEmpty() || cols.isEmpty())
-            return;
+        if (rows.isEmpty() || cols.isEmpty()) return;
         QPen pen(Qt::black, kLineWidth * unit);
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
@@ -242,8 +238,7 @@ private:
             int start = -1;
             for (int i = 0; i <= n; ++i) {
                 const bool on = i < n && verticalAt(rows, i, j);
-                if (on && start < 0)
-                    start = i;
+                if (on && start < 0) start = i;
                 if (!on && start >= 0) {
                     p.drawLine(QPointF(xs[j], ys[start]), QPointF(xs[j], ys[i]));
                     start = -1;
@@ -254,8 +249,7 @@ private:
             int start = -1;
             for (int at = 0; at <= C; ++at) {
                 const bool on = at < C && horizontalAt(rows, i, cols[at]);
-                if (on && start < 0)
-                    start = at;
+                if (on && start < 0) start = at;
                 if (!on && start >= 0) {
                     p.drawLine(QPointF(xs[start], ys[i]), QPointF(xs[at], ys[i]));
                     start = -1;
@@ -269,13 +263,10 @@ private:
         int first = 0, last = 0; // 1-based positions on the page
         for (int at = 1; at <= int(cols.size()); ++at) {
             const int b = t.format(row, cols[at - 1]).borders;
-            if ((b & borderflag::left) && first == 0)
-                first = at;
-            if (b & borderflag::right)
-                last = at;
+            if ((b & borderflag::left) && first == 0) first = at;
+            if (b & borderflag::right) last = at;
         }
-        if (first == 0 || last < first)
-            return;
+        if (first == 0 || last < first) return;
         QPen pen(Qt::black, kLineWidth * unit);
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
@@ -285,23 +276,25 @@ private:
     void paintPageNumber(int number)
     {
         const int position = settings.pageNumberPosition;
-        if (position < 1 || position > 6)
-            return;
+        if (position < 1 || position > 6) return;
         const QSize size = t.paperSize();
         const double left = origin.x() + settings.leftMargin * unit;
         const double right = origin.x() + (size.width() - settings.rightMargin) * unit;
         const double height = 40 * unit; // 4.0 mm
         // Centred 4 mm above or below the printable area.
-        const double centre = position <= 3 ? origin.y() + (settings.topMargin - 40) * unit
-                                            : origin.y() + (size.height() - settings.bottomMargin + 40) * unit;
+        const double centre = position <= 3
+                                  ? origin.y() + (settings.topMargin - 40) * unit
+                                  : origin.y() + (size.height() - settings.bottomMargin + 40) * unit;
         const QRectF box(left, centre - height, right - left, 2 * height);
         const int h = (position - 1) % 3;
-        const Qt::Alignment align =
-            Qt::AlignVCenter | (h == 0 ? Qt::AlignLeft : h == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        const Qt::Alignment align = Qt::AlignVCenter | (h == 0   ? Qt::AlignLeft
+                                                        : h == 1 ? Qt::AlignHCenter
+                                                                 : Qt::AlignRight);
         p.setFont(makeFont(QStringLiteral("宋体"), 0, height));
         fontSet = false;
         p.setPen(QPen(Qt::black));
-        p.drawText(box, int(align), QString(pageNumberFormat).replace(QLatin1String("%d"), QString::number(number)));
+        p.drawText(box, int(align),
+                   QString(pageNumberFormat).replace(QLatin1String("%d"), QString::number(number)));
     }
 
     QPainter &p;
@@ -322,8 +315,7 @@ private:
 
 TextExtent reportTextExtent(const QString &text, const QString &fontName, int fontAttributes, int fontHeight)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0)
-        return {};
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0) return {};
     // Measured at a hundred times the size: whole-pixel font sizes and hinting then cost nothing.
     constexpr double scale = 100.0;
     const QFontMetricsF m(makeFont(fontName, fontAttributes, fontHeight * scale));
@@ -358,10 +350,10 @@ struct ReportTextMeasure::Fonts
 ReportTextMeasure::ReportTextMeasure() : m_fonts(std::make_unique<Fonts>()) {}
 ReportTextMeasure::~ReportTextMeasure() = default;
 
-double ReportTextMeasure::width(const QString &text, const QString &fontName, int fontAttributes, int fontHeight)
+double ReportTextMeasure::width(const QString &text, const QString &fontName, int fontAttributes,
+                                int fontHeight)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0)
-        return 0;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || fontHeight <= 0) return 0;
     constexpr double scale = 100.0; // as reportTextExtent
     // Cells come column by column in one font: look the font up only when it changes.
     Fonts &fonts = *m_fonts;
@@ -375,8 +367,7 @@ double ReportTextMeasure::width(const QString &text, const QString &fontName, in
         fonts.lastHeight = fontHeight;
     }
     Fonts::Font &font = *fonts.last;
-    if (!font.metrics)
-        font.metrics.emplace(makeFont(fontName, fontAttributes, fontHeight * scale));
+    if (!font.metrics) font.metrics.emplace(makeFont(fontName, fontAttributes, fontHeight * scale));
     // Digits, Latin letters and Han characters need no shaping: their advances add up (kerning
     // only ever takes a little off, so the sum is never too narrow). Each character is then
     // measured once per font instead of shaping every distinct 学号, 考号 and score.
@@ -384,23 +375,21 @@ double ReportTextMeasure::width(const QString &text, const QString &fontName, in
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 128) {
-            if (font.ascii[u] < 0)
-                font.ascii[u] = font.metrics->horizontalAdvance(ch) / scale;
+            if (font.ascii[u] < 0) font.ascii[u] = font.metrics->horizontalAdvance(ch) / scale;
             w += font.ascii[u];
             continue;
         }
         const QChar::Script script = ch.script();
-        if (ch.isSurrogate() || ch.isMark() || (script != QChar::Script_Common && script != QChar::Script_Han)) {
+        if (ch.isSurrogate() || ch.isMark() ||
+            (script != QChar::Script_Common && script != QChar::Script_Han)) {
             w = -1;
             break;
         }
         auto c = font.chars.constFind(u);
-        if (c == font.chars.constEnd())
-            c = font.chars.insert(u, font.metrics->horizontalAdvance(ch) / scale);
+        if (c == font.chars.constEnd()) c = font.chars.insert(u, font.metrics->horizontalAdvance(ch) / scale);
         w += *c;
     }
-    if (w >= 0)
-        return w;
+    if (w >= 0) return w;
     auto it = font.shaped.constFind(text);
     if (it == font.shaped.constEnd())
         it = font.shaped.insert(text, font.metrics->horizontalAdvance(text) / scale);
@@ -428,8 +417,7 @@ int smallestBodyText(const ReportTable &t)
         for (int c = 1; c <= t.columnCount(); ++c) {
             const ReportCell &cell = t.format(r, c);
             const int h = cell.fontHeight > 0 ? cell.fontHeight : ReportTable::defaultFontHeight;
-            if (smallest != 0 && h >= smallest)
-                continue;
+            if (smallest != 0 && h >= smallest) continue;
             for (int row = r; row <= end; ++row)
                 if (!t.text(row, c).isEmpty()) {
                     smallest = h;
@@ -463,7 +451,8 @@ ReportPagination::ReportPagination(const ReportTable &table)
     const double room = qMax(1, printableWidth) / m_zoom;
     if (width * m_zoom <= printableWidth + 1e-9 || C <= 1) {
         QList<int> all;
-        for (int c = 1; c <= C; ++c) all.append(c);
+        for (int c = 1; c <= C; ++c)
+            all.append(c);
         m_bands.append(all);
     } else {
         QList<int> lead{1};
@@ -503,27 +492,23 @@ ReportPagination::ReportPagination(const ReportTable &table)
         int count = 0;
         double used = 0;
         while (first + count <= last) {
-            if (s.rowsPerPage > 0 && count >= s.rowsPerPage)
-                break;
+            if (s.rowsPerPage > 0 && count >= s.rowsPerPage) break;
             const int h = table.rowHeight(first + count);
             // Every page carries at least one row, however tall.
-            if (count > 0 && used + h > available + 1e-9)
-                break;
+            if (count > 0 && used + h > available + 1e-9) break;
             used += h;
             ++count;
         }
         m_rowPages.append({first, count});
         first += count;
     }
-    if (m_rowPages.isEmpty())
-        m_rowPages.append({header + 1, 0});
+    if (m_rowPages.isEmpty()) m_rowPages.append({header + 1, 0});
 }
 
 QList<int> ReportPagination::bodyRows(int page) const
 {
     QList<int> rows;
-    if (page < 0 || page >= pageCount())
-        return rows;
+    if (page < 0 || page >= pageCount()) return rows;
     const auto [first, count] = m_rowPages[page / m_bands.size()];
     rows.reserve(count);
     for (int r = first; r < first + count; ++r)
@@ -533,8 +518,7 @@ QList<int> ReportPagination::bodyRows(int page) const
 
 QList<int> ReportPagination::columns(int page) const
 {
-    if (page < 0 || page >= pageCount())
-        return {};
+    if (page < 0 || page >= pageCount()) return {};
     return m_bands[page % m_bands.size()];
 }
 
@@ -542,8 +526,8 @@ QPageLayout reportPageLayout(const ReportTable &table)
 {
     const PrintSettings s = table.printSettings();
     return QPageLayout(QPageSize(pageSizeId(s.paper)),
-                       s.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+                       s.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPagination &pages, int page,
@@ -555,8 +539,7 @@ void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPa
 Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon,
                    const PaintProgress &progress, const QPageRanges &chosen)
 {
-    if (!table.sourceError().isEmpty())
-        return fail(table.sourceError());
+    if (!table.sourceError().isEmpty()) return fail(table.sourceError());
     const ReportPagination pages(table);
     // The pages to paint, from 0.
     QList<std::pair<int, int>> runs;
@@ -569,11 +552,9 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
                 runs.append({from, to});
     for (const auto &[from, to] : runs)
         total += to - from + 1;
-    if (total == 0)
-        return fail(QStringLiteral("没有要打印的页."));
+    if (total == 0) return fail(QStringLiteral("没有要打印的页."));
     QPainter painter;
-    if (!painter.begin(&device))
-        return fail(QStringLiteral("无法开始打印."));
+    if (!painter.begin(&device)) return fail(QStringLiteral("无法开始打印."));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The whole sheet in device units, whatever margins the device keeps.
@@ -581,35 +562,30 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QRectF sheet = paper.translated(-paint.topLeft());
     auto stop = [&](const QString &reason) -> Status {
-        if (abandon)
-            abandon();
+        if (abandon) abandon();
         painter.end();
         return fail(reason);
     };
     int done = 0;
     for (const auto &[from, to] : runs)
         for (int i = from; i <= to; ++i) {
-            if (done > 0)
-                device.newPage();
+            if (done > 0) device.newPage();
             paintReportPage(painter, table, pages, i, sheet);
             ++done;
             // A row that could not be read would print as an empty row: the print stops there.
-            if (!table.sourceError().isEmpty())
-                return stop(table.sourceError());
-            if (progress && !progress(done, total) && done < total)
-                return stop(reportStoppedText);
+            if (!table.sourceError().isEmpty()) return stop(table.sourceError());
+            if (progress && !progress(done, total) && done < total) return stop(reportStoppedText);
         }
-    if (!painter.end())
-        return fail(QStringLiteral("无法完成打印."));
+    if (!painter.end()) return fail(QStringLiteral("无法完成打印."));
     return {};
 }
 
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error, const PaintProgress &progress)
+bool writeReportPdf(const ReportTable &table, const QString &path, QString *error,
+                    const PaintProgress &progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     {
@@ -628,8 +604,7 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
         }
     }
     if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     return true;
@@ -640,15 +615,14 @@ Status writeA4Pdf(const QString &path, const QString &title, int pages,
                   const std::function<void(int, int)> &progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(failedText.arg(file.errorString()));
+    if (!file.open(QIODevice::WriteOnly)) return fail(failedText.arg(file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("ZemviaMarqivo"));
         writer.setTitle(title);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPainter p;
         if (!p.begin(&writer)) {
             file.cancelWriting();
@@ -658,19 +632,16 @@ Status writeA4Pdf(const QString &path, const QString &title, int pages,
         p.setRenderHint(QPainter::TextAntialiasing);
         const double unit = writer.resolution() / 25.4;
         for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
+            if (page > 0) writer.newPage();
             paintPage(p, page, unit);
-            if (progress)
-                progress(page + 1, pages);
+            if (progress) progress(page + 1, pages);
         }
         if (!p.end()) {
             file.cancelWriting();
             return fail(failedText.arg(path));
         }
     }
-    if (!file.commit())
-        return fail(failedText.arg(file.errorString()));
+    if (!file.commit()) return fail(failedText.arg(file.errorString()));
     return {};
 }
 

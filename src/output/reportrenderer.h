@@ -99,8 +99,9 @@ inline const QString reportStoppedText = QStringLiteral("已取消.");
 // start, with the source's reason when a row of it cannot be read, or with reportStoppedText when
 // `progress` stops it: then `abandon` is called before the painting ends (a printer drops the
 // job), and no further page is painted.
-Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const std::function<void()> &abandon = {},
-                   const PaintProgress &progress = {}, const QPageRanges &pages = {});
+Status paintReport(const ReportTable &table, QPagedPaintDevice &device,
+                   const std::function<void()> &abandon = {}, const PaintProgress &progress = {},
+                   const QPageRanges &pages = {});
 // Writes the report as a PDF file, replaced only when complete: a failed or stopped write leaves
 // what was at the path before. The reason in *error otherwise.
 bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr,

@@ -8,14 +8,22 @@ namespace marqivo {
 QSize paperSizeOf(int paper)
 {
     switch (paper) {
-    case 1: return {2970, 4200}; // A3
-    case 3: return {1480, 2100}; // A5
-    case 4: return {2570, 3640}; // B4 (JIS)
-    case 5: return {1820, 2570}; // B5 (JIS)
-    case 6: return {2150, 2750}; // quarto
-    case 7: return {1460, 2150}; // 16K
-    case 8: return {970, 1510};  // 32K
-    default: return {2100, 2970}; // A4, also the printer default
+    case 1:
+        return {2970, 4200}; // A3
+    case 3:
+        return {1480, 2100}; // A5
+    case 4:
+        return {2570, 3640}; // B4 (JIS)
+    case 5:
+        return {1820, 2570}; // B5 (JIS)
+    case 6:
+        return {2150, 2750}; // quarto
+    case 7:
+        return {1460, 2150}; // 16K
+    case 8:
+        return {970, 1510}; // 32K
+    default:
+        return {2100, 2970}; // A4, also the printer default
     }
 }
 
@@ -32,14 +40,12 @@ ReportTable ReportTable::fromTemplate()
 
 void ReportTable::insertColumns(int after, int count)
 {
-    if (count <= 0 || after < 0 || after > columnCount())
-        return;
+    if (count <= 0 || after < 0 || after > columnCount()) return;
     for (QList<ReportCell> &row : m_cells)
         row.insert(after, count, ReportCell{});
     for (Run &run : m_runs)
         run.formats.insert(after, count, ReportCell{});
-    if (m_sourceRows > 0)
-        m_source.columnOf.insert(after, count, -1);
+    if (m_sourceRows > 0) m_source.columnOf.insert(after, count, -1);
     m_widths.insert(after, count, 100);
     for (QRect &m : m_merges) {
         if (m.left() > after)
@@ -51,8 +57,7 @@ void ReportTable::insertColumns(int after, int count)
 
 int ReportTable::appendRow(int height)
 {
-    if (m_sourceRows > 0)
-        return rowCount();
+    if (m_sourceRows > 0) return rowCount();
     m_cells.append(QList<ReportCell>(columnCount()));
     m_heights.append(qMax(0, height));
     return rowCount();
@@ -60,8 +65,7 @@ int ReportTable::appendRow(int height)
 
 int ReportTable::appendSourceRows(int count, int height, int firstColumn, ReportRowTexts texts)
 {
-    if (count <= 0 || m_sourceRows > 0 || !texts)
-        return rowCount();
+    if (count <= 0 || m_sourceRows > 0 || !texts) return rowCount();
     m_runs = {Run{fixedRows() + 1, qMax(0, height), QList<ReportCell>(columnCount())}};
     m_sourceRows = count;
     m_source = SourceTexts{};
@@ -80,11 +84,9 @@ int ReportTable::runIndex(int row) const
 
 void ReportTable::splitAt(int row)
 {
-    if (row <= fixedRows() || row > rowCount())
-        return;
+    if (row <= fixedRows() || row > rowCount()) return;
     const int i = runIndex(row);
-    if (i < 0 || m_runs[i].first == row)
-        return;
+    if (i < 0 || m_runs[i].first == row) return;
     Run tail = m_runs[i];
     tail.first = row;
     m_runs.insert(i + 1, std::move(tail));
@@ -135,16 +137,14 @@ bool ReportTable::clip(int &row, int &column, int &rows, int &columns) const
 
 template <typename F> void ReportTable::forRange(int row, int column, int rows, int columns, F f)
 {
-    if (!clip(row, column, rows, columns))
-        return;
+    if (!clip(row, column, rows, columns)) return;
     const int last = row + rows - 1, lastColumn = column + columns - 1;
     for (int r = row; r <= qMin(last, fixedRows()); ++r) {
         QList<ReportCell> &cells = m_cells[r - 1];
         for (int c = column; c <= lastColumn; ++c)
             f(cells[c - 1], r, c);
     }
-    if (last <= fixedRows())
-        return;
+    if (last <= fixedRows()) return;
     // Every row of a run then stands alike towards the range: first, inside or last.
     const int first = qMax(row, fixedRows() + 1);
     for (int at : {first, first + 1, last, last + 1})
@@ -156,15 +156,13 @@ template <typename F> void ReportTable::forRange(int row, int column, int rows, 
 
 ReportCell *ReportTable::at(int row, int column)
 {
-    if (row < 1 || column < 1 || row > fixedRows() || column > columnCount())
-        return nullptr;
+    if (row < 1 || column < 1 || row > fixedRows() || column > columnCount()) return nullptr;
     return &m_cells[row - 1][column - 1];
 }
 
 void ReportTable::merge(int row, int column, int rows, int columns)
 {
-    if (!clip(row, column, rows, columns) || (rows == 1 && columns == 1))
-        return;
+    if (!clip(row, column, rows, columns) || (rows == 1 && columns == 1)) return;
     const QRect area(column, row, columns, rows);
     // A new merge replaces the ones it overlaps.
     m_merges.removeIf([&](const QRect &m) { return m.intersects(area); });
@@ -174,23 +172,20 @@ void ReportTable::merge(int row, int column, int rows, int columns)
 QRect ReportTable::mergedArea(int row, int column) const
 {
     for (const QRect &m : m_merges)
-        if (m.contains(column, row))
-            return m;
+        if (m.contains(column, row)) return m;
     return QRect(column, row, 1, 1);
 }
 
 void ReportTable::setText(int row, int column, const QString &text)
 {
-    if (ReportCell *c = at(row, column))
-        c->text = text;
+    if (ReportCell *c = at(row, column)) c->text = text;
 }
 
 QString ReportTable::text(int row, int column) const
 {
     if (row > fixedRows() && row <= rowCount() && column >= 1 && column <= columnCount()) {
         const int index = m_source.columnOf.value(column - 1, -1);
-        if (index < 0)
-            return {};
+        if (index < 0) return {};
         const int i = row - fixedRows() - 1;
         return sourceBlock(i / sourceBlockRows).at(i % sourceBlockRows).value(index);
     }
@@ -200,8 +195,7 @@ QString ReportTable::text(int row, int column) const
 QStringList ReportTable::texts(int row) const
 {
     QStringList out;
-    if (row < 1 || row > rowCount())
-        return out;
+    if (row < 1 || row > rowCount()) return out;
     out.reserve(columnCount());
     if (row <= fixedRows()) {
         for (const ReportCell &c : m_cells[row - 1])
@@ -220,18 +214,15 @@ QStringList ReportTable::texts(int row) const
 ReportCell ReportTable::cell(int row, int column) const
 {
     ReportCell c = format(row, column);
-    if (row > fixedRows())
-        c.text = text(row, column);
+    if (row > fixedRows()) c.text = text(row, column);
     return c;
 }
 
 const ReportCell &ReportTable::format(int row, int column) const
 {
     static const ReportCell empty;
-    if (row < 1 || column < 1 || row > rowCount() || column > columnCount())
-        return empty;
-    if (row <= fixedRows())
-        return m_cells[row - 1][column - 1];
+    if (row < 1 || column < 1 || row > rowCount() || column > columnCount()) return empty;
+    if (row <= fixedRows()) return m_cells[row - 1][column - 1];
     return m_runs[runIndex(row)].formats[column - 1];
 }
 
@@ -257,34 +248,24 @@ void ReportTable::setAlignment(int row, int column, int rows, int columns, int a
 
 void ReportTable::addBorders(int row, int column, int rows, int columns, int flags)
 {
-    if (!clip(row, column, rows, columns))
-        return;
+    if (!clip(row, column, rows, columns)) return;
     const int lastRow = row + rows - 1, lastColumn = column + columns - 1;
     forRange(row, column, rows, columns, [&](ReportCell &cell, int r, int c) {
-        if ((flags & borderflag::left) && c == column)
-            cell.borders |= borderflag::left;
-        if ((flags & borderflag::top) && r == row)
-            cell.borders |= borderflag::top;
-        if ((flags & borderflag::right) && c == lastColumn)
-            cell.borders |= borderflag::right;
-        if ((flags & borderflag::bottom) && r == lastRow)
-            cell.borders |= borderflag::bottom;
-        if ((flags & borderflag::betweenRows) && r < lastRow)
-            cell.borders |= borderflag::bottom;
-        if ((flags & borderflag::betweenRows) && r > row)
-            cell.borders |= borderflag::top;
-        if ((flags & borderflag::betweenColumns) && c < lastColumn)
-            cell.borders |= borderflag::right;
-        if ((flags & borderflag::betweenColumns) && c > column)
-            cell.borders |= borderflag::left;
+        if ((flags & borderflag::left) && c == column) cell.borders |= borderflag::left;
+        if ((flags & borderflag::top) && r == row) cell.borders |= borderflag::top;
+        if ((flags & borderflag::right) && c == lastColumn) cell.borders |= borderflag::right;
+        if ((flags & borderflag::bottom) && r == lastRow) cell.borders |= borderflag::bottom;
+        if ((flags & borderflag::betweenRows) && r < lastRow) cell.borders |= borderflag::bottom;
+        if ((flags & borderflag::betweenRows) && r > row) cell.borders |= borderflag::top;
+        if ((flags & borderflag::betweenColumns) && c < lastColumn) cell.borders |= borderflag::right;
+        if ((flags & borderflag::betweenColumns) && c > column) cell.borders |= borderflag::left;
     });
 }
 
 template <typename F> void ReportTable::forSourceRuns(int first, int last, F f)
 {
     first = qMax(first, fixedRows() + 1);
-    if (first > last)
-        return;
+    if (first > last) return;
     splitAt(first);
     splitAt(last + 1);
     for (int i = runIndex(first); i < m_runs.size() && m_runs[i].first <= last; ++i)
@@ -315,18 +296,15 @@ void ReportTable::setColumnWidths(int first, int count, int width)
 
 int ReportTable::formatRunEnd(int row) const
 {
-    if (row <= fixedRows() || row > rowCount())
-        return row;
+    if (row <= fixedRows() || row > rowCount()) return row;
     const int i = runIndex(row);
     return i + 1 < m_runs.size() ? m_runs[i + 1].first - 1 : rowCount();
 }
 
 int ReportTable::rowHeight(int row) const
 {
-    if (row < 1 || row > rowCount())
-        return 0;
-    if (row <= fixedRows())
-        return m_heights[row - 1];
+    if (row < 1 || row > rowCount()) return 0;
+    if (row <= fixedRows()) return m_heights[row - 1];
     return m_runs[runIndex(row)].height;
 }
 

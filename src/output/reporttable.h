@@ -27,7 +27,7 @@ constexpr int left = 1, top = 2, right = 4, bottom = 8, betweenRows = 16, betwee
 
 struct PrintSettings
 {
-    int paper = 0;       // 1 A3, 2 A4, 3 A5, 4 B4 (JIS), 5 B5 (JIS), 6 quarto, 7 16K, 8 32K; 0 printer default (A4)
+    int paper = 0; // 1 A3, 2 A4, 3 A5, 4 B4 (JIS), 5 B5 (JIS), 6 quarto, 7 16K, 8 32K; 0 printer default (A4)
     int orientation = 0; // 0 portrait, 1 landscape
     int leftMargin = 230, topMargin = 230, rightMargin = 230, bottomMargin = 230;
     int pageNumberPosition = 0; // 0 none, 1 top-left … 3 top-right, 4 bottom-left … 6 bottom-right

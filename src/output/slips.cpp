@@ -25,8 +25,7 @@ namespace {
 
 std::optional<double> scoreOf(const Cell &cell)
 {
-    if (!cellIsNumber(cell))
-        return std::nullopt;
+    if (!cellIsNumber(cell)) return std::nullopt;
     return cell.toDouble();
 }
 
@@ -35,23 +34,18 @@ std::optional<double> scoreOf(const Cell &cell)
 bool studentNumberBefore(const QString &a, const QString &b)
 {
     double x = 0, y = 0;
-    if (parseWholeNumber(a, &x) && parseWholeNumber(b, &y) && !realEqual(x, y))
-        return x < y;
+    if (parseWholeNumber(a, &x) && parseWholeNumber(b, &y) && !realEqual(x, y)) return x < y;
     return a < b;
 }
 
 Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
 {
-    if (options.exam.isEmpty())
-        return fail(sliptexts::noExam);
-    if (!options.scores && !options.ranks && !options.levels)
-        return fail(sliptexts::nothingShown);
+    if (options.exam.isEmpty()) return fail(sliptexts::noExam);
+    if (!options.scores && !options.ranks && !options.levels) return fail(sliptexts::nothingShown);
     const auto view = loadSelectionView(store, Selection::grade(options.exam));
-    if (!view)
-        return view.failure();
+    if (!view) return view.failure();
     const CellTable &grid = view->scores.table;
-    if (grid.dataRowCount() == 0)
-        return fail(sliptexts::unknownExam.arg(options.exam));
+    if (grid.dataRowCount() == 0) return fail(sliptexts::unknownExam.arg(options.exam));
 
     const QStringList gridHeader = grid.header();
     const QStringList &subjects = view->subjectList;
@@ -71,11 +65,9 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
     QList<QList<std::optional<QString>>> levels(n);
     if (options.levels) {
         const auto rule = loadLevelRule(GradeSettings(store));
-        if (!rule)
-            return rule.failure();
+        if (!rule) return rule.failure();
         const auto fullMarks = loadFullMarkTable(GradeSettings(store), n);
-        if (!fullMarks)
-            return fullMarks.failure();
+        if (!fullMarks) return fullMarks.failure();
         for (int s = 0; s < n; ++s) {
             const double full = s < fullMarks->size() ? (*fullMarks)[s] : 0;
             if (rule->kind == LevelKind::ByShare && !(full > 0))
@@ -86,14 +78,12 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
     auto ranksOf = [](const QList<std::optional<double>> &column, const QList<int> &rowsTaken) {
         std::vector<double> present;
         for (int r : rowsTaken)
-            if (column[r])
-                present.push_back(*column[r]);
+            if (column[r]) present.push_back(*column[r]);
         const std::vector<int> ranks = competitionRanks(present);
         QHash<int, int> byRow;
         std::size_t p = 0;
         for (int r : rowsTaken)
-            if (column[r])
-                byRow.insert(r, ranks[p++]);
+            if (column[r]) byRow.insert(r, ranks[p++]);
         return byRow;
     };
 
@@ -102,18 +92,14 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
     QList<int> chosen;
     for (int r = 1; r <= rows; ++r) {
         const QString cls = grid.text(r, layout::ClassAt);
-        if (!classOrder.contains(cls))
-            classOrder << cls;
-        if (options.className.isEmpty() || cls == options.className)
-            chosen << r - 1;
+        if (!classOrder.contains(cls)) classOrder << cls;
+        if (options.className.isEmpty() || cls == options.className) chosen << r - 1;
     }
-    if (chosen.isEmpty())
-        return fail(sliptexts::unknownClass.arg(options.exam, options.className));
+    if (chosen.isEmpty()) return fail(sliptexts::unknownClass.arg(options.exam, options.className));
     std::stable_sort(chosen.begin(), chosen.end(), [&](int a, int b) {
         const int ca = int(classOrder.indexOf(grid.text(a + 1, layout::ClassAt)));
         const int cb = int(classOrder.indexOf(grid.text(b + 1, layout::ClassAt)));
-        if (ca != cb)
-            return ca < cb;
+        if (ca != cb) return ca < cb;
         return studentNumberBefore(grid.text(a + 1, layout::NumberAt), grid.text(b + 1, layout::NumberAt));
     });
 
@@ -131,22 +117,18 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
         for (const QString &cls : classOrder) {
             QList<int> members;
             for (int r = 0; r < rows; ++r)
-                if (grid.text(r + 1, layout::ClassAt) == cls)
-                    members << r;
+                if (grid.text(r + 1, layout::ClassAt) == cls) members << r;
             classRanks.insert(ranksOf(values[totalAt], members));
         }
 
     set.header << layout::numberColumn << layout::nameColumn;
     for (const QString &s : subjects) {
-        if (options.scores)
-            set.header << s;
-        if (options.ranks)
-            set.header << layout::rankColumnName(s);
+        if (options.scores) set.header << s;
+        if (options.ranks) set.header << layout::rankColumnName(s);
         if (options.levels)
             set.header << (options.scores || options.ranks ? sliptexts::levelHeader.arg(s) : s);
     }
-    if (options.ranks && totalAt >= 0)
-        set.header << sliptexts::classRankHeader;
+    if (options.ranks && totalAt >= 0) set.header << sliptexts::classRankHeader;
 
     for (int r : chosen) {
         Slip slip;
@@ -154,12 +136,9 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
         slip.title = sliptexts::title.arg(options.exam, cls);
         slip.row << grid.cell(r + 1, layout::NumberAt) << grid.cell(r + 1, layout::NameAt);
         for (int s = 0; s < n; ++s) {
-            if (options.scores)
-                slip.row << (values[s][r] ? Cell(*values[s][r]) : Cell());
-            if (options.ranks)
-                slip.row << (ranks[s].contains(r) ? Cell(ranks[s].value(r)) : Cell());
-            if (options.levels)
-                slip.row << (levels[s][r] ? Cell(*levels[s][r]) : Cell());
+            if (options.scores) slip.row << (values[s][r] ? Cell(*values[s][r]) : Cell());
+            if (options.ranks) slip.row << (ranks[s].contains(r) ? Cell(ranks[s].value(r)) : Cell());
+            if (options.levels) slip.row << (levels[s][r] ? Cell(*levels[s][r]) : Cell());
         }
         if (options.ranks && totalAt >= 0)
             slip.row << (classRanks.contains(r) ? Cell(classRanks.value(r)) : Cell());
@@ -187,8 +166,7 @@ CellTable slipSheet(const SlipSet &set)
 Status writeSlipsXlsx(const SlipSet &set, const QString &path)
 {
     const ExportResult result = exportTable(slipSheet(set), path, ExportFormat::Xlsx);
-    if (!result.ok)
-        return fail(result.notice.text);
+    if (!result.ok) return fail(result.notice.text);
     return {};
 }
 
@@ -217,7 +195,10 @@ QFont slipFont(double pixelHeight, bool bold = false)
     return font;
 }
 
-double slipHeight() { return 3 * kLine; }
+double slipHeight()
+{
+    return 3 * kLine;
+}
 
 int fittingCount()
 {
@@ -234,8 +215,7 @@ SlipGeometry geometry(const SlipSet &set)
     for (qsizetype c = 0; c < set.header.size(); ++c) {
         double w = metrics.horizontalAdvance(set.header[c]);
         for (const Slip &s : set.slips)
-            if (c < s.row.size())
-                w = qMax(w, metrics.horizontalAdvance(cellText(s.row[c])));
+            if (c < s.row.size()) w = qMax(w, metrics.horizontalAdvance(cellText(s.row[c])));
         g.widths << w * 1.1 / scale + 2 * kPad;
     }
     double total = 0;
@@ -252,13 +232,14 @@ SlipGeometry geometry(const SlipSet &set)
     return g;
 }
 
-void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeometry &g, double top, double unit)
+void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeometry &g, double top,
+               double unit)
 {
     const double left = kMargin * unit;
     p.setPen(Qt::black); // the cut line before left the pen dashed and grey
     p.setFont(slipFont(g.fontMm * unit, true));
-    p.drawText(QRectF(left, top, (210.0 - 2 * kMargin) * unit, kLine * unit), Qt::AlignLeft | Qt::AlignVCenter,
-               slip.title);
+    p.drawText(QRectF(left, top, (210.0 - 2 * kMargin) * unit, kLine * unit),
+               Qt::AlignLeft | Qt::AlignVCenter, slip.title);
     p.setFont(slipFont(g.fontMm * unit));
     p.setPen(QPen(Qt::black, 0.2 * unit));
     double x = left;
@@ -270,24 +251,26 @@ void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeom
         p.drawRect(body);
         // Glyphs at the printer's size can come out a little wider than measured: never clip them.
         p.drawText(head, Qt::AlignCenter | Qt::TextDontClip, set.header[c]);
-        p.drawText(body, Qt::AlignCenter | Qt::TextDontClip, c < slip.row.size() ? cellText(slip.row[c]) : QString());
+        p.drawText(body, Qt::AlignCenter | Qt::TextDontClip,
+                   c < slip.row.size() ? cellText(slip.row[c]) : QString());
         x += w;
     }
 }
 
 } // namespace
 
-int slipsPerPageFitting(const SlipSet &set) { return geometry(set).perPage; }
+int slipsPerPageFitting(const SlipSet &set)
+{
+    return geometry(set).perPage;
+}
 
 Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage, QString *notice,
                      const std::function<void(int, int)> &progress)
 {
-    if (perPage && *perPage < 1)
-        return fail(sliptexts::badPerPage);
+    if (perPage && *perPage < 1) return fail(sliptexts::badPerPage);
     SlipGeometry g = geometry(set);
     if (perPage) {
-        if (*perPage > g.perPage && notice)
-            *notice = sliptexts::perPageCut.arg(g.perPage);
+        if (*perPage > g.perPage && notice) *notice = sliptexts::perPageCut.arg(g.perPage);
         g.perPage = qMin(*perPage, g.perPage);
     }
     const int pages = int((set.slips.size() + g.perPage - 1) / g.perPage);
@@ -309,7 +292,8 @@ Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int>
         }
         p.setPen(Qt::black);
         p.setFont(slipFont(kFontMm * unit));
-        p.drawText(QRectF(0, (297.0 - kMargin - kFooter) * unit, 210.0 * unit, kFooter * unit), Qt::AlignCenter,
+        p.drawText(QRectF(0, (297.0 - kMargin - kFooter) * unit, 210.0 * unit, kFooter * unit),
+                   Qt::AlignCenter,
                    QString(pageNumberFormat).replace(QStringLiteral("%d"), QString::number(page + 1)));
     };
     return writeA4Pdf(path, set.slips.isEmpty() ? QString() : set.slips.first().title, pages, paintPage,

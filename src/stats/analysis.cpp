@@ -152,7 +152,8 @@ PageOutcome zScoresPage(ScoreStore &store, const Grade &grade, const Selection &
 
 Tree analysisTree(AnalysisView view, const Selection &selection)
 {
-    return view == AnalysisView::Progress && selection.level == NodeLevel::Student ? Tree::Loaded : Tree::Omitted;
+    return view == AnalysisView::Progress && selection.level == NodeLevel::Student ? Tree::Loaded
+                                                                                   : Tree::Omitted;
 }
 
 ProgressOutcome progressPage(ScoreStore &store, const Grade &grade, const Selection &selection,

@@ -29,8 +29,8 @@ std::optional<AnalysisView> analysisViewNamed(const QString &tableName);
 // that student's pairs of consecutive exams. The other views cover the grade whatever the node.
 struct AnalysisOptions
 {
-    QString subject;  // empty: every subject for 学科质量, 总分 for the others
-    QString fromExam; // 进退步: the earlier exam
+    QString subject;            // empty: every subject for 学科质量, 总分 for the others
+    QString fromExam;           // 进退步: the earlier exam
     std::optional<double> line; // 临界生: the score line, or
     std::optional<int> top;     // the score of the N-th student as the line
     std::optional<double> margin;

@@ -23,15 +23,13 @@ bool parseLevels(const QString &text, LevelRule &rule)
         const QString part = parts[i].trimmed();
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         const bool last = i == parts.size() - 1;
-        if (last != (eq < 0))
-            return false;
+        if (last != (eq < 0)) return false;
         if (last) {
             rule.letters << part;
             break;
         }
         double limit = 0;
-        if (!parseWholeNumber(part.mid(eq + 1), &limit) || !std::isfinite(limit))
-            return false;
+        if (!parseWholeNumber(part.mid(eq + 1), &limit) || !std::isfinite(limit)) return false;
         rule.letters << part.left(eq).trimmed();
         rule.limits << limit;
     }
@@ -51,10 +49,8 @@ QString levelsText(const LevelRule &rule)
 
 QString levelRuleProblem(const LevelRule &rule)
 {
-    if (rule.letters.size() < 2)
-        return leveltexts::tooFew;
-    if (rule.limits.size() != rule.letters.size() - 1)
-        return leveltexts::badLetter;
+    if (rule.letters.size() < 2) return leveltexts::tooFew;
+    if (rule.limits.size() != rule.letters.size() - 1) return leveltexts::badLetter;
     QSet<QString> seen;
     for (const QString &letter : rule.letters) {
         if (letter.isEmpty() || letter.contains(QLatin1Char(',')) || letter.contains(QLatin1Char('=')) ||
@@ -65,18 +61,15 @@ QString levelRuleProblem(const LevelRule &rule)
     if (rule.kind == LevelKind::ByShare) {
         for (qsizetype i = 0; i < rule.limits.size(); ++i) {
             const double l = rule.limits[i];
-            if (l <= 0 || l > 100 || (i > 0 && l >= rule.limits[i - 1]))
-                return leveltexts::notDescending;
+            if (l <= 0 || l > 100 || (i > 0 && l >= rule.limits[i - 1])) return leveltexts::notDescending;
         }
     } else {
         double sum = 0;
         for (double l : rule.limits) {
-            if (l <= 0)
-                return leveltexts::overlapping;
+            if (l <= 0) return leveltexts::overlapping;
             sum += l;
         }
-        if (sum > 100 + 1e-9)
-            return leveltexts::overlapping;
+        if (sum > 100 + 1e-9) return leveltexts::overlapping;
     }
     return {};
 }
@@ -90,8 +83,7 @@ Result<LevelRule> parseLevelRule(const QString &text)
         return fail(leveltexts::badRule.arg(text));
     rule.kind = kind == shareName ? LevelKind::ByShare : LevelKind::ByPosition;
     const QString problem = levelRuleProblem(rule);
-    if (!problem.isEmpty())
-        return fail(leveltexts::badRule.arg(problem));
+    if (!problem.isEmpty()) return fail(leveltexts::badRule.arg(problem));
     return rule;
 }
 
@@ -100,7 +92,10 @@ QString levelRuleText(const LevelRule &rule)
     return (rule.kind == LevelKind::ByShare ? shareName : positionName) + QLatin1Char(':') + levelsText(rule);
 }
 
-QString levelSection(const QString &databaseFileName) { return databaseFileName + settingsection::levelRule; }
+QString levelSection(const QString &databaseFileName)
+{
+    return databaseFileName + settingsection::levelRule;
+}
 
 Result<LevelRule> loadLevelRule(const GradeSettings &grade)
 {
@@ -112,28 +107,25 @@ Result<LevelRule> loadLevelRule(const GradeSettings &grade)
         if (key == leveltexts::kindKey) kind = value;
         if (key == leveltexts::levelsKey) levels = value;
     }
-    if (kind.isEmpty())
-        return LevelRule::byShare();
+    if (kind.isEmpty()) return LevelRule::byShare();
     LevelRule rule;
-    if (kind != leveltexts::byShareWord && kind != leveltexts::byPositionWord)
-        return LevelRule::byShare();
+    if (kind != leveltexts::byShareWord && kind != leveltexts::byPositionWord) return LevelRule::byShare();
     rule.kind = kind == leveltexts::byShareWord ? LevelKind::ByShare : LevelKind::ByPosition;
     if (levels.isEmpty())
         return rule.kind == LevelKind::ByShare ? LevelRule::byShare() : LevelRule::byPosition();
     // A rule edited by hand into something unusable must not give wrong levels.
-    if (!parseLevels(levels, rule) || !levelRuleProblem(rule).isEmpty())
-        return LevelRule::byShare();
+    if (!parseLevels(levels, rule) || !levelRuleProblem(rule).isEmpty()) return LevelRule::byShare();
     return rule;
 }
 
 Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule)
 {
     const QString problem = levelRuleProblem(rule);
-    if (!problem.isEmpty())
-        return fail(leveltexts::badRule.arg(problem));
-    const IniValues values = {
-        {leveltexts::kindKey, rule.kind == LevelKind::ByShare ? leveltexts::byShareWord : leveltexts::byPositionWord},
-        {leveltexts::levelsKey, levelsText(rule)}};
+    if (!problem.isEmpty()) return fail(leveltexts::badRule.arg(problem));
+    const IniValues values = {{leveltexts::kindKey, rule.kind == LevelKind::ByShare
+                                                        ? leveltexts::byShareWord
+                                                        : leveltexts::byPositionWord},
+                              {leveltexts::levelsKey, levelsText(rule)}};
     if (Status written = GradeSettings(grade).write({{settingsection::levelRule, values}}); !written)
         return fail(leveltexts::notWritten.arg(written.error()));
     return {};
@@ -143,14 +135,11 @@ QList<std::optional<QString>> columnLevels(const LevelRule &rule, const QList<st
                                            double fullMark)
 {
     QList<std::optional<QString>> levels(values.size());
-    if (rule.letters.isEmpty())
-        return levels;
+    if (rule.letters.isEmpty()) return levels;
     if (rule.kind == LevelKind::ByShare) {
-        if (!(fullMark > 0))
-            return levels;
+        if (!(fullMark > 0)) return levels;
         for (qsizetype i = 0; i < values.size(); ++i) {
-            if (!values[i])
-                continue;
+            if (!values[i]) continue;
             qsizetype k = 0;
             // Exactly 85 % of the full mark is an A: the limit is compared with the usual tolerance.
             while (k < rule.limits.size() && *values[i] < fullMark * rule.limits[k] / 100.0 - 1e-7)
@@ -161,21 +150,18 @@ QList<std::optional<QString>> columnLevels(const LevelRule &rule, const QList<st
     }
     std::vector<double> present;
     for (const auto &v : values)
-        if (v)
-            present.push_back(*v);
+        if (v) present.push_back(*v);
     const std::vector<int> ranks = competitionRanks(present);
     const double n = double(present.size());
     std::size_t p = 0;
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (!values[i])
-            continue;
+        if (!values[i]) continue;
         const int rank = ranks[p++];
         qsizetype k = 0;
         double cumulative = 0;
         for (; k < rule.limits.size(); ++k) {
             cumulative += rule.limits[k];
-            if (rank <= n * cumulative / 100.0 + 1e-9)
-                break;
+            if (rank <= n * cumulative / 100.0 + 1e-9) break;
         }
         levels[i] = rule.letters[k];
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Levels (等级) in place of scores and ranks: a grade's level rule, kept with its full marks in
-// the grade's settings (gradesettings.h), and the level of every student in every subject, 总分 and 主总 of an exam.
-// Either by share of the subject's full mark (A ≥ 85 %, B ≥ 70 %, C ≥ 60 %, D below) or by
-// position in the grade (A the top 20 %, B the next 30 %, C the next 30 %, D the rest).
+// the grade's settings (gradesettings.h), and the level of every student in every subject, 总分 and 主总 of
+// an exam. Either by share of the subject's full mark (A ≥ 85 %, B ≥ 70 %, C ≥ 60 %, D below) or by position
+// in the grade (A the top 20 %, B the next 30 %, C the next 30 %, D the rest).
 #pragma once
 
 #include "data/gradelocation.h"
@@ -24,8 +24,8 @@ inline const QString levelsKey = QStringLiteral("等级");
 inline const QString byShareWord = QStringLiteral("满分比例");
 inline const QString byPositionWord = QStringLiteral("年级名次");
 inline const QString noFullMark = QStringLiteral("%1没有满分值,不评定等级.");
-inline const QString badRule = QStringLiteral(
-    "等级规则写法不对:%1.例如 share:A=85,B=70,C=60,D 或 position:A=20,B=30,C=30,D.");
+inline const QString badRule =
+    QStringLiteral("等级规则写法不对:%1.例如 share:A=85,B=70,C=60,D 或 position:A=20,B=30,C=30,D.");
 inline const QString notDescending = QStringLiteral("各等级的下限必须从高到低排列,并在0到100之间");
 inline const QString overlapping = QStringLiteral("各等级所占比例必须大于0,合计不能超过100");
 inline const QString badLetter = QStringLiteral("等级名称不能为空,不能重复,也不能含有逗号、等号或冒号");
@@ -39,7 +39,8 @@ struct LevelRule
 {
     LevelKind kind = LevelKind::ByShare;
     // One letter per level, best first; the last one takes everything below the others.
-    QStringList letters = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    QStringList letters = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                           QStringLiteral("D")};
     // One number per letter but the last, in percent: by share, the lowest share of the full mark
     // that still earns the letter (descending); by position, the part of the grade the letter
     // takes after the letters above it (the parts add up to 100 at most).

@@ -129,23 +129,23 @@ PageOutcome oneClickPage(const GradeLists &lists, const Selection &selection, co
 PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection &selection)
 {
     const GradeLists &lists = grade.lists;
-    return oneClickPage(lists, selection, threeRateHeader(lists.subjectList),
-                        [&](Notices &notices) -> Result<CellTable> {
-                            ThreeRateInput in;
-                            in.classList = lists.classList;
-                            in.classSizes = lists.classSizes;
-                            in.subjectList = lists.subjectList;
-                            auto fullMarks = loadFullMarkTableTruncated(GradeSettings(store), subjectCount(grade));
-                            if (!fullMarks) return fullMarks.failure();
-                            in.fullMarks = std::move(*fullMarks);
-                            in.examCount = int(lists.examList.size());
-                            in.exam = selection.exam;
-                            const auto report = computeThreeRates(store, in);
-                            if (!report) return report.failure();
-                            if (const Notice n = noFullMarkNotice(subjectsWithoutFullMark(in)); !n.text.isEmpty())
-                                notices << n;
-                            return threeRateTable(lists.subjectList, *report);
-                        });
+    return oneClickPage(
+        lists, selection, threeRateHeader(lists.subjectList), [&](Notices &notices) -> Result<CellTable> {
+            ThreeRateInput in;
+            in.classList = lists.classList;
+            in.classSizes = lists.classSizes;
+            in.subjectList = lists.subjectList;
+            auto fullMarks = loadFullMarkTableTruncated(GradeSettings(store), subjectCount(grade));
+            if (!fullMarks) return fullMarks.failure();
+            in.fullMarks = std::move(*fullMarks);
+            in.examCount = int(lists.examList.size());
+            in.exam = selection.exam;
+            const auto report = computeThreeRates(store, in);
+            if (!report) return report.failure();
+            if (const Notice n = noFullMarkNotice(subjectsWithoutFullMark(in)); !n.text.isEmpty())
+                notices << n;
+            return threeRateTable(lists.subjectList, *report);
+        });
 }
 
 PageOutcome averagesPage(ScoreStore &store, const Grade &grade, const Selection &selection)

@@ -72,7 +72,8 @@ QString pieTitle(const ScoreBandReport &report, const QString &subject)
     QStringList words;
     for (const QString &w : {report.selectionWords, report.examWords, subject})
         if (!w.isEmpty()) words << w;
-    return words.join(QLatin1Char(' ')) + QLatin1Char('\n') + integerText(report.recordCount) + QStringLiteral("人/次");
+    return words.join(QLatin1Char(' ')) + QLatin1Char('\n') + integerText(report.recordCount) +
+           QStringLiteral("人/次");
 }
 
 std::optional<QPoint> pieSlot(int i)

@@ -24,7 +24,7 @@ struct ThreeRateInput
 struct ThreeRateCell
 {
     int count = 0;
-    double rate = 0;      // count / class size, two decimals
+    double rate = 0;     // count / class size, two decimals
     bool counted = true; // false for a subject without a full mark: the cell stays empty
 };
 

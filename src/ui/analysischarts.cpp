@@ -9,8 +9,8 @@
 #include <QChartView>
 #include <QGridLayout>
 #include <QImage>
-#include <QPainter>
 #include <QLineSeries>
+#include <QPainter>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <cmath>

@@ -29,8 +29,7 @@ void AnalysisController::run(bool quietWithoutExam)
     // The views read the database as saved: unsaved edits are settled first, as on navigation.
     bool ready = true;
     emit savedScoresNeeded(&ready);
-    if (!ready)
-        return; // 取消: the edits stay and nothing is computed
+    if (!ready) return; // 取消: the edits stay and nothing is computed
     const auto options = m_panel.options();
     if (!options) {
         m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));

@@ -28,7 +28,10 @@ QImage tile(const QString &glyph, const QColor &colour, int size)
 }
 } // namespace
 
-QImage appIconImage(int size) { return tile(QStringLiteral("成"), QColor(0x2e, 0x6d, 0xb4), size); }
+QImage appIconImage(int size)
+{
+    return tile(QStringLiteral("成"), QColor(0x2e, 0x6d, 0xb4), size);
+}
 
 QIcon appIcon()
 {
@@ -40,8 +43,9 @@ QIcon appIcon()
 
 QIcon toolbarIcon(const QString &caption)
 {
-    static const QColor colours[] = {QColor(0x2e, 0x6d, 0xb4), QColor(0x3a, 0x9d, 0x5d), QColor(0xd9, 0x82, 0x2b),
-                                     QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85)};
+    static const QColor colours[] = {QColor(0x2e, 0x6d, 0xb4), QColor(0x3a, 0x9d, 0x5d),
+                                     QColor(0xd9, 0x82, 0x2b), QColor(0x8e, 0x44, 0xad),
+                                     QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85)};
     const QColor colour = colours[qHash(caption) % (sizeof colours / sizeof colours[0])];
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(tile(caption.left(1), colour, 32)));

@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -99,8 +99,7 @@ void BrowseController::rebuild()
     }
     root->addChildren(classItems);
     root->setExpanded(true);
-    if (m_lists.stopped)
-        m_window.notify(addFailedNotice());
+    if (m_lists.stopped) m_window.notify(addFailedNotice());
     tree->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
     rememberShownSelection();
 }
@@ -147,13 +146,15 @@ QString BrowseController::emptyGradeText() const
 {
     const QString dir = m_window.session().programDirectory;
     const QString templatePath = QDir(dir).filePath(installtexts::templateFile);
-    const QString where = QFileInfo::exists(templatePath)
-                              ? QStringLiteral("成绩表格的模板是 %1.").arg(QDir::toNativeSeparators(templatePath))
-                              : QStringLiteral("成绩表格的模板《%1》随软件提供.").arg(installtexts::templateFile);
-    return QStringLiteral("这个年级还没有成绩.\n\n"
-                          "导入成绩: 点击工具栏上的\"导入成绩\"(或菜单\"系统设置\"中的\"导入成绩\"), 选择成绩表格"
-                          "(.xlsx、.xls 或 .csv); 也可以直接把成绩表格拖到这个窗口里.\n\n"
-                          "成绩表格的第一行依次是 成绩名称、班级、学号、考号、姓名, 然后每个学科一列. ") +
+    const QString where =
+        QFileInfo::exists(templatePath)
+            ? QStringLiteral("成绩表格的模板是 %1.").arg(QDir::toNativeSeparators(templatePath))
+            : QStringLiteral("成绩表格的模板《%1》随软件提供.").arg(installtexts::templateFile);
+    return QStringLiteral(
+               "这个年级还没有成绩.\n\n"
+               "导入成绩: 点击工具栏上的\"导入成绩\"(或菜单\"系统设置\"中的\"导入成绩\"), 选择成绩表格"
+               "(.xlsx、.xls 或 .csv); 也可以直接把成绩表格拖到这个窗口里.\n\n"
+               "成绩表格的第一行依次是 成绩名称、班级、学号、考号、姓名, 然后每个学科一列. ") +
            where;
 }
 
@@ -183,7 +184,10 @@ bool BrowseController::settleUnsavedEdits()
     return true;
 }
 
-bool BrowseController::mayClose() { return askToLeaveEdits(); }
+bool BrowseController::mayClose()
+{
+    return askToLeaveEdits();
+}
 
 void BrowseController::rememberShownSelection()
 {
@@ -198,7 +202,8 @@ void BrowseController::returnToShownSelection()
         QTreeWidget *tree = m_window.tree();
         // The click selects the clicked node as well: current node and selection both go back.
         if (m_shownItem) tree->setCurrentItem(m_shownItem, 0, QItemSelectionModel::ClearAndSelect);
-        if (m_window.examSelector()->currentIndex() != m_shownExam) m_window.examSelector()->setCurrentIndex(m_shownExam);
+        if (m_window.examSelector()->currentIndex() != m_shownExam)
+            m_window.examSelector()->setCurrentIndex(m_shownExam);
     };
     restore();
     // A click on the tree goes on selecting the clicked node after this handler: put it back
@@ -211,8 +216,9 @@ void BrowseController::uploadToServer()
     const Session &session = m_window.session();
     const QString server = loadServerSetting(session.programDirectory);
     if (server.isEmpty()) {
-        m_window.notify(Notice::info(QStringLiteral("没有设置数据库服务器:请在Lssj.ini的[数据库服务器]一节中用\"连接\"写上服务器."),
-                                     resultTitle));
+        m_window.notify(Notice::info(
+            QStringLiteral("没有设置数据库服务器:请在Lssj.ini的[数据库服务器]一节中用\"连接\"写上服务器."),
+            resultTitle));
         return;
     }
     if (session.grade.onServer()) {
@@ -220,8 +226,7 @@ void BrowseController::uploadToServer()
         return;
     }
     QString name = session.databaseFileName;
-    if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
-        name.chop(4);
+    if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) name.chop(4);
     if (!askYesNo(&m_window, QStringLiteral("将年级%1连同账号复制到数据库服务器,在服务器上名为%2.确定吗?")
                                  .arg(session.databaseFileName, name + serverGradeMark)))
         return;
@@ -231,20 +236,19 @@ void BrowseController::uploadToServer()
     Status copied = copyGrade(m_window.store(), target, CopySettings::Yes);
     if (!copied && copied.error().startsWith(serverPasswordNeeded)) {
         target.password = askPassword(&m_window, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
-        if (!target.password.isEmpty())
-            copied = copyGrade(m_window.store(), target, CopySettings::Yes);
+        if (!target.password.isEmpty()) copied = copyGrade(m_window.store(), target, CopySettings::Yes);
     }
     m_window.setInfo(QString());
-    m_window.notify(Notice::info(copied ? QStringLiteral("年级%1已复制到数据库服务器并核对无误.下次登录时可以选择“%2”.")
-                                              .arg(session.databaseFileName, name + serverGradeMark)
-                                        : QStringLiteral("上传失败:") + copied.error(),
-                                 resultTitle));
+    m_window.notify(
+        Notice::info(copied ? QStringLiteral("年级%1已复制到数据库服务器并核对无误.下次登录时可以选择“%2”.")
+                                  .arg(session.databaseFileName, name + serverGradeMark)
+                            : QStringLiteral("上传失败:") + copied.error(),
+                     resultTitle));
 }
 
 void BrowseController::reloadFromDatabase()
 {
-    if (!settleUnsavedEdits())
-        return;
+    if (!settleUnsavedEdits()) return;
     // 刷新 keeps the teacher where they were: the same class or student and exam, as long as
     // they are still in the grade after what others changed; else the grade with that exam.
     const Selection before = m_window.currentSelection();
@@ -256,20 +260,16 @@ void BrowseController::reloadFromDatabase()
     QTreeWidgetItem *node = m_window.tree()->topLevelItem(0);
     for (int c = 0; node && c < node->childCount(); ++c) {
         QTreeWidgetItem *classItem = node->child(c);
-        if (before.level == NodeLevel::Grade || classItem->text(0) != before.className)
-            continue;
+        if (before.level == NodeLevel::Grade || classItem->text(0) != before.className) continue;
         node = classItem; // also when the student is gone
         for (int k = 0; before.level == NodeLevel::Student && k < classItem->childCount(); ++k)
-            if (classItem->child(k)->text(0) == before.student)
-                node = classItem->child(k);
+            if (classItem->child(k)->text(0) == before.student) node = classItem->child(k);
         break;
     }
     {
         RebuildGuard guard(m_rebuilding);
-        if (node)
-            m_window.tree()->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
-        if (exam >= 0)
-            m_window.examSelector()->setCurrentIndex(exam);
+        if (node) m_window.tree()->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+        if (exam >= 0) m_window.examSelector()->setCurrentIndex(exam);
     }
     refresh();
 }
@@ -321,19 +321,23 @@ void BrowseController::showRowCount()
 
 void BrowseController::nodeSelected()
 {
-    if (refresh())
-        emit nodeChanged();
+    if (refresh()) emit nodeChanged();
 }
 
-void BrowseController::examChosen() { refresh(); }
+void BrowseController::examChosen()
+{
+    refresh();
+}
 
-void BrowseController::cellEdited(int, int) { m_unsavedEdits = true; }
+void BrowseController::cellEdited(int, int)
+{
+    m_unsavedEdits = true;
+}
 
 void BrowseController::headerClicked(int page, int column)
 {
     ScoreGrid *grid = m_window.grid(page);
-    if (!grid)
-        return;
+    if (!grid) return;
     const bool descending = nextSortDescending(m_sort, column);
     if (grid->gridModel()->isLazy()) {
         // Only the sort column of every row is read; the order comes from the same rule.
@@ -382,18 +386,18 @@ void BrowseController::save()
     QString name;
     table.row = [&name, read = table.row](int r) {
         auto row = read(r);
-        if (row)
-            name = cellText(row->value(layout::NameAt));
+        if (row) name = cellText(row->value(layout::NameAt));
         return row;
     };
     // No event processing while the save's transaction is open: nothing else may run in between.
-    const SaveOutcome outcome = saveGridRows(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
-                                             int(m_lists.subjectList.size()), [&](int row) {
-                                                 if (row % 100 == 0 || row == rows) {
-                                                     bar->setValue(row);
-                                                     m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(name));
-                                                 }
-                                             });
+    const SaveOutcome outcome =
+        saveGridRows(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
+                     int(m_lists.subjectList.size()), [&](int row) {
+                         if (row % 100 == 0 || row == rows) {
+                             bar->setValue(row);
+                             m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(name));
+                         }
+                     });
     m_window.showProgress(false);
     bar->setValue(0);
     showRowCount();
@@ -408,11 +412,9 @@ void BrowseController::save()
 
 void BrowseController::paste()
 {
-    if (m_window.currentPage() != MainWindow::ScoresPage || m_window.refuseGuest())
-        return;
+    if (m_window.currentPage() != MainWindow::ScoresPage || m_window.refuseGuest()) return;
     const QList<QStringList> block = parseTabSeparated(QGuiApplication::clipboard()->text());
-    if (block.isEmpty())
-        return;
+    if (block.isEmpty()) return;
     ScoreGrid *grid = m_window.scoreGrid();
     const int row = grid->currentGridRow();
     const int column = grid->currentGridColumn();
@@ -437,11 +439,12 @@ void BrowseController::paste()
         }
     }
     m_unsavedEdits = true;
-    grid->selectionModel()->select(QItemSelection(grid->model()->index(row - 1, column),
-                                                  grid->model()->index(lastRow - 1, lastColumn)),
-                                   QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(row - 1, column), grid->model()->index(lastRow - 1, lastColumn)),
+        QItemSelectionModel::ClearAndSelect);
     if (check.cut)
-        m_window.notify(Notice::timed(QStringLiteral("粘贴的内容超出了表格,超出的部分没有粘贴."), resultTitle, 2000));
+        m_window.notify(
+            Notice::timed(QStringLiteral("粘贴的内容超出了表格,超出的部分没有粘贴."), resultTitle, 2000));
 }
 
 int BrowseController::gridSizeIndex(int page) const
@@ -474,12 +477,12 @@ void BrowseController::gridCommand(GridCommand command)
             const int at = grid->currentGridRow();
             grid->insertGridRow(at > 0 ? at : -1);
         }
-        m_window.notify(Notice::timed(QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."), QStringLiteral("保存提示!")));
+        m_window.notify(Notice::timed(QStringLiteral("添加成功.注意欲添加数据输入完毕后须点击 保存修改."),
+                                      QStringLiteral("保存提示!")));
         m_unsavedEdits = true;
         return;
     }
-    if (!grid || sizeIndex < 0)
-        return;
+    if (!grid || sizeIndex < 0) return;
     GridSize &size = m_gridSizes[size_t(sizeIndex)];
     switch (command) {
     case GridCommand::WiderColumns:
@@ -499,12 +502,10 @@ void BrowseController::gridCommand(GridCommand command)
         grid->setUniformRowHeight(size.rowHeight);
         break;
     case GridCommand::HideRow:
-        if (grid->currentGridRow() > 0)
-            grid->setGridRowHeight(grid->currentGridRow(), 0);
+        if (grid->currentGridRow() > 0) grid->setGridRowHeight(grid->currentGridRow(), 0);
         break;
     case GridCommand::HideColumn:
-        if (grid->currentIndex().isValid())
-            grid->setGridColumnWidth(grid->currentGridColumn(), 0);
+        if (grid->currentIndex().isValid()) grid->setGridColumnWidth(grid->currentGridColumn(), 0);
         break;
     case GridCommand::InsertRow:
         break;
@@ -520,8 +521,7 @@ void BrowseController::classRank()
     if (const ClassRankCheck check =
             checkClassRank(selection.exam, grid->gridRowCount() - 1, selection.level, m_headerColumn);
         check.stop) {
-        if (!check.notice.text.isEmpty())
-            m_window.notify(check.notice);
+        if (!check.notice.text.isEmpty()) m_window.notify(check.notice);
         return;
     }
     if (Status read = grid->gridModel()->loadEveryRow(); !read) {
@@ -533,20 +533,19 @@ void BrowseController::classRank()
     QProgressBar *bar = m_window.progressBar();
     bar->setMaximum(std::max(rows, 1));
     m_window.showProgress(true);
-    const ClassRankOutcome out =
-        rankClassAndSave(m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields, int(m_lists.subjectList.size()),
-                         m_window.currentSelection(), m_headerColumn, [&](int row) {
-                             if (row % 100 == 0 || row == rows) {
-                                 bar->setValue(row);
-                                 m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, layout::NameAt)));
-                             }
-                         });
+    const ClassRankOutcome out = rankClassAndSave(
+        m_window.session().role, m_window.store(), table, grid->rowIds(), m_fields,
+        int(m_lists.subjectList.size()), m_window.currentSelection(), m_headerColumn, [&](int row) {
+            if (row % 100 == 0 || row == rows) {
+                bar->setValue(row);
+                m_window.setInfo(QStringLiteral("正在修改 %1 记录").arg(table.text(row, layout::NameAt)));
+            }
+        });
     m_window.showProgress(false);
     bar->setValue(0);
     showRowCount();
     if (!out.ranked) {
-        if (!out.refusal.text.isEmpty())
-            m_window.notify(out.refusal);
+        if (!out.refusal.text.isEmpty()) m_window.notify(out.refusal);
         return;
     }
     for (int r = 1; r <= rows; ++r)
@@ -565,7 +564,8 @@ void BrowseController::takeGridSizes()
     const int pages[5] = {MainWindow::ScoresPage, MainWindow::ThreeRatePage, MainWindow::AveragePage,
                           MainWindow::BandPage, MainWindow::ExtremePage};
     for (int i = 0; i < 5; ++i)
-        m_gridSizes[size_t(i)] = {m_window.grid(pages[i])->uniformColumnWidth(), m_window.grid(pages[i])->uniformRowHeight()};
+        m_gridSizes[size_t(i)] = {m_window.grid(pages[i])->uniformColumnWidth(),
+                                  m_window.grid(pages[i])->uniformRowHeight()};
 }
 
 GridSize BrowseController::gridSize(int page) const
@@ -584,31 +584,33 @@ bool BrowseController::confirmDeletion(const DeletionPlan &plan)
     }
     if (!confirmDestructive(&m_window, plan.question)) return false;
     if (!plan.offerBackup ||
-        !askYesNo(&m_window, QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“%1”文件夹中.")
-                                 .arg(backuptexts::folder)))
+        !askYesNo(&m_window,
+                  QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“%1”文件夹中.")
+                      .arg(backuptexts::folder)))
         return true;
     const Session &session = m_window.session();
-    const BackupResult r = backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
+    const BackupResult r =
+        backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
     m_window.notify(r.notice);
     return r.ok; // without the backup asked for, nothing is deleted
 }
 
-bool BrowseController::clearing() const { return m_clearTimer->isActive(); }
+bool BrowseController::clearing() const
+{
+    return m_clearTimer->isActive();
+}
 
 void BrowseController::clearAllScores()
 {
-    if (m_window.refuseGuest() || !settleUnsavedEdits())
-        return;
+    if (m_window.refuseGuest() || !settleUnsavedEdits()) return;
     const Session &session = m_window.session();
-    if (!confirmDeletion(planClearing(session.role, m_window.store(), session.databaseFileName)))
-        return;
+    if (!confirmDeletion(planClearing(session.role, m_window.store(), session.databaseFileName))) return;
     startClearing();
 }
 
 void BrowseController::startClearing()
 {
-    if (m_clearTimer->isActive())
-        return;
+    if (m_clearTimer->isActive()) return;
     m_window.progressBar()->setMaximum(100);
     m_window.progressBar()->setValue(0);
     m_clearTimer->start();
@@ -620,8 +622,7 @@ void BrowseController::clearingTick()
     QProgressBar *bar = m_window.progressBar();
     bar->setValue(bar->value() + 1);
     m_window.showProgress(true);
-    if (bar->value() < 100)
-        return;
+    if (bar->value() < 100) return;
     // The rows and the added columns go together in one transaction at the end, so a failure
     // leaves the table as it was.
     m_clearTimer->stop();
@@ -629,8 +630,7 @@ void BrowseController::clearingTick()
     const DeletionOutcome out = clearScores(m_window.session().role, m_window.store());
     bar->setValue(0);
     m_window.showProgress(false);
-    if (out.ok)
-        fullLoad();
+    if (out.ok) fullLoad();
     m_window.notify(out.notice);
 }
 
@@ -648,8 +648,7 @@ void BrowseController::stopAnimation()
 
 void BrowseController::deleteCurrentExam()
 {
-    if (m_window.refuseGuest() || !settleUnsavedEdits())
-        return;
+    if (m_window.refuseGuest() || !settleUnsavedEdits()) return;
     const Selection s = m_window.currentSelection();
     const Session &session = m_window.session();
     if (!confirmDeletion(planDeletion(session.role, m_window.store(), s, false, session.databaseFileName)))
@@ -659,8 +658,7 @@ void BrowseController::deleteCurrentExam()
 
 void BrowseController::deleteAllExams()
 {
-    if (m_window.refuseGuest() || !settleUnsavedEdits())
-        return;
+    if (m_window.refuseGuest() || !settleUnsavedEdits()) return;
     const Selection s = m_window.currentSelection();
     const Session &session = m_window.session();
     if (!confirmDeletion(planDeletion(session.role, m_window.store(), s, true, session.databaseFileName)))
@@ -685,65 +683,62 @@ void BrowseController::runDeletion(const Selection &selection, bool allExams)
 
 void BrowseController::emptyTable()
 {
-    if (m_window.refuseGuest())
-        return;
-    if (!confirmDestructive(&m_window, QStringLiteral("确定要删除吗？")))
-        return;
+    if (m_window.refuseGuest()) return;
+    if (!confirmDestructive(&m_window, QStringLiteral("确定要删除吗？"))) return;
     const int page = m_window.currentPage();
     if (page == MainWindow::BandPage) {
-        m_window.notify(Notice::timed(QStringLiteral("没有必要删除,系统会自动刷新."), QStringLiteral("计算完成!")));
+        m_window.notify(
+            Notice::timed(QStringLiteral("没有必要删除,系统会自动刷新."), QStringLiteral("计算完成!")));
         return;
     }
-    if (ScoreGrid *grid = m_window.grid(page))
-        grid->setGridRowCount(1);
+    if (ScoreGrid *grid = m_window.grid(page)) grid->setGridRowCount(1);
 }
 
 void BrowseController::newDatabase()
 {
     bool accepted = false;
-    const QString name = askText(&m_window, QStringLiteral("新建数据库命名"),
-                                 QStringLiteral("请给新建数据库命名,例如一年级,二年级等;一旦命名,请勿擅自修改.若要修改数据库名,"
-                                                "则必须修改同目录.ini配置文件中与之相应的数据库名."),
-                                 QStringLiteral("一年级"), &accepted);
-    if (!accepted)
-        return;
+    const QString name = askText(
+        &m_window, QStringLiteral("新建数据库命名"),
+        QStringLiteral("请给新建数据库命名,例如一年级,二年级等;一旦命名,请勿擅自修改.若要修改数据库名,"
+                       "则必须修改同目录.ini配置文件中与之相应的数据库名."),
+        QStringLiteral("一年级"), &accepted);
+    if (!accepted) return;
     const Session &session = m_window.session();
     // Logged in to a server grade, the new grade goes to that server.
     const QString password = loadSystemSettings(session.programDirectory).defaultAdminPassword;
-    const NewDatabaseResult r = session.grade.onServer()
-                                    ? createServerGrade(session.grade.server, name, password, session.grade.password)
-                                    : createNamedDatabase(session.programDirectory, name, password);
+    const NewDatabaseResult r =
+        session.grade.onServer()
+            ? createServerGrade(session.grade.server, name, password, session.grade.password)
+            : createNamedDatabase(session.programDirectory, name, password);
     m_window.notify(r.notice);
 }
 
 void BrowseController::backup()
 {
     const Session &session = m_window.session();
-    const BackupResult r = backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
+    const BackupResult r =
+        backupDatabase(m_window.store(), session.programDirectory, session.databaseFileName);
     m_window.notify(r.notice);
 }
 
 void BrowseController::restoreBackup()
 {
-    if (m_window.refuseGuest())
-        return;
+    if (m_window.refuseGuest()) return;
     if (clearing()) {
         m_window.notify(Notice::timed(QStringLiteral("正在清空成绩,请稍候再恢复备份.")));
         return;
     }
-    if (!settleUnsavedEdits())
-        return;
+    if (!settleUnsavedEdits()) return;
     const Session &session = m_window.session();
     const QString path = askOpenFile(&m_window, backuptexts::restoreTitle, backuptexts::fileFilter,
                                      backupDirectory(session.programDirectory));
-    if (path.isEmpty())
+    if (path.isEmpty()) return;
+    if (!confirmDestructive(&m_window, restoreQuestion(path, session.databaseFileName),
+                            backuptexts::restoreTitle))
         return;
-    if (!confirmDestructive(&m_window, restoreQuestion(path, session.databaseFileName), backuptexts::restoreTitle))
-        return;
-    const RestoreResult r =
-        marqivo::restoreBackup(session.role, m_window.store(), session.programDirectory, session.databaseFileName, path);
-    if (r.ok)
-        fullLoad();
+    const RestoreResult r = marqivo::restoreBackup(session.role, m_window.store(), session.programDirectory,
+                                                   session.databaseFileName, path);
+    if (r.ok) fullLoad();
     m_window.notify(r.notice);
 }
 

@@ -31,7 +31,15 @@ class BrowseController : public QObject
 {
     Q_OBJECT
 public:
-    enum class GridCommand { WiderColumns, TallerRows, NarrowerColumns, ShorterRows, InsertRow, HideRow, HideColumn };
+    enum class GridCommand {
+        WiderColumns,
+        TallerRows,
+        NarrowerColumns,
+        ShorterRows,
+        InsertRow,
+        HideRow,
+        HideColumn
+    };
 
     explicit BrowseController(MainWindow &window);
 

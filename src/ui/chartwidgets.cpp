@@ -73,7 +73,8 @@ int widestText(const QStringList &texts, const QFont &font)
 class ClassLabels : public QObject
 {
 public:
-    ClassLabels(QChart *chart, QBarSeries *series, QBarCategoryAxis *axis, const QStringList &labels, bool small)
+    ClassLabels(QChart *chart, QBarSeries *series, QBarCategoryAxis *axis, const QStringList &labels,
+                bool small)
         : QObject(chart), m_chart(chart), m_series(series), m_axis(axis), m_small(small)
     {
         axis->setLabelsBrush(Qt::transparent);
@@ -92,7 +93,8 @@ public:
         if (m_items.isEmpty()) return;
         const double room = double(width - (m_small ? 50 : 90)) / m_items.size() - 2;
         QStringList texts;
-        for (auto *item : m_items) texts << item->text();
+        for (auto *item : m_items)
+            texts << item->text();
         const int base = m_small ? 7 : 9, smallest = m_small ? 5 : 7;
         QFont font = m_axis->labelsFont();
         int size = base;
@@ -126,7 +128,8 @@ public:
             const double x = m_chart->mapToPosition(QPointF(i, 0), m_series).x();
             const double top = plot.bottom() + 5;
             // Turned upright about its origin the text runs upwards: it is moved down by its length.
-            item->setPos(m_upright ? QPointF(x - r.height() / 2, top + r.width()) : QPointF(x - r.width() / 2, top));
+            item->setPos(m_upright ? QPointF(x - r.height() / 2, top + r.width())
+                                   : QPointF(x - r.width() / 2, top));
         }
     }
 

@@ -44,8 +44,7 @@ void FullMarkGroup::fill()
     }
     m_group = {};
     const Session &state = m_window.session();
-    if (!state.isAdministrator() || !m_window.databaseOpen())
-        return;
+    if (!state.isAdministrator() || !m_window.databaseOpen()) return;
     const auto keys = gradeFullMarkKeys(m_window.store());
     if (!keys) {
         showNotice(window(), Notice::info(keys.error(), QStringLiteral("操作提示!")));

@@ -15,11 +15,9 @@ namespace marqivo::ui {
 QList<QStringList> selectedCells(const ScoreGrid &grid)
 {
     const QItemSelectionModel *selection = grid.selectionModel();
-    if (!selection)
-        return {};
+    if (!selection) return {};
     const QModelIndexList indexes = selection->selectedIndexes();
-    if (indexes.isEmpty())
-        return {};
+    if (indexes.isEmpty()) return {};
     int top = indexes.first().row(), bottom = top, left = indexes.first().column(), right = left;
     QSet<std::pair<int, int>> chosen;
     for (const QModelIndex &i : indexes) {
@@ -31,12 +29,10 @@ QList<QStringList> selectedCells(const ScoreGrid &grid)
     }
     QList<QStringList> rows;
     for (int r = top; r <= bottom; ++r) {
-        if (grid.isRowHidden(r))
-            continue;
+        if (grid.isRowHidden(r)) continue;
         QStringList cells;
         for (int c = left; c <= right; ++c) {
-            if (grid.isColumnHidden(c))
-                continue;
+            if (grid.isColumnHidden(c)) continue;
             // Model row r is grid row r + 1 (row 0 is the header).
             cells.append(chosen.contains({r, c}) ? grid.getCell(r + 1, c) : QString());
         }
@@ -48,8 +44,7 @@ QList<QStringList> selectedCells(const ScoreGrid &grid)
 void copySelection(const ScoreGrid &grid)
 {
     const QList<QStringList> cells = selectedCells(grid);
-    if (!cells.isEmpty())
-        QGuiApplication::clipboard()->setText(toTabSeparated(cells));
+    if (!cells.isEmpty()) QGuiApplication::clipboard()->setText(toTabSeparated(cells));
 }
 
 } // namespace marqivo::ui

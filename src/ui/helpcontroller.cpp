@@ -22,8 +22,7 @@ HelpWindow *HelpController::openHelp(const QString &text)
 HelpWindow *HelpController::pageHelp(int page)
 {
     const QString text = helptexts::pageHelp(page);
-    if (text.isEmpty())
-        return nullptr;
+    if (text.isEmpty()) return nullptr;
     if (helptexts::pageHelpInBox(page)) {
         message(&m_window, text, helptexts::boxTitle);
         return nullptr;
@@ -31,7 +30,10 @@ HelpWindow *HelpController::pageHelp(int page)
     return openHelp(text);
 }
 
-HelpWindow *HelpController::deletionHelp() { return openHelp(helptexts::deletionHelp); }
+HelpWindow *HelpController::deletionHelp()
+{
+    return openHelp(helptexts::deletionHelp);
+}
 
 ManualWindow *HelpController::manual()
 {

@@ -26,14 +26,16 @@ const QString lettersLabel = QStringLiteral("等级:");
 const QString shareLabel = QStringLiteral("最低得分率(%):");
 const QString positionLabel = QStringLiteral("所占人数(%):");
 const QString shareHint = QStringLiteral("得分达到满分的这个比例即得此等级,从高到低填写;最后一个等级取其余.");
-const QString positionHint = QStringLiteral("按总分年级名次从前往后,各等级依次所占的人数比例;最后一个等级取其余.");
+const QString positionHint =
+    QStringLiteral("按总分年级名次从前往后,各等级依次所占的人数比例;最后一个等级取其余.");
 const QString rest = QStringLiteral("其余");
 const QString saveText = QStringLiteral("保存等级");
 const QString savedText = QStringLiteral("等级规则已保存.");
 
 } // namespace
 
-LevelRuleGroup::LevelRuleGroup(MainWindow &window, QWidget *parent) : QGroupBox(groupTitle, parent), m_window(window)
+LevelRuleGroup::LevelRuleGroup(MainWindow &window, QWidget *parent)
+    : QGroupBox(groupTitle, parent), m_window(window)
 {
     setObjectName(QStringLiteral("等级规则"));
     auto *layout = new QGridLayout(this);
@@ -86,8 +88,7 @@ void LevelRuleGroup::fill()
 {
     const Session &session = m_window.session();
     const auto stored = loadLevelRule(GradeSettings(session.grade));
-    if (!stored)
-        showNotice(window(), Notice::warning(stored.error(), QStringLiteral("失败")));
+    if (!stored) showNotice(window(), Notice::warning(stored.error(), QStringLiteral("失败")));
     m_stored = stored ? *stored : LevelRule::byShare();
     showRule(m_stored);
     // A guest sees the rule as it is and cannot change it.
@@ -117,10 +118,10 @@ void LevelRuleGroup::showRule(const LevelRule &rule)
 void LevelRuleGroup::kindChosen()
 {
     const LevelKind kind = m_byShare->isChecked() ? LevelKind::ByShare : LevelKind::ByPosition;
-    if (kind == m_shownKind)
-        return;
-    showRule(kind == m_stored.kind ? m_stored
-                               : (kind == LevelKind::ByShare ? LevelRule::byShare() : LevelRule::byPosition()));
+    if (kind == m_shownKind) return;
+    showRule(kind == m_stored.kind
+                 ? m_stored
+                 : (kind == LevelKind::ByShare ? LevelRule::byShare() : LevelRule::byPosition()));
 }
 
 // The last letter takes the rest: its limit box (and every one after it) has nothing to say.
@@ -133,8 +134,7 @@ void LevelRuleGroup::updateLimitBoxes()
         const bool limited = k + 1 < used;
         m_limits[k]->setEnabled(limited);
         m_limits[k]->setPlaceholderText(k + 1 == used ? rest : QString());
-        if (!limited)
-            m_limits[k]->clear();
+        if (!limited) m_limits[k]->clear();
     }
 }
 
@@ -146,14 +146,12 @@ LevelRule LevelRuleGroup::shownRule() const
     rule.limits.clear();
     for (int k = 0; k < levelPositions; ++k) {
         const QString letter = m_letters[k]->text().trimmed();
-        if (letter.isEmpty())
-            break;
+        if (letter.isEmpty()) break;
         rule.letters << letter;
     }
     for (qsizetype k = 0; k + 1 < rule.letters.size(); ++k) {
         double limit = 0;
-        if (!parseWholeNumber(m_limits[k]->text().trimmed(), &limit) || !std::isfinite(limit))
-            limit = 0;
+        if (!parseWholeNumber(m_limits[k]->text().trimmed(), &limit) || !std::isfinite(limit)) limit = 0;
         rule.limits << limit;
     }
     return rule;

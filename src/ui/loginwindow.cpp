@@ -26,7 +26,8 @@ namespace marqivo::ui {
 
 namespace {
 const QString promptTitle = QStringLiteral("操作提示");
-const QString databaseTip = QStringLiteral("一年级段数据库已导入部分成绩数据;\r\n用户体验软件请选择一年级段数据库.");
+const QString databaseTip =
+    QStringLiteral("一年级段数据库已导入部分成绩数据;\r\n用户体验软件请选择一年级段数据库.");
 } // namespace
 
 // The boxes, the buttons, the slogan and the hidden "opening" banner.
@@ -99,7 +100,8 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     m_folder->setToolTip(folder);
     m_folder->setStyleSheet(QStringLiteral("color:#334;"));
     m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideMiddle, 341 - 2 * layout->contentsMargins().left()));
+    m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideMiddle,
+                                                         341 - 2 * layout->contentsMargins().left()));
     layout->addWidget(m_folder);
     m_databases->addItems(listGradeDatabases(m_state.programDirectory));
     listServerGrades();
@@ -115,32 +117,34 @@ LoginWindow::LoginWindow(Session &state, const QString &programDirectory, Notice
     m_password->setToolTip(QStringLiteral("默认用户名admin密码为%1.").arg(password));
     m_login->setToolTip(QStringLiteral("管理员输入用户名密码份登录,拥有管理权限."));
     m_guest->setToolTip(QStringLiteral("游客不需用户名密码进入,只有查询权限."));
-    m_slogan->setToolTip(QStringLiteral("管理员输入用户名密码份登录,拥有管理权限.\r\n游客不需输入用户名密码进入,只有查询权限."));
+    m_slogan->setToolTip(QStringLiteral(
+        "管理员输入用户名密码份登录,拥有管理权限.\r\n游客不需输入用户名密码进入,只有查询权限."));
 
     // 6. The tray icon.
     m_tray = new QSystemTrayIcon(appIcon(), this);
     m_tray->setToolTip(texts::caption);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) m_tray->show();
 
     connect(m_databases, &QComboBox::activated, this, &LoginWindow::onDatabaseChosen);
     connect(m_users, &QComboBox::activated, this, &LoginWindow::onUserChosen);
     connect(m_login, &QPushButton::clicked, this, &LoginWindow::onLogin);
     connect(m_guest, &QPushButton::clicked, this, &LoginWindow::onGuest);
     connect(m_cancel, &QPushButton::clicked, this, &LoginWindow::onCancel);
-    for (QWidget *w : {static_cast<QWidget *>(m_databases), static_cast<QWidget *>(m_users), static_cast<QWidget *>(m_password)})
+    for (QWidget *w : {static_cast<QWidget *>(m_databases), static_cast<QWidget *>(m_users),
+                       static_cast<QWidget *>(m_password)})
         w->installEventFilter(this);
-    if (m_users->lineEdit())
-        m_users->lineEdit()->installEventFilter(this);
+    if (m_users->lineEdit()) m_users->lineEdit()->installEventFilter(this);
 }
 
-LoginWindow::~LoginWindow() { releaseResources(); }
+LoginWindow::~LoginWindow()
+{
+    releaseResources();
+}
 
 void LoginWindow::releaseResources()
 {
     m_store.close();
-    if (m_tray)
-        m_tray->hide();
+    if (m_tray) m_tray->hide();
 }
 
 void LoginWindow::paintEvent(QPaintEvent *)
@@ -179,17 +183,16 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 void LoginWindow::listServerGrades()
 {
     m_server = loadServerSetting(m_state.programDirectory);
-    if (m_server.isEmpty())
-        return;
+    if (m_server.isEmpty()) return;
     auto grades = ScoreStore::serverGrades(m_server);
     // The password is asked for only when the server wants one, and kept for this run only.
     if (!grades && grades.error().startsWith(serverPasswordNeeded)) {
         m_serverPassword = askPassword(this, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
-        if (!m_serverPassword.isEmpty())
-            grades = ScoreStore::serverGrades(m_server, m_serverPassword);
+        if (!m_serverPassword.isEmpty()) grades = ScoreStore::serverGrades(m_server, m_serverPassword);
     }
     if (!grades) {
-        showNotice(this, Notice::info(QStringLiteral("无法列出数据库服务器上的年级:") + grades.error(), promptTitle));
+        showNotice(this, Notice::info(QStringLiteral("无法列出数据库服务器上的年级:") + grades.error(),
+                                      promptTitle));
         return;
     }
     for (const QString &name : *grades)
@@ -202,16 +205,14 @@ void LoginWindow::takeChoice()
     if (serverGrade.isValid()) {
         m_state.chooseServerGrade(m_server, serverGrade.toString());
         m_state.grade.password = m_serverPassword;
-    }
-    else
+    } else
         m_state.chooseDatabase(m_databases->currentText());
 }
 
 void LoginWindow::chooseDatabase(const QString &fileName)
 {
     const int index = m_databases->findText(fileName);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     m_databases->setCurrentIndex(index);
     onDatabaseChosen();
 }
@@ -235,15 +236,14 @@ void LoginWindow::onDatabaseChosen()
     m_login->setEnabled(true);
     m_guest->setEnabled(true);
     const auto accounts = m_store.accounts();
-    if (!accounts)
-        showNotice(this, Notice::info(accounts.error(), promptTitle));
+    if (!accounts) showNotice(this, Notice::info(accounts.error(), promptTitle));
     for (const Account &a : accounts.valueOr({}))
         if (m_users->findText(a.name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_users->addItem(a.name);
-    if (m_users->count() > 0)
-        m_users->setCurrentIndex(0);
+    if (m_users->count() > 0) m_users->setCurrentIndex(0);
     const QString defaultPassword = loadSystemSettings(m_state.programDirectory).defaultAdminPassword;
-    if (m_users->currentText() == QLatin1String("admin") && hasPassword(m_store, QStringLiteral("admin"), defaultPassword)) {
+    if (m_users->currentText() == QLatin1String("admin") &&
+        hasPassword(m_store, QStringLiteral("admin"), defaultPassword)) {
         m_password->setText(defaultPassword);
         m_password->setFocus();
         return;
@@ -254,8 +254,7 @@ void LoginWindow::onDatabaseChosen()
 
 void LoginWindow::onUserChosen()
 {
-    if (m_users->currentText() != QLatin1String("admin"))
-        m_password->clear();
+    if (m_users->currentText() != QLatin1String("admin")) m_password->clear();
     m_password->setFocus();
 }
 
@@ -272,8 +271,7 @@ bool LoginWindow::databaseMissing()
 
 void LoginWindow::onLogin()
 {
-    if (!m_login->isEnabled() || databaseMissing())
-        return;
+    if (!m_login->isEnabled() || databaseMissing()) return;
     if (m_users->currentText().isEmpty()) {
         showNotice(this, Notice::info(logintexts::noUser, promptTitle));
         m_users->setFocus();
@@ -285,10 +283,12 @@ void LoginWindow::onLogin()
         return;
     }
     m_opening->show();
-    const auto checked = m_store.isOpen() ? checkLogin(m_store, m_users->currentText(), m_password->text(), LoginUse::Writing)
-                                          : Result<bool>(false);
+    const auto checked =
+        m_store.isOpen() ? checkLogin(m_store, m_users->currentText(), m_password->text(), LoginUse::Writing)
+                         : Result<bool>(false);
     if (!checked.ok() || !*checked) {
-        showNotice(this, Notice::info(checked.ok() ? logintexts::wrongPassword : checked.error(), QStringLiteral("操作提示!")));
+        showNotice(this, Notice::info(checked.ok() ? logintexts::wrongPassword : checked.error(),
+                                      QStringLiteral("操作提示!")));
         m_opening->hide();
         m_password->clear();
         m_password->setFocus();
@@ -303,8 +303,7 @@ void LoginWindow::onLogin()
 
 void LoginWindow::onGuest()
 {
-    if (!m_guest->isEnabled() || databaseMissing())
-        return;
+    if (!m_guest->isEnabled() || databaseMissing()) return;
     m_login->setEnabled(false);
     m_guest->setEnabled(false);
     m_opening->show();

@@ -3,8 +3,8 @@
 // administrator of that grade or enters as a guest; the main window takes over from here.
 #pragma once
 
-#include "data/session.h"
 #include "data/scorestore.h"
+#include "data/session.h"
 #include "ui/noticelayer.h"
 
 #include <QDialog>
@@ -68,7 +68,7 @@ private:
     Session &m_state;
     NoticeSink &m_notices;
     ScoreStore m_store;
-    QString m_server; // "数据库服务器" of Lssj.ini; empty: files only
+    QString m_server;         // "数据库服务器" of Lssj.ini; empty: files only
     QString m_serverPassword; // typed at the prompt; never written anywhere
     QComboBox *m_databases;
     QComboBox *m_users;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,13 +10,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QAbstractItemView>
-#include <QStyle>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -101,11 +101,12 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
 
     // 5. The window's own connection.
     if (const Status opened = m_store.open(m_session.grade); !opened)
-        QTimer::singleShot(0, this, [this, why = opened.error()] { notify(Notice::info(why, QStringLiteral("操作提示!"))); });
+        QTimer::singleShot(0, this, [this, why = opened.error()] {
+            notify(Notice::info(why, QStringLiteral("操作提示!")));
+        });
 
     // 6. Load the grid, tree and selectors.
-    if (m_store.isOpen())
-        m_browse->fullLoad();
+    if (m_store.isOpen()) m_browse->fullLoad();
     scoreGrid()->show();
 
     // 7. Workbooks dropped on the window are imported.
@@ -128,11 +129,13 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
     m_updateTimer->start();
     m_tray = new QSystemTrayIcon(appIcon(), this);
     m_tray->setToolTip(texts::caption);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) m_tray->show();
 }
 
-MainWindow::~MainWindow() { release(); }
+MainWindow::~MainWindow()
+{
+    release();
+}
 
 void MainWindow::buildPages()
 {
@@ -153,8 +156,9 @@ void MainWindow::buildPages()
 
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("高级选择夹1"));
-    const QString gridNames[pageCount] = {QStringLiteral("高级表格"), QStringLiteral("高级表格1"), QStringLiteral("高级表格2"), {}, {},
-                                  QStringLiteral("高级表格5"), QStringLiteral("高级表格6")};
+    const QString gridNames[pageCount] = {
+        QStringLiteral("高级表格"),  QStringLiteral("高级表格1"), QStringLiteral("高级表格2"), {}, {},
+        QStringLiteral("高级表格5"), QStringLiteral("高级表格6")};
     for (int page = 0; page < pageCount; ++page) {
         QWidget *content = nullptr;
         if (page == AnalysisPage) {
@@ -185,8 +189,8 @@ void MainWindow::buildPages()
                 content = split;
             }
             const bool rightOnRelease = (page == ExtremePage);
-            connect(g, rightOnRelease ? &ScoreGrid::rightButtonReleased : &ScoreGrid::rightButtonPressed, this,
-                    &MainWindow::onGridRightButton);
+            connect(g, rightOnRelease ? &ScoreGrid::rightButtonReleased : &ScoreGrid::rightButtonPressed,
+                    this, &MainWindow::onGridRightButton);
         }
         m_pages->addTab(content, pageTitle(page));
     }
@@ -198,27 +202,25 @@ void MainWindow::buildPages()
         grid(page)->setFrozenColumnCount(1);
     grid(AveragePage)->setRowLabels(averageRowLabel);
     connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
-    connect(scoreGrid(), &ScoreGrid::headerClicked, this, [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
+    connect(scoreGrid(), &ScoreGrid::headerClicked, this,
+            [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
     connect(grid(ThreeRatePage), &ScoreGrid::headerClicked, this,
             [this](int, int column) { m_browse->headerClicked(ThreeRatePage, column); });
     connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
-        if (current && !m_browse->rebuilding())
-            m_browse->nodeSelected();
+        if (current && !m_browse->rebuilding()) m_browse->nodeSelected();
     });
     connect(m_examSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
         showExamName();
-        if (index >= 0 && !m_browse->rebuilding())
-            m_browse->examChosen();
+        if (index >= 0 && !m_browse->rebuilding()) m_browse->examChosen();
     });
     // Exam names are longer than the selector is wide: its list is as wide as the longest, and the
     // selector, each item and the status bar tell the whole name.
     connect(m_examSelector->model(), &QAbstractItemModel::rowsInserted, this, &MainWindow::fitExamList);
     connect(m_examSelector->model(), &QAbstractItemModel::modelReset, this, &MainWindow::fitExamList);
     connect(m_subjectSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && !m_browse->rebuilding())
-            m_stats->subjectChosen(index);
+        if (index >= 0 && !m_browse->rebuilding()) m_stats->subjectChosen(index);
     });
     layoutLeftSide();
 }
@@ -229,7 +231,8 @@ void MainWindow::connectControllers()
     connect(m_browse, &BrowseController::gradeLoaded, m_stats, &StatsController::gradeLoaded);
     connect(m_browse, &BrowseController::selectionRefreshed, m_stats, &StatsController::afterRefresh);
     connect(m_browse, &BrowseController::gradeLoaded, m_analysis, &AnalysisController::gradeLoaded);
-    connect(m_browse, &BrowseController::selectionRefreshed, m_analysis, &AnalysisController::selectionChanged);
+    connect(m_browse, &BrowseController::selectionRefreshed, m_analysis,
+            &AnalysisController::selectionChanged);
     connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
     connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
     const auto settle = [this](bool *ready) { *ready = m_browse->settleUnsavedEdits(); };
@@ -254,12 +257,13 @@ void MainWindow::buildMenus()
     system->addSeparator();
     add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
     add(system, m_actions.upload, QStringLiteral("&U.上传到服务器"), [this] {
-        if (!refuseGuest())
-            m_browse->uploadToServer();
+        if (!refuseGuest()) m_browse->uploadToServer();
     });
-    add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"), [this] { m_browse->restoreBackup(); });
+    add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"),
+        [this] { m_browse->restoreBackup(); });
     system->addSeparator();
-    add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"), [this] { m_import->importFromDialog(); });
+    add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"),
+        [this] { m_import->importFromDialog(); });
     system->addSeparator();
     add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
     system->addSeparator();
@@ -267,15 +271,22 @@ void MainWindow::buildMenus()
 
     m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
     using GC = BrowseController::GridCommand;
-    add(m_gridMenu, m_actions.widerColumns, QStringLiteral("增大列宽"), [this] { m_browse->gridCommand(GC::WiderColumns); });
-    add(m_gridMenu, m_actions.tallerRows, QStringLiteral("增大行高"), [this] { m_browse->gridCommand(GC::TallerRows); });
-    add(m_gridMenu, m_actions.narrowerColumns, QStringLiteral("减小列宽"), [this] { m_browse->gridCommand(GC::NarrowerColumns); });
-    add(m_gridMenu, m_actions.shorterRows, QStringLiteral("减少行高"), [this] { m_browse->gridCommand(GC::ShorterRows); });
+    add(m_gridMenu, m_actions.widerColumns, QStringLiteral("增大列宽"),
+        [this] { m_browse->gridCommand(GC::WiderColumns); });
+    add(m_gridMenu, m_actions.tallerRows, QStringLiteral("增大行高"),
+        [this] { m_browse->gridCommand(GC::TallerRows); });
+    add(m_gridMenu, m_actions.narrowerColumns, QStringLiteral("减小列宽"),
+        [this] { m_browse->gridCommand(GC::NarrowerColumns); });
+    add(m_gridMenu, m_actions.shorterRows, QStringLiteral("减少行高"),
+        [this] { m_browse->gridCommand(GC::ShorterRows); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, m_actions.insertRow, QStringLiteral("插入一行"), [this] { m_browse->gridCommand(GC::InsertRow); });
+    add(m_gridMenu, m_actions.insertRow, QStringLiteral("插入一行"),
+        [this] { m_browse->gridCommand(GC::InsertRow); });
     add(m_gridMenu, m_actions.insertColumn, QStringLiteral("插入一列"), [] {})->setEnabled(false);
-    add(m_gridMenu, m_actions.hideRow, QStringLiteral("删除一行"), [this] { m_browse->gridCommand(GC::HideRow); });
-    add(m_gridMenu, m_actions.hideColumn, QStringLiteral("删除一列"), [this] { m_browse->gridCommand(GC::HideColumn); });
+    add(m_gridMenu, m_actions.hideRow, QStringLiteral("删除一行"),
+        [this] { m_browse->gridCommand(GC::HideRow); });
+    add(m_gridMenu, m_actions.hideColumn, QStringLiteral("删除一列"),
+        [this] { m_browse->gridCommand(GC::HideColumn); });
     m_gridMenu->addSeparator();
     add(m_gridMenu, m_actions.classRank, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
     add(m_gridMenu, m_actions.save, QStringLiteral("保存修改"), [this] { m_browse->save(); });
@@ -286,20 +297,27 @@ void MainWindow::buildMenus()
     add(m_gridMenu, m_actions.emptyTable, QStringLiteral("清空数据"), [this] { m_browse->emptyTable(); });
 
     QMenu *analysis = menuBar()->addMenu(QStringLiteral("&E.数据分析"));
-    add(analysis, m_actions.scoresPage, QStringLiteral("&1.总分排名窗口"), [this] { selectPage(ScoresPage); });
+    add(analysis, m_actions.scoresPage, QStringLiteral("&1.总分排名窗口"),
+        [this] { selectPage(ScoresPage); });
     analysis->addSeparator();
-    add(analysis, m_actions.threeRatePage, QStringLiteral("&2.三率统计窗口"), [this] { selectPage(ThreeRatePage); });
+    add(analysis, m_actions.threeRatePage, QStringLiteral("&2.三率统计窗口"),
+        [this] { selectPage(ThreeRatePage); });
     analysis->addSeparator();
-    add(analysis, m_actions.averagePage, QStringLiteral("&3.均分统计窗口"), [this] { selectPage(AveragePage); });
+    add(analysis, m_actions.averagePage, QStringLiteral("&3.均分统计窗口"),
+        [this] { selectPage(AveragePage); });
     analysis->addSeparator();
-    add(analysis, m_actions.extremePage, QStringLiteral("&4.极值查询窗口"), [this] { selectPage(ExtremePage); });
+    add(analysis, m_actions.extremePage, QStringLiteral("&4.极值查询窗口"),
+        [this] { selectPage(ExtremePage); });
     analysis->addSeparator();
-    add(analysis, m_actions.analysisPage, QStringLiteral("&5.学情分析窗口"), [this] { selectPage(AnalysisPage); });
+    add(analysis, m_actions.analysisPage, QStringLiteral("&5.学情分析窗口"),
+        [this] { selectPage(AnalysisPage); });
 
     QMenu *charts = menuBar()->addMenu(QStringLiteral("&L.图表分析"));
-    add(charts, m_actions.barChartPage, QStringLiteral("&1.学科柱形图"), [this] { selectPage(BarChartPage); });
+    add(charts, m_actions.barChartPage, QStringLiteral("&1.学科柱形图"),
+        [this] { selectPage(BarChartPage); });
     charts->addSeparator();
-    add(charts, m_actions.rankLinePage, QStringLiteral("&2.个体折线图"), [this] { selectPage(RankLinePage); });
+    add(charts, m_actions.rankLinePage, QStringLiteral("&2.个体折线图"),
+        [this] { selectPage(RankLinePage); });
     charts->addSeparator();
     add(charts, m_actions.bandPage, QStringLiteral("&3.分数段饼图"), [this] { selectPage(BandPage); });
 
@@ -308,7 +326,8 @@ void MainWindow::buildMenus()
     add(m_printMenu, m_actions.printPreview, QStringLiteral("打印预览"), [this] { m_output->print(); });
     m_printMenu->addSeparator();
     add(m_printMenu, m_actions.printSlips, QStringLiteral("打印成绩条"), [this] { m_output->printSlips(); });
-    add(m_printMenu, m_actions.reportCards, QStringLiteral("打印报告单"), [this] { m_output->reportCards(); });
+    add(m_printMenu, m_actions.reportCards, QStringLiteral("打印报告单"),
+        [this] { m_output->reportCards(); });
     m_actions.printSlips->setShortcut(QStringLiteral("Ctrl+Shift+P"));
 
     QMenu *about = menuBar()->addMenu(QStringLiteral("&H.关于本软"));
@@ -320,11 +339,14 @@ void MainWindow::buildMenus()
     add(about, m_actions.about, QStringLiteral("&G.关于软件"), [this] { m_help->about(); });
 
     m_deleteMenu = new QMenu(QStringLiteral("弹出删除"), this);
-    add(m_deleteMenu, m_actions.deleteExam, QStringLiteral("删除当前考试成绩"), [this] { m_browse->deleteCurrentExam(); });
+    add(m_deleteMenu, m_actions.deleteExam, QStringLiteral("删除当前考试成绩"),
+        [this] { m_browse->deleteCurrentExam(); });
     m_deleteMenu->addSeparator();
-    add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"), [this] { m_browse->deleteAllExams(); });
+    add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"),
+        [this] { m_browse->deleteAllExams(); });
     m_deleteMenu->addSeparator();
-    add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"), [this] { m_help->deletionHelp(); });
+    add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"),
+        [this] { m_help->deletionHelp(); });
     // The report cards of a node are for everyone: on the administrator's score page they head the
     // delete menu, elsewhere they have a menu of their own.
     m_deleteMenu->insertAction(m_actions.deleteExam, m_actions.reportCards);
@@ -345,8 +367,7 @@ void MainWindow::buildMenus()
     m_actions.copyCells = new QAction(QStringLiteral("复制"), this);
     m_actions.copyCells->setShortcut(QKeySequence::Copy);
     connect(m_actions.copyCells, &QAction::triggered, this, [this] {
-        if (const ScoreGrid *g = grid(currentPage()))
-            copySelection(*g);
+        if (const ScoreGrid *g = grid(currentPage())) copySelection(*g);
     });
     m_actions.pasteCells = new QAction(QStringLiteral("粘贴"), this);
     m_actions.pasteCells->setShortcut(QKeySequence::Paste);
@@ -354,8 +375,7 @@ void MainWindow::buildMenus()
     for (QAction *a : {m_actions.copyCells, m_actions.pasteCells}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         for (ScoreGrid *g : m_grids)
-            if (g)
-                g->addAction(a);
+            if (g) g->addAction(a);
     }
 }
 
@@ -377,10 +397,12 @@ void MainWindow::buildToolbar()
         m_toolbarActions.append(nullptr);
     };
     add(QStringLiteral("自主设置"), QStringLiteral("设置满分值、主科和登录用户"), [this] { openSettings(); });
-    add(QStringLiteral("导入成绩"), QStringLiteral("从电子表格快速学生导入并处理成绩"), [this] { m_import->importFromDialog(); });
+    add(QStringLiteral("导入成绩"), QStringLiteral("从电子表格快速学生导入并处理成绩"),
+        [this] { m_import->importFromDialog(); });
     separator();
     add(QStringLiteral("数据备份"), QStringLiteral("一键备份万无一失"), [this] { m_browse->backup(); });
-    add(QStringLiteral("新数据库"), QStringLiteral("建议新的数据库或快速计算"), [this] { onToolbarButton4(); });
+    add(QStringLiteral("新数据库"), QStringLiteral("建议新的数据库或快速计算"),
+        [this] { onToolbarButton4(); });
     separator();
     m_tableButton = new QToolButton(bar);
     m_tableButton->setText(QStringLiteral("表格操作"));
@@ -391,9 +413,11 @@ void MainWindow::buildToolbar()
     // The button has no command of its own: a click anywhere on it opens the menu.
     m_tableButton->setPopupMode(QToolButton::InstantPopup);
     m_toolbarActions.append(bar->addWidget(m_tableButton));
-    add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"), [this] { m_help->pageHelp(currentPage()); });
+    add(QStringLiteral("操作提示"), QStringLiteral("如果迷糊了就呼叫我"),
+        [this] { m_help->pageHelp(currentPage()); });
     separator();
-    QAction *print = add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
+    QAction *print =
+        add(QStringLiteral("打印预览"), QStringLiteral("打印或预览当前表格"), [this] { m_output->print(); });
     print->setShortcut(QKeySequence::Print);
     // Its arrow opens the other print commands.
     if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(print))) {
@@ -426,7 +450,8 @@ void MainWindow::buildStatusBar()
 {
     // A guest enters without a name; the status bar says who it is.
     const QString user = m_session.isAdministrator() ? m_session.userName : QStringLiteral("游客");
-    const QString texts[5] = {QStringLiteral("当前用户："), user, QStringLiteral("当前版本："), texts::caption, QString()};
+    const QString texts[5] = {QStringLiteral("当前用户："), user, QStringLiteral("当前版本："),
+                              texts::caption, QString()};
     const int widths[5] = {70, 70, 70, 250, 0};
     for (int i = 0; i < 5; ++i) {
         m_statusParts[i] = new QLabel(texts[i], statusBar());
@@ -450,7 +475,8 @@ void MainWindow::showExamName()
     const QString exam = currentExam();
     m_examSelector->setToolTip(exam.isEmpty() ? m_examSelector->placeholderText() : exam);
     if (m_examStatus)
-        m_examStatus->setText(QStringLiteral("当前考试：") + (exam.isEmpty() ? QStringLiteral("未选择") : exam));
+        m_examStatus->setText(QStringLiteral("当前考试：") +
+                              (exam.isEmpty() ? QStringLiteral("未选择") : exam));
 }
 
 void MainWindow::fitExamList()
@@ -468,7 +494,10 @@ void MainWindow::fitExamList()
     showExamName();
 }
 
-QString MainWindow::examStatusText() const { return m_examStatus ? m_examStatus->text() : QString(); }
+QString MainWindow::examStatusText() const
+{
+    return m_examStatus ? m_examStatus->text() : QString();
+}
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
@@ -482,7 +511,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-ScoreGrid *MainWindow::grid(int page) const { return (page >= 0 && page < pageCount) ? m_grids[page] : nullptr; }
+ScoreGrid *MainWindow::grid(int page) const
+{
+    return (page >= 0 && page < pageCount) ? m_grids[page] : nullptr;
+}
 
 QString MainWindow::outputExam(int page) const
 {
@@ -493,7 +525,10 @@ QString MainWindow::outputCaption(int page) const
 {
     return page == AnalysisPage ? m_analysis->outputCaption() : pageTitle(page);
 }
-int MainWindow::currentPage() const { return m_pages->currentIndex(); }
+int MainWindow::currentPage() const
+{
+    return m_pages->currentIndex();
+}
 
 void MainWindow::selectPage(int page)
 {
@@ -510,14 +545,14 @@ QString MainWindow::currentExam() const
 
 QString MainWindow::examSelectorText() const
 {
-    return m_examSelector->currentIndex() >= 0 ? m_examSelector->currentText() : m_examSelector->placeholderText();
+    return m_examSelector->currentIndex() >= 0 ? m_examSelector->currentText()
+                                               : m_examSelector->placeholderText();
 }
 
 int MainWindow::currentNodeLevel() const
 {
     const QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item)
-        return 0;
+    if (!item) return 0;
     int level = 1;
     for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
         ++level;
@@ -546,11 +581,26 @@ Selection MainWindow::currentSelection() const
     return s;
 }
 
-void MainWindow::setInfo(const QString &text) { m_info->setText(text); }
-QString MainWindow::info() const { return m_info->text(); }
-void MainWindow::setRecordSummary(const QString &text) { m_statusParts[4]->setText(text); }
-QString MainWindow::recordSummary() const { return m_statusParts[4]->text(); }
-QString MainWindow::statusUserName() const { return m_statusParts[1]->text(); }
+void MainWindow::setInfo(const QString &text)
+{
+    m_info->setText(text);
+}
+QString MainWindow::info() const
+{
+    return m_info->text();
+}
+void MainWindow::setRecordSummary(const QString &text)
+{
+    m_statusParts[4]->setText(text);
+}
+QString MainWindow::recordSummary() const
+{
+    return m_statusParts[4]->text();
+}
+QString MainWindow::statusUserName() const
+{
+    return m_statusParts[1]->text();
+}
 
 void MainWindow::showProgress(bool visible)
 {
@@ -558,18 +608,26 @@ void MainWindow::showProgress(bool visible)
     m_progress->setVisible(visible);
 }
 
-void MainWindow::notify(const Notice &notice) { showNotice(this, notice); }
-void MainWindow::notify(const Notices &notices) { showNotices(this, notices); }
+void MainWindow::notify(const Notice &notice)
+{
+    showNotice(this, notice);
+}
+void MainWindow::notify(const Notices &notices)
+{
+    showNotices(this, notices);
+}
 
 bool MainWindow::refuseGuest()
 {
-    if (m_session.isAdministrator())
-        return false;
+    if (m_session.isAdministrator()) return false;
     notify(guestRefusal());
     return true;
 }
 
-QAction *MainWindow::toolbarAction(int index) const { return m_toolbarActions.value(index); }
+QAction *MainWindow::toolbarAction(int index) const
+{
+    return m_toolbarActions.value(index);
+}
 
 void MainWindow::onPageChanged(int page)
 {
@@ -580,7 +638,8 @@ void MainWindow::onPageChanged(int page)
         m_subjectSelector->setCurrentIndex(0);
 
     QAction *button4 = m_toolbarActions[4];
-    static const QString button4Texts[3] = {QStringLiteral("新数据库"), QStringLiteral("一键三率"), QStringLiteral("一键均分")};
+    static const QString button4Texts[3] = {QStringLiteral("新数据库"), QStringLiteral("一键三率"),
+                                            QStringLiteral("一键均分")};
     button4->setEnabled(page <= AveragePage);
     if (page <= AveragePage) {
         button4->setText(button4Texts[page]);
@@ -648,13 +707,15 @@ void MainWindow::onTreeContextMenu(const QPoint &globalPos)
     refuseGuest();
 }
 
-void MainWindow::onGridRightButton(const QPoint &globalPos) { m_gridMenu->popup(globalPos); }
+void MainWindow::onGridRightButton(const QPoint &globalPos)
+{
+    m_gridMenu->popup(globalPos);
+}
 
 void MainWindow::layoutLeftSide()
 {
     QWidget *central = centralWidget();
-    if (!central)
-        return;
+    if (!central) return;
     const int W = central->width();
     const int H = central->height() + kLeftOrigin + 82; // the window height the layout rules speak of
     const int T = 120;
@@ -672,16 +733,14 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
     if (!paths.isEmpty()) {
         event->acceptProposedAction();
         m_import->importFiles(paths);
@@ -693,28 +752,26 @@ void MainWindow::openSettings()
     auto *w = new SettingsWindow(*this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    if (!m_session.isAdministrator())
-        refuseGuest();
+    if (!m_session.isAdministrator()) refuseGuest();
 }
 
 void MainWindow::release()
 {
-    if (m_released)
-        return;
+    if (m_released) return;
     m_released = true;
-    if (m_updateTimer)
-        m_updateTimer->stop();
+    if (m_updateTimer) m_updateTimer->stop();
     m_store.close();
-    if (m_tray)
-        m_tray->hide();
+    if (m_tray) m_tray->hide();
 }
 
-bool MainWindow::confirmClose() { return m_browse->mayClose() && m_import->allowClose(); }
+bool MainWindow::confirmClose()
+{
+    return m_browse->mayClose() && m_import->allowClose();
+}
 
 bool MainWindow::exitProgram()
 {
-    if (!confirmClose())
-        return false;
+    if (!confirmClose()) return false;
     release();
     QApplication::exit(0);
     return true;

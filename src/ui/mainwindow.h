@@ -5,9 +5,9 @@
 // parts through the accessors below.
 #pragma once
 
-#include "data/session.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
+#include "data/session.h"
 #include "ui/noticelayer.h"
 
 #include <QMainWindow>
@@ -46,54 +46,62 @@ inline const QString chooseSubject = QStringLiteral("请选择考试科目");
 // The menu commands of the main window.
 struct MainActions
 {
-    QAction *settings = nullptr; // &O.自主设置
-    QAction *newDatabase = nullptr; // &X.新数据库
-    QAction *upload = nullptr; // &U.上传到服务器
-    QAction *importScores = nullptr; // &R.导入成绩
-    QAction *restoreBackup = nullptr; // &B.恢复备份
-    QAction *clearScores = nullptr; // &K.清空成绩
-    QAction *quit = nullptr; // &T.退出系统
-    QAction *widerColumns = nullptr; // 增大列宽
-    QAction *tallerRows = nullptr; // 增大行高
+    QAction *settings = nullptr;        // &O.自主设置
+    QAction *newDatabase = nullptr;     // &X.新数据库
+    QAction *upload = nullptr;          // &U.上传到服务器
+    QAction *importScores = nullptr;    // &R.导入成绩
+    QAction *restoreBackup = nullptr;   // &B.恢复备份
+    QAction *clearScores = nullptr;     // &K.清空成绩
+    QAction *quit = nullptr;            // &T.退出系统
+    QAction *widerColumns = nullptr;    // 增大列宽
+    QAction *tallerRows = nullptr;      // 增大行高
     QAction *narrowerColumns = nullptr; // 减小列宽
-    QAction *shorterRows = nullptr; // 减少行高
-    QAction *insertRow = nullptr; // 插入一行
-    QAction *insertColumn = nullptr; // 插入一列
-    QAction *hideRow = nullptr; // 删除一行
-    QAction *hideColumn = nullptr; // 删除一列
-    QAction *classRank = nullptr; // 班级排名
-    QAction *save = nullptr; // 保存修改
-    QAction *reload = nullptr; // 刷新 (F5): what other teachers saved meanwhile
-    QAction *exportTable = nullptr; // 导出EXCEL
-    QAction *emptyTable = nullptr; // 清空数据
-    QAction *scoresPage = nullptr; // &1.总分排名窗口
-    QAction *threeRatePage = nullptr; // &2.三率统计窗口
-    QAction *averagePage = nullptr; // &3.均分统计窗口
-    QAction *extremePage = nullptr; // &4.极值查询窗口
-    QAction *barChartPage = nullptr; // &1.学科柱形图
-    QAction *rankLinePage = nullptr; // &2.个体折线图
-    QAction *bandPage = nullptr; // &3.分数段饼图
-    QAction *analysisPage = nullptr; // &5.学情分析窗口
-    QAction *manual = nullptr; // &H.使用帮助
-    QAction *checkUpdate = nullptr; // &1.检测升级
-    QAction *website = nullptr; // &2.访问官网
-    QAction *about = nullptr; // &G.关于软件
-    QAction *deleteExam = nullptr; // 删除当前考试成绩
-    QAction *deleteAllExams = nullptr; // 删除历次考试成绩
-    QAction *deletionHelp = nullptr; // 删除成绩说明
-    QAction *printPreview = nullptr; // 打印预览 (the toolbar's button and its drop-down)
-    QAction *printSlips = nullptr;   // 打印成绩条
-    QAction *reportCards = nullptr;  // 打印报告单 (a class or student node of the tree)
-    QAction *copyCells = nullptr;    // Ctrl+C on a grid
-    QAction *pasteCells = nullptr;   // Ctrl+V on the score grid
+    QAction *shorterRows = nullptr;     // 减少行高
+    QAction *insertRow = nullptr;       // 插入一行
+    QAction *insertColumn = nullptr;    // 插入一列
+    QAction *hideRow = nullptr;         // 删除一行
+    QAction *hideColumn = nullptr;      // 删除一列
+    QAction *classRank = nullptr;       // 班级排名
+    QAction *save = nullptr;            // 保存修改
+    QAction *reload = nullptr;          // 刷新 (F5): what other teachers saved meanwhile
+    QAction *exportTable = nullptr;     // 导出EXCEL
+    QAction *emptyTable = nullptr;      // 清空数据
+    QAction *scoresPage = nullptr;      // &1.总分排名窗口
+    QAction *threeRatePage = nullptr;   // &2.三率统计窗口
+    QAction *averagePage = nullptr;     // &3.均分统计窗口
+    QAction *extremePage = nullptr;     // &4.极值查询窗口
+    QAction *barChartPage = nullptr;    // &1.学科柱形图
+    QAction *rankLinePage = nullptr;    // &2.个体折线图
+    QAction *bandPage = nullptr;        // &3.分数段饼图
+    QAction *analysisPage = nullptr;    // &5.学情分析窗口
+    QAction *manual = nullptr;          // &H.使用帮助
+    QAction *checkUpdate = nullptr;     // &1.检测升级
+    QAction *website = nullptr;         // &2.访问官网
+    QAction *about = nullptr;           // &G.关于软件
+    QAction *deleteExam = nullptr;      // 删除当前考试成绩
+    QAction *deleteAllExams = nullptr;  // 删除历次考试成绩
+    QAction *deletionHelp = nullptr;    // 删除成绩说明
+    QAction *printPreview = nullptr;    // 打印预览 (the toolbar's button and its drop-down)
+    QAction *printSlips = nullptr;      // 打印成绩条
+    QAction *reportCards = nullptr;     // 打印报告单 (a class or student node of the tree)
+    QAction *copyCells = nullptr;       // Ctrl+C on a grid
+    QAction *pasteCells = nullptr;      // Ctrl+V on the score grid
 };
 
 class MainWindow : public QMainWindow, public NoticeHost
 {
     Q_OBJECT
 public:
-    enum Page { ScoresPage = 0, ThreeRatePage = 1, AveragePage = 2, BarChartPage = 3, RankLinePage = 4,
-                BandPage = 5, ExtremePage = 6, AnalysisPage = 7 };
+    enum Page {
+        ScoresPage = 0,
+        ThreeRatePage = 1,
+        AveragePage = 2,
+        BarChartPage = 3,
+        RankLinePage = 4,
+        BandPage = 5,
+        ExtremePage = 6,
+        AnalysisPage = 7
+    };
     static constexpr int pageCount = 8;
     static QString pageTitle(int page);
     // What names a page's table in an export's file name and a print's title: the page's title,

@@ -20,7 +20,8 @@ void DialogNotices::show(QWidget *parent, const Notice &notice)
     case Notice::Kind::Timed: {
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        QTimer::singleShot(notice.timeoutMs > 0 ? notice.timeoutMs : 1000, &box, [&box] { box.done(QMessageBox::Ok); });
+        QTimer::singleShot(notice.timeoutMs > 0 ? notice.timeoutMs : 1000, &box,
+                           [&box] { box.done(QMessageBox::Ok); });
         break;
     }
     case Notice::Kind::Warning:
@@ -65,20 +66,17 @@ SaveChoice DialogNotices::askSaveEdits(QWidget *parent, const QString &text, con
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == save)
-        return SaveChoice::Save;
-    if (box.clickedButton() == discard)
-        return SaveChoice::Discard;
+    if (box.clickedButton() == save) return SaveChoice::Save;
+    if (box.clickedButton() == discard) return SaveChoice::Discard;
     return SaveChoice::Cancel;
 }
 
-QString DialogNotices::askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
-                               bool *accepted)
+QString DialogNotices::askText(QWidget *parent, const QString &title, const QString &prompt,
+                               const QString &proposed, bool *accepted)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, proposed, &ok);
-    if (accepted)
-        *accepted = ok;
+    if (accepted) *accepted = ok;
     return ok ? text : QString();
 }
 
@@ -104,13 +102,15 @@ QString DialogNotices::askSaveFile(QWidget *parent, const QString &caption, cons
 NoticeSink &noticeSinkFor(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget())
-        if (auto *host = dynamic_cast<NoticeHost *>(w))
-            return host->noticeSink();
+        if (auto *host = dynamic_cast<NoticeHost *>(w)) return host->noticeSink();
     static DialogNotices dialogs; // holds no state: the real dialogs for widgets outside any window
     return dialogs;
 }
 
-void showNotice(QWidget *parent, const Notice &notice) { noticeSinkFor(parent).show(parent, notice); }
+void showNotice(QWidget *parent, const Notice &notice)
+{
+    noticeSinkFor(parent).show(parent, notice);
+}
 
 void showNotices(QWidget *parent, const Notices &notices)
 {
@@ -138,7 +138,8 @@ SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &tit
     return noticeSinkFor(parent).askSaveEdits(parent, text, title);
 }
 
-QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted)
+QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
+                bool *accepted)
 {
     return noticeSinkFor(parent).askText(parent, title, prompt, proposed, accepted);
 }

@@ -32,8 +32,8 @@ public:
     // Unsaved edits: "保存" / "不保存" / "取消"; Escape and closing the box answer 取消.
     virtual SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title) = 0;
     // A text prompt; *accepted is false when cancelled.
-    virtual QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
-                            bool *accepted) = 0;
+    virtual QString askText(QWidget *parent, const QString &title, const QString &prompt,
+                            const QString &proposed, bool *accepted) = 0;
     // A password prompt that shows no text; empty when cancelled.
     virtual QString askPassword(QWidget *parent, const QString &title, const QString &prompt) = 0;
     // File dialogs; an empty result means cancelled. `directory`: where the dialog opens.
@@ -76,8 +76,8 @@ NoticeSink &noticeSinkFor(QWidget *widget);
 
 void showNotice(QWidget *parent, const Notice &notice);
 void showNotices(QWidget *parent, const Notices &notices);
-inline void timedNotice(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示!"),
-                        int ms = 1000)
+inline void timedNotice(QWidget *parent, const QString &text,
+                        const QString &title = QStringLiteral("操作提示!"), int ms = 1000)
 {
     showNotice(parent, Notice::timed(text, title, ms));
 }
@@ -87,11 +87,15 @@ inline void message(QWidget *parent, const QString &text, const QString &title =
 }
 bool askYesNo(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
-bool confirmDestructive(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
-SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
-QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed, bool *accepted);
+bool confirmDestructive(QWidget *parent, const QString &text,
+                        const QString &title = QStringLiteral("操作提示"));
+SaveChoice askSaveEdits(QWidget *parent, const QString &text,
+                        const QString &title = QStringLiteral("操作提示"));
+QString askText(QWidget *parent, const QString &title, const QString &prompt, const QString &proposed,
+                bool *accepted);
 QString askPassword(QWidget *parent, const QString &title, const QString &prompt);
-QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter, const QString &directory = {});
+QString askOpenFile(QWidget *parent, const QString &caption, const QString &filter,
+                    const QString &directory = {});
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 
 } // namespace marqivo::ui

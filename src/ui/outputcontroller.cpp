@@ -10,15 +10,15 @@
 #include "ui/noticelayer.h"
 #include "ui/printchoices.h"
 #include "ui/printwindow.h"
-#include "ui/windowplace.h"
 #include "ui/scoregrid.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -34,15 +34,17 @@ OutputController::OutputController(MainWindow &window) : QObject(&window), m_win
     };
 }
 
-PrintWindow *OutputController::printWindow() const { return m_printWindow.data(); }
+PrintWindow *OutputController::printWindow() const
+{
+    return m_printWindow.data();
+}
 
 void OutputController::exportTable()
 {
     const int page = m_window.currentPage();
     ScoreGrid *grid = m_window.grid(page);
     // The chart pages have no table: nothing is exported and nothing is said.
-    if (!grid)
-        return;
+    if (!grid) return;
     const QString name = fileNameFor(reportTitle(m_window.outputExam(page), m_window.outputCaption(page)));
     const QString proposed = m_window.session().programDirectory + name + QStringLiteral(".xlsx");
     ExportOptions options;
@@ -57,8 +59,7 @@ void OutputController::exportTable()
     QApplication::restoreOverrideCursor();
     if (result.cancelled) return;
     showNotice(&m_window, result.notice);
-    if (!result.ok)
-        return;
+    if (!result.ok) return;
     if (askYesNo(&m_window, exporttexts::openQuestion, exporttexts::doneTitle))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(result.path).absoluteFilePath()));
 }
@@ -83,8 +84,7 @@ void OutputController::print()
         return;
     }
     default:
-        if (m_window.grid(page))
-            openPrintWindow(page);
+        if (m_window.grid(page)) openPrintWindow(page);
         return;
     }
 }
@@ -92,12 +92,10 @@ void OutputController::print()
 void OutputController::openPrintWindow(int page)
 {
     ScoreGrid *grid = m_window.grid(page);
-    if (!grid)
-        return;
+    if (!grid) return;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Every opening replaces the previous print job.
-    if (m_printWindow)
-        m_printWindow->close();
+    if (m_printWindow) m_printWindow->close();
     PrintJob job;
     // The grid's rows as it hands them out, read while the report is built and painted: a large
     // grade is never copied whole for printing.
@@ -109,7 +107,8 @@ void OutputController::openPrintWindow(int page)
     m_printWindow = new PrintWindow(std::move(job), &m_window);
     // The window reads the rows the grid holds now; once the grid is loaded anew (another exam or
     // node) they are gone, and the window and its preview close rather than print other rows.
-    connect(grid->gridModel(), &QAbstractItemModel::modelAboutToBeReset, m_printWindow.data(), &QWidget::close);
+    connect(grid->gridModel(), &QAbstractItemModel::modelAboutToBeReset, m_printWindow.data(),
+            &QWidget::close);
     placeOver(m_printWindow, &m_window);
     m_printWindow->show();
 }
@@ -123,7 +122,10 @@ const QString xlsxFilter = QStringLiteral("EXCEL文件 (*.xlsx)");
 const QString doneTitle = QStringLiteral("操作提示");
 const QString failedTitle = QStringLiteral("失败");
 
-Notice refusal(const QString &text) { return Notice::info(text, QStringLiteral("操作提示!")); }
+Notice refusal(const QString &text)
+{
+    return Notice::info(text, QStringLiteral("操作提示!"));
+}
 
 } // namespace
 
@@ -154,8 +156,7 @@ QString OutputController::askOutputFile(const QString &caption, const QString &t
 {
     const QString proposed = m_window.session().programDirectory + fileNameFor(title) + suffix;
     QString path = askSaveFile(&m_window, caption, proposed, filter);
-    if (path.isEmpty())
-        return {};
+    if (path.isEmpty()) return {};
     // The dialog asked about the name as typed; one that gets its suffix here is asked about again.
     if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
         path += suffix;
@@ -170,8 +171,7 @@ std::optional<GradeLists> OutputController::savedGrade()
 {
     bool ready = true;
     emit savedScoresNeeded(&ready);
-    if (!ready)
-        return std::nullopt;
+    if (!ready) return std::nullopt;
     auto lists = loadGradeLists(m_window.store());
     if (!lists) {
         m_window.notify(refusal(lists.error()));
@@ -187,31 +187,29 @@ std::optional<GradeLists> OutputController::savedGrade()
 void OutputController::printSlips()
 {
     const std::optional<GradeLists> lists = savedGrade();
-    if (!lists)
-        return;
+    if (!lists) return;
     QPointer<SlipsDialog> dialog = new SlipsDialog(lists->examList, m_window.currentExam(), lists->classList,
                                                    m_window.currentSelection().className, &m_window);
     const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!dialog)
-        return;
+    if (!dialog) return;
     const SlipOptions options = dialog->options();
     const std::optional<int> perPage = dialog->perPage();
     const bool pdf = dialog->pdf();
     delete dialog;
-    if (!accepted)
-        return;
+    if (!accepted) return;
 
     const auto set = buildSlips(m_window.store(), options);
     if (!set) {
         m_window.notify(refusal(set.error()));
         return;
     }
-    const QString title = options.exam + (options.className.isEmpty() ? sliptexts::wholeGrade : options.className) +
+    const QString title = options.exam +
+                          (options.className.isEmpty() ? sliptexts::wholeGrade : options.className) +
                           QStringLiteral("成绩条");
-    const QString path = askOutputFile(sliptexts::command, title, pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"),
-                                       pdf ? pdfFilter : xlsxFilter);
-    if (path.isEmpty())
-        return;
+    const QString path =
+        askOutputFile(sliptexts::command, title, pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"),
+                      pdf ? pdfFilter : xlsxFilter);
+    if (path.isEmpty()) return;
     QString cut;
     const Status written = withProgress(slipsBusy, [&](auto step) {
         return pdf ? writeSlipsPdf(*set, path, perPage, &cut, step) : writeSlipsXlsx(*set, path);
@@ -219,8 +217,7 @@ void OutputController::printSlips()
     Notices notices;
     for (const QString &line : set->notices)
         notices << Notice::info(line, doneTitle);
-    if (!cut.isEmpty())
-        notices << Notice::info(cut, doneTitle);
+    if (!cut.isEmpty()) notices << Notice::info(cut, doneTitle);
     notices << (written ? Notice::timed(slipsDone.arg(set->slips.size()), doneTitle, 2000)
                         : Notice::warning(written.error(), failedTitle));
     m_window.notify(notices);
@@ -234,22 +231,18 @@ void OutputController::reportCards()
         return;
     }
     const std::optional<GradeLists> lists = savedGrade();
-    if (!lists)
-        return;
+    if (!lists) return;
     QPointer<ReportCardDialog> dialog =
         new ReportCardDialog(lists->examList, m_window.currentExam(), node.className,
                              node.level == NodeLevel::Student ? node.student : QString(), &m_window);
     const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!dialog)
-        return;
+    if (!dialog) return;
     const ReportCardOptions options = dialog->options();
     delete dialog;
-    if (!accepted)
-        return;
+    if (!accepted) return;
 
-    const auto set = withProgress(reportcardtexts::busy, [&](auto step) {
-        return buildReportCards(m_window.store(), options, step);
-    });
+    const auto set = withProgress(
+        reportcardtexts::busy, [&](auto step) { return buildReportCards(m_window.store(), options, step); });
     if (!set) {
         m_window.notify(refusal(set.error()));
         return;
@@ -257,8 +250,7 @@ void OutputController::reportCards()
     const QString who = options.student.isEmpty() ? options.className : options.className + options.student;
     const QString path = askOutputFile(reportcardtexts::command, set->exam + who + QStringLiteral("报告单"),
                                        QStringLiteral(".pdf"), pdfFilter);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     const Status written =
         withProgress(reportcardtexts::busy, [&](auto step) { return writeReportCardsPdf(*set, path, step); });
     Notices notices;
@@ -271,16 +263,15 @@ void OutputController::reportCards()
 
 void OutputController::printPicture(QWidget *widget)
 {
-    if (!widget)
-        return;
+    if (!widget) return;
     const QPixmap picture = widget->grab();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(MainWindow::pageTitle(m_window.currentPage()));
-    if (!m_choosePrinter || !m_choosePrinter(printer))
-        return;
+    if (!m_choosePrinter || !m_choosePrinter(printer)) return;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        showNotice(&m_window, Notice::warning(QStringLiteral("无法开始打印,请检查打印机."), QStringLiteral("失败")));
+        showNotice(&m_window,
+                   Notice::warning(QStringLiteral("无法开始打印,请检查打印机."), QStringLiteral("失败")));
         return;
     }
     // The picture's top-left corner at (1, 1); a screen picture is enlarged to the page width

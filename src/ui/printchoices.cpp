@@ -125,7 +125,10 @@ std::optional<int> SlipsDialog::perPage() const
     return m_perPage->value() > 0 ? std::optional<int>(m_perPage->value()) : std::nullopt;
 }
 
-bool SlipsDialog::pdf() const { return m_pdf->isChecked(); }
+bool SlipsDialog::pdf() const
+{
+    return m_pdf->isChecked();
+}
 
 ReportCardDialog::ReportCardDialog(const QStringList &exams, const QString &exam, const QString &className,
                                    const QString &student, QWidget *parent)
@@ -139,7 +142,8 @@ ReportCardDialog::ReportCardDialog(const QStringList &exams, const QString &exam
     m_exam = examChoice(exams, exam, this);
     form->addRow(choicetexts::exam, m_exam);
     form->addRow(choicetexts::range, new QLabel(className, this));
-    form->addRow(choicetexts::student, new QLabel(student.isEmpty() ? choicetexts::wholeClass : student, this));
+    form->addRow(choicetexts::student,
+                 new QLabel(student.isEmpty() ? choicetexts::wholeClass : student, this));
     m_levelsOnly = new QCheckBox(choicetexts::levelsOnly, this);
     m_levelsOnly->setObjectName(QStringLiteral("只显示等级"));
     form->addRow(QString(), m_levelsOnly);

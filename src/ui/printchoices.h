@@ -47,8 +47,8 @@ class SlipsDialog : public QDialog
     Q_OBJECT
 public:
     // `classes` in the grade's order; `className` empty chooses the whole grade.
-    SlipsDialog(const QStringList &exams, const QString &exam, const QStringList &classes, const QString &className,
-                QWidget *parent);
+    SlipsDialog(const QStringList &exams, const QString &exam, const QStringList &classes,
+                const QString &className, QWidget *parent);
 
     SlipOptions options() const;
     std::optional<int> perPage() const; // none: as many as fit

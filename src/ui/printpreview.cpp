@@ -49,8 +49,7 @@ PageProgress::~PageProgress() = default;
 PaintProgress PageProgress::callback()
 {
     return [this](int done, int total) {
-        if (m_dialog->maximum() != total)
-            m_dialog->setMaximum(total);
+        if (m_dialog->maximum() != total) m_dialog->setMaximum(total);
         m_dialog->setLabelText(QStringLiteral("%1\n已完成 %2 / %3 页").arg(m_doing).arg(done).arg(total));
         m_dialog->setValue(done); // a modal dialog handles the events here: 取消 among them
         QApplication::processEvents();
@@ -58,7 +57,10 @@ PaintProgress PageProgress::callback()
     };
 }
 
-bool PageProgress::cancelled() const { return m_dialog->wasCanceled(); }
+bool PageProgress::cancelled() const
+{
+    return m_dialog->wasCanceled();
+}
 
 // ---- the page ---------------------------------------------------------------------------------
 
@@ -90,7 +92,7 @@ public:
         viewport()->setAutoFillBackground(true);
     }
 
-    std::function<void()> changed; // page or zoom changed
+    std::function<void()> changed;    // page or zoom changed
     std::function<void()> unreadable; // a page shown lacks source rows that could not be read
 
     int pageCount() const { return m_pages.pageCount(); }
@@ -103,13 +105,11 @@ public:
     void setPage(int page)
     {
         page = qBound(0, page, pageCount() - 1);
-        if (page == m_page)
-            return;
+        if (page == m_page) return;
         m_page = page;
         verticalScrollBar()->setValue(verticalScrollBar()->minimum()); // a page is read from its head
         viewport()->update();
-        if (changed)
-            changed();
+        if (changed) changed();
     }
 
     void setZoom(double zoom, Fit fit = Fit::None)
@@ -126,8 +126,7 @@ public:
             verticalScrollBar()->setValue(qRound(y * m_zoom - viewport()->height() / 2.0));
             viewport()->update();
         }
-        if (changed)
-            changed();
+        if (changed) changed();
     }
 
     void applyFit(Fit fit)
@@ -136,8 +135,7 @@ public:
         // still needs the vertical bar beside it.
         const QSize room = maximumViewportSize() - QSize(2 * pageMargin, 2 * pageMargin);
         const QSizeF paper = paperPixels(1.0);
-        if (room.width() <= 0 || room.height() <= 0 || paper.isEmpty())
-            return;
+        if (room.width() <= 0 || room.height() <= 0 || paper.isEmpty()) return;
         double z = room.width() / paper.width();
         if (fit == Fit::Page) {
             z = qMin(z, room.height() / paper.height());
@@ -162,8 +160,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QAbstractScrollArea::resizeEvent(event);
-        if (m_fit != Fit::None)
-            applyFit(m_fit);
+        if (m_fit != Fit::None) applyFit(m_fit);
         updateScrollBars();
     }
 
@@ -190,8 +187,7 @@ protected:
         }
         m_wheel += dy;
         event->accept();
-        if (qAbs(m_wheel) < 120)
-            return;
+        if (qAbs(m_wheel) < 120) return;
         m_wheel = 0;
         if (down && m_page + 1 < pageCount()) {
             setPage(m_page + 1);
@@ -216,10 +212,12 @@ private:
     {
         const QSize size = pageSize();
         const QSize room = viewport()->size();
-        const int x = size.width() + 2 * pageMargin <= room.width() ? (room.width() - size.width()) / 2
-                                                                      : pageMargin - horizontalScrollBar()->value();
-        const int y = size.height() + 2 * pageMargin <= room.height() ? (room.height() - size.height()) / 2
-                                                                        : pageMargin - verticalScrollBar()->value();
+        const int x = size.width() + 2 * pageMargin <= room.width()
+                          ? (room.width() - size.width()) / 2
+                          : pageMargin - horizontalScrollBar()->value();
+        const int y = size.height() + 2 * pageMargin <= room.height()
+                          ? (room.height() - size.height()) / 2
+                          : pageMargin - verticalScrollBar()->value();
         return {x, y};
     }
 
@@ -260,8 +258,7 @@ private:
             paintReportPage(painter, m_table, m_pages, page, QRectF(QPointF(0, 0), QSizeF(pixels) / ratio));
         }
         ++m_painted;
-        if (!m_table.sourceError().isEmpty() && unreadable)
-            unreadable();
+        if (!m_table.sourceError().isEmpty() && unreadable) unreadable();
         m_held.push_front({page, image});
         qint64 kept = 0;
         int count = 0;
@@ -318,8 +315,7 @@ ReportPreview::ReportPreview(const ReportTable &table, const QString &docName, Q
     // Rows that cannot be read show as empty rows: the teacher is told why, once, and the report
     // will not print.
     m_view->unreadable = [this] {
-        if (m_toldUnreadable)
-            return;
+        if (m_toldUnreadable) return;
         m_toldUnreadable = true;
         QTimer::singleShot(0, this, [this] {
             showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(m_table.sourceError()),
@@ -339,8 +335,10 @@ void ReportPreview::buildToolBar()
     bar->setObjectName(QStringLiteral("预览工具栏"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout()->addWidget(bar);
-    const auto action = [&](const QString &text, QStyle::StandardPixmap icon, const QKeySequence &key, auto slot) {
-        QAction *a = bar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
+    const auto action = [&](const QString &text, QStyle::StandardPixmap icon, const QKeySequence &key,
+                            auto slot) {
+        QAction *a =
+            bar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
         a->setObjectName(text);
         if (!key.isEmpty()) {
             a->setShortcut(key);
@@ -350,7 +348,8 @@ void ReportPreview::buildToolBar()
         return a;
     };
 
-    QAction *print = action(QStringLiteral("打印"), QStyle::SP_CustomBase, QKeySequence::Print, [this] { this->print(); });
+    QAction *print =
+        action(QStringLiteral("打印"), QStyle::SP_CustomBase, QKeySequence::Print, [this] { this->print(); });
     print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     bar->addSeparator();
     m_first = action(QStringLiteral("首页"), QStyle::SP_MediaSkipBackward, QKeySequence(Qt::Key_Home),
@@ -386,10 +385,11 @@ void ReportPreview::buildToolBar()
     bar->addWidget(m_zoomLabel);
     bar->addSeparator();
     const QPageLayout layout = reportPageLayout(m_table);
-    auto *paper = new QLabel(QStringLiteral(" %1 %2 ").arg(
-                                 layout.pageSize().name(),
-                                 layout.orientation() == QPageLayout::Landscape ? QStringLiteral("横向") : QStringLiteral("纵向")),
-                             bar);
+    auto *paper = new QLabel(
+        QStringLiteral(" %1 %2 ").arg(layout.pageSize().name(), layout.orientation() == QPageLayout::Landscape
+                                                                    ? QStringLiteral("横向")
+                                                                    : QStringLiteral("纵向")),
+        bar);
     paper->setObjectName(QStringLiteral("纸张"));
     bar->addWidget(paper);
     bar->addSeparator();
@@ -419,21 +419,53 @@ void ReportPreview::showState()
 void ReportPreview::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (event->isAccepted()) emit closed();
 }
 
-int ReportPreview::pageCount() const { return m_view->pageCount(); }
-int ReportPreview::currentPage() const { return m_view->page() + 1; }
-void ReportPreview::setCurrentPage(int page) { m_view->setPage(page - 1); }
-double ReportPreview::zoom() const { return m_view->zoom(); }
-void ReportPreview::setZoom(double zoom) { m_view->setZoom(zoom); }
-void ReportPreview::fitWidth() { m_view->applyFit(PreviewPageView::Fit::Width); }
-void ReportPreview::fitPage() { m_view->applyFit(PreviewPageView::Fit::Page); }
-void ReportPreview::zoomIn() { m_view->setZoom(m_view->zoom() * zoomStep); }
-void ReportPreview::zoomOut() { m_view->setZoom(m_view->zoom() / zoomStep); }
-int ReportPreview::pagesPainted() const { return m_view->painted(); }
-int ReportPreview::pagesHeld() const { return m_view->held(); }
+int ReportPreview::pageCount() const
+{
+    return m_view->pageCount();
+}
+int ReportPreview::currentPage() const
+{
+    return m_view->page() + 1;
+}
+void ReportPreview::setCurrentPage(int page)
+{
+    m_view->setPage(page - 1);
+}
+double ReportPreview::zoom() const
+{
+    return m_view->zoom();
+}
+void ReportPreview::setZoom(double zoom)
+{
+    m_view->setZoom(zoom);
+}
+void ReportPreview::fitWidth()
+{
+    m_view->applyFit(PreviewPageView::Fit::Width);
+}
+void ReportPreview::fitPage()
+{
+    m_view->applyFit(PreviewPageView::Fit::Page);
+}
+void ReportPreview::zoomIn()
+{
+    m_view->setZoom(m_view->zoom() * zoomStep);
+}
+void ReportPreview::zoomOut()
+{
+    m_view->setZoom(m_view->zoom() / zoomStep);
+}
+int ReportPreview::pagesPainted() const
+{
+    return m_view->painted();
+}
+int ReportPreview::pagesHeld() const
+{
+    return m_view->held();
+}
 
 void ReportPreview::print()
 {
@@ -442,8 +474,7 @@ void ReportPreview::print()
     printer.setPageLayout(reportPageLayout(m_table));
     printer.setDocName(m_docName);
     printer.setFromTo(1, pageCount());
-    if (!m_chooser || !m_chooser(printer, pageCount(), currentPage()))
-        return;
+    if (!m_chooser || !m_chooser(printer, pageCount(), currentPage())) return;
     QPageRanges range;
     if (printer.printRange() == QPrinter::CurrentPage)
         range.addPage(currentPage());
@@ -453,14 +484,15 @@ void ReportPreview::print()
     {
         PageProgress progress(this, QStringLiteral("打印"), QStringLiteral("正在打印…"));
         // A source row that cannot be read, or 取消, ends the job unprinted.
-        printed = paintReport(m_table, printer, [&printer] { printer.abort(); }, progress.callback(), range);
+        printed = paintReport(
+            m_table, printer, [&printer] { printer.abort(); }, progress.callback(), range);
     }
-    if (printed)
-        return;
+    if (printed) return;
     if (printed.error() == reportStoppedText)
         timedNotice(this, QStringLiteral("已取消打印."), QStringLiteral("操作提示"));
     else
-        showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(printed.error()), QStringLiteral("失败")));
+        showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(printed.error()),
+                                         QStringLiteral("失败")));
 }
 
 } // namespace marqivo::ui

@@ -44,8 +44,7 @@ QPixmap styleSample(int style)
     const ReportBuild b = buildReport(source, {0, 1, 2}, o);
     QPixmap pixmap(44, 34);
     pixmap.fill(Qt::white);
-    if (!b.table)
-        return pixmap;
+    if (!b.table) return pixmap;
     QPainter p(&pixmap);
     p.setPen(QPen(Qt::black, 1));
     const ReportTable &r = *b.table;
@@ -54,14 +53,10 @@ QPixmap styleSample(int style)
     for (int row = 5; row <= r.rowCount(); ++row) {
         for (int c = 2; c <= r.columnCount(); ++c) {
             const int sides = r.cell(row, c).borders;
-            if (sides & borderflag::left)
-                p.drawLine(x(c), y(row), x(c), y(row + 1));
-            if (sides & borderflag::top)
-                p.drawLine(x(c), y(row), x(c + 1), y(row));
-            if (sides & borderflag::right)
-                p.drawLine(x(c + 1), y(row), x(c + 1), y(row + 1));
-            if (sides & borderflag::bottom)
-                p.drawLine(x(c), y(row + 1), x(c + 1), y(row + 1));
+            if (sides & borderflag::left) p.drawLine(x(c), y(row), x(c), y(row + 1));
+            if (sides & borderflag::top) p.drawLine(x(c), y(row), x(c + 1), y(row));
+            if (sides & borderflag::right) p.drawLine(x(c + 1), y(row), x(c + 1), y(row + 1));
+            if (sides & borderflag::bottom) p.drawLine(x(c), y(row + 1), x(c + 1), y(row + 1));
         }
     }
     return pixmap;
@@ -250,8 +245,7 @@ PrintOptions PrintWindow::options() const
     o.rowsPerPage = m_rows->text();
     o.lineStyle = 1;
     for (int s = 0; s < 4; ++s)
-        if (m_styles[s]->isChecked())
-            o.lineStyle = s + 1;
+        if (m_styles[s]->isChecked()) o.lineStyle = s + 1;
     o.rowHeight = m_rowHeight->text();
     o.columnWidth = m_columnWidth->text();
     o.fontSize = m_fontSize->text();
@@ -305,8 +299,7 @@ void PrintWindow::preview()
     if (!savePrintOptions(m_job.settingsPath, o))
         showNotice(this, Notice::warning(QStringLiteral("打印设置无法保存到%1.").arg(m_job.settingsPath),
                                          QStringLiteral("操作提示!")));
-    if (!buildFromControls())
-        return;
+    if (!buildFromControls()) return;
     hide();
     m_preview = new ReportPreview(*m_report, windowTitle(), this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -325,16 +318,13 @@ void PrintWindow::preview()
 
 void PrintWindow::savePdf()
 {
-    if (!buildFromControls())
-        return;
+    if (!buildFromControls()) return;
     const QString name = fileNameFor(windowTitle().isEmpty() ? QStringLiteral("报表") : windowTitle());
     const QString dir = QFileInfo(m_job.settingsPath).absolutePath();
-    QString path = askSaveFile(this, QStringLiteral("生成PDF"), dir + QLatin1Char('/') + name + QStringLiteral(".pdf"),
-                               pdfFilter);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
+    QString path = askSaveFile(this, QStringLiteral("生成PDF"),
+                               dir + QLatin1Char('/') + name + QStringLiteral(".pdf"), pdfFilter);
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     QString error;
     bool ok = false;
     {
@@ -346,7 +336,8 @@ void PrintWindow::savePdf()
         return;
     }
     if (!ok) {
-        showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, error), QStringLiteral("失败")));
+        showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, error),
+                                         QStringLiteral("失败")));
         return;
     }
     timedNotice(this, QStringLiteral("PDF文件已生成."), QStringLiteral("操作提示"));
@@ -360,8 +351,7 @@ void PrintWindow::chooseFont()
     initial.setPointSize(size > 0 ? size : 22);
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, this, QStringLiteral("通用对话框"));
-    if (ok)
-        m_font->setText(font.family() + QLatin1Char(',') + QString::number(font.pointSize()));
+    if (ok) m_font->setText(font.family() + QLatin1Char(',') + QString::number(font.pointSize()));
 }
 
 } // namespace marqivo::ui

@@ -14,25 +14,24 @@ int GridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_lazy ? m_lazy->rowCount() : m_table.dataRowCount();
 }
-int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_table.columnCount; }
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.columnCount;
+}
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
-        return {};
+    if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cellText(cell(index.row() + 1, index.column()));
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return cellText(m_table.cell(0, section));
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return cellText(m_table.cell(0, section));
     if (m_rowLabels) return m_rowLabels(section + 1);
     return QVariant(section + 1);
 }
@@ -45,8 +44,7 @@ void GridModel::setRowLabels(std::function<QString(int)> labels)
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
+    if (!index.isValid() || role != Qt::EditRole) return false;
     if (m_lazy)
         m_lazy->setCell(index.row(), index.column(), value.toString());
     else
@@ -57,8 +55,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
@@ -67,8 +64,7 @@ void GridModel::setTable(CellTable table, QList<qint64> ids)
     beginResetModel();
     m_lazy.reset();
     m_table = std::move(table);
-    if (m_table.rows.isEmpty())
-        m_table.rows.append(QList<Cell>(m_table.columnCount));
+    if (m_table.rows.isEmpty()) m_table.rows.append(QList<Cell>(m_table.columnCount));
     ids.resize(m_table.dataRowCount());
     m_ids = std::move(ids);
     endResetModel();
@@ -89,11 +85,9 @@ void GridModel::setLazyRows(const QStringList &header, std::unique_ptr<LazyRows>
 
 Status GridModel::loadEveryRow() const
 {
-    if (!m_lazy)
-        return {};
+    if (!m_lazy) return {};
     auto table = m_lazy->toTable(m_table.header());
-    if (!table)
-        return table.failure();
+    if (!table) return table.failure();
     // Same rows, same cells: the view sees no change.
     m_ids = m_lazy->ids();
     m_table = std::move(*table);
@@ -103,18 +97,14 @@ Status GridModel::loadEveryRow() const
 
 TableRows GridModel::rows() const
 {
-    if (!m_lazy)
-        return TableRows::of(m_table);
+    if (!m_lazy) return TableRows::of(m_table);
     // The pass reads through the rows it was made for; once the grid holds other content it
     // reads what the grid holds now.
     return {m_lazy->rowCount() + 1, m_table.columnCount,
             [this, owner = m_lazy.get(), lazy = m_lazy->tableRows()](int r) -> Result<QList<Cell>> {
-                if (r == 0)
-                    return m_table.rows.value(0);
-                if (!m_lazy)
-                    return m_table.rows.value(r);
-                if (m_lazy.get() != owner)
-                    return m_lazy->read(r - 1);
+                if (r == 0) return m_table.rows.value(0);
+                if (!m_lazy) return m_table.rows.value(r);
+                if (m_lazy.get() != owner) return m_lazy->read(r - 1);
                 return lazy.row(r);
             }};
 }
@@ -124,8 +114,7 @@ Result<CellTable> GridModel::columnTable(int column) const
     CellTable out(QStringList{m_table.text(0, column)});
     if (m_lazy) {
         const auto cells = m_lazy->column(column);
-        if (!cells)
-            return cells.failure();
+        if (!cells) return cells.failure();
         out.rows.reserve(cells->size() + 1);
         for (const Cell &c : *cells)
             out.rows.append(QList<Cell>{c});
@@ -140,15 +129,13 @@ Result<CellTable> GridModel::columnTable(int column) const
 void GridModel::setCell(int row, int column, const Cell &value)
 {
     if (m_lazy && row > 0) {
-        if (row > m_lazy->rowCount() || column < 0 || column >= m_table.columnCount)
-            return;
+        if (row > m_lazy->rowCount() || column < 0 || column >= m_table.columnCount) return;
         m_lazy->setCell(row - 1, column, value);
         const QModelIndex i = index(row - 1, column);
         emit dataChanged(i, i);
         return;
     }
-    if (row < 0 || row >= m_table.rowCount() || column < 0 || column >= m_table.columnCount)
-        return;
+    if (row < 0 || row >= m_table.rowCount() || column < 0 || column >= m_table.columnCount) return;
     m_table.setCell(row, column, value);
     if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, column, column);
@@ -160,8 +147,7 @@ void GridModel::setCell(int row, int column, const Cell &value)
 
 void GridModel::setGridRowCount(int rows)
 {
-    if (rows <= 0)
-        return;
+    if (rows <= 0) return;
     if (m_lazy && rows == 1) {
         // Emptied: nothing of the rows is needed any more.
         beginRemoveRows({}, 0, m_lazy->rowCount() - 1);
@@ -171,8 +157,7 @@ void GridModel::setGridRowCount(int rows)
         return;
     }
     (void)loadEveryRow();
-    if (m_table.rows.isEmpty())
-        m_table.rows.append(QList<Cell>(m_table.columnCount));
+    if (m_table.rows.isEmpty()) m_table.rows.append(QList<Cell>(m_table.columnCount));
     const int current = m_table.rowCount();
     if (rows < current) {
         beginRemoveRows({}, rows - 1, current - 2);
@@ -191,14 +176,11 @@ void GridModel::setGridRowCount(int rows)
 void GridModel::insertGridRow(int position, const QString &heading)
 {
     (void)loadEveryRow();
-    if (m_table.rows.isEmpty())
-        m_table.rows.append(QList<Cell>(m_table.columnCount));
-    if (position < 1 || position >= m_table.rowCount())
-        position = m_table.rowCount();
+    if (m_table.rows.isEmpty()) m_table.rows.append(QList<Cell>(m_table.columnCount));
+    if (position < 1 || position >= m_table.rowCount()) position = m_table.rowCount();
     beginInsertRows({}, position - 1, position - 1);
     QList<Cell> row(m_table.columnCount);
-    if (!heading.isEmpty() && m_table.columnCount > 0)
-        row[0] = heading;
+    if (!heading.isEmpty() && m_table.columnCount > 0) row[0] = heading;
     m_table.rows.insert(position, row);
     m_ids.insert(position - 1, 0);
     endInsertRows();
@@ -207,15 +189,13 @@ void GridModel::insertGridRow(int position, const QString &heading)
 void GridModel::reorderRows(const QList<int> &order)
 {
     if (m_lazy) {
-        if (order.size() != m_lazy->rowCount())
-            return;
+        if (order.size() != m_lazy->rowCount()) return;
         m_lazy->reorder(order);
         if (!order.isEmpty())
             emit dataChanged(index(0, 0), index(int(order.size()) - 1, m_table.columnCount - 1));
         return;
     }
-    if (order.size() != m_table.dataRowCount())
-        return;
+    if (order.size() != m_table.dataRowCount()) return;
     QList<QList<Cell>> rows;
     QList<qint64> ids;
     rows.reserve(order.size() + 1);
@@ -262,10 +242,13 @@ public:
                 [grid](int column) { emit grid->headerClicked(0, column); });
         // A frozen column dragged wider in its own header takes the grid's column with it.
         connect(horizontalHeader(), &QHeaderView::sectionResized, grid, [grid](int column, int, int size) {
-            if (!grid->m_settingWidths && size > 0 && grid->columnWidth(column) != size) grid->setColumnWidth(column, size);
+            if (!grid->m_settingWidths && size > 0 && grid->columnWidth(column) != size)
+                grid->setColumnWidth(column, size);
         });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
-        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
     }
 
 protected:
@@ -284,12 +267,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::RightButton) emit m_grid->rightButtonPressed(event->globalPosition().toPoint());
+        if (event->button() == Qt::RightButton)
+            emit m_grid->rightButtonPressed(event->globalPosition().toPoint());
         QTableView::mousePressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::RightButton) emit m_grid->rightButtonReleased(event->globalPosition().toPoint());
+        if (event->button() == Qt::RightButton)
+            emit m_grid->rightButtonReleased(event->globalPosition().toPoint());
         QTableView::mouseReleaseEvent(event);
     }
 
@@ -314,7 +299,8 @@ ScoreGrid::ScoreGrid(QWidget *parent) : QTableView(parent), m_model(new GridMode
     setWordWrap(false);
     setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { emit headerClicked(0, column); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { emit headerClicked(0, column); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (!m_settingWidths && size > 0) m_dragged.insert(column, size);
         if (m_frozen && column < m_frozenCount) {
@@ -371,7 +357,10 @@ void ScoreGrid::applyColumnWidths()
     placeFrozen();
 }
 
-void ScoreGrid::setGridRowCount(int rows) { m_model->setGridRowCount(rows); }
+void ScoreGrid::setGridRowCount(int rows)
+{
+    m_model->setGridRowCount(rows);
+}
 
 int ScoreGrid::currentGridRow() const
 {
@@ -385,12 +374,14 @@ int ScoreGrid::currentGridColumn() const
     return i.isValid() ? i.column() : 0;
 }
 
-void ScoreGrid::insertGridRow(int position, const QString &heading) { m_model->insertGridRow(position, heading); }
+void ScoreGrid::insertGridRow(int position, const QString &heading)
+{
+    m_model->insertGridRow(position, heading);
+}
 
 void ScoreGrid::setGridRowHeight(int row, int height)
 {
-    if (row < 1 || row >= gridRowCount() || height < 0)
-        return;
+    if (row < 1 || row >= gridRowCount() || height < 0) return;
     if (height == 0) {
         setRowHidden(row - 1, true);
     } else {
@@ -403,8 +394,7 @@ void ScoreGrid::setGridRowHeight(int row, int height)
 
 void ScoreGrid::setGridColumnWidth(int column, int width)
 {
-    if (column < 0 || column >= gridColumnCount() || width < 0)
-        return;
+    if (column < 0 || column >= gridColumnCount() || width < 0) return;
     m_settingWidths = true;
     if (width == 0) {
         setColumnHidden(column, true);
@@ -423,8 +413,7 @@ void ScoreGrid::setUniformRowHeight(int height)
     // A large grade has hundreds of thousands of rows: look at them only when one is hidden.
     const int rows = verticalHeader()->hiddenSectionCount() > 0 ? m_model->rowCount() : 0;
     for (int r = 0; r < rows; ++r)
-        if (isRowHidden(r))
-            setRowHidden(r, false);
+        if (isRowHidden(r)) setRowHidden(r, false);
     if (height >= 0) {
         verticalHeader()->setMinimumSectionSize(6);
         verticalHeader()->setDefaultSectionSize(std::max(height, 6));
@@ -480,8 +469,7 @@ void ScoreGrid::setEmptyText(const QString &text)
 void ScoreGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    if (m_emptyText.isEmpty() || m_model->rowCount() > 0)
-        return;
+    if (m_emptyText.isEmpty() || m_model->rowCount() > 0) return;
     QPainter p(viewport());
     QFont f = font();
     f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -493,9 +481,15 @@ void ScoreGrid::paintEvent(QPaintEvent *event)
 
 // ---- frozen columns --------------------------------------------------------------------------
 
-QTableView *ScoreGrid::frozenView() const { return m_frozen; }
+QTableView *ScoreGrid::frozenView() const
+{
+    return m_frozen;
+}
 
-bool ScoreGrid::frozenColumnsShown() const { return m_frozen && m_frozen->isVisible(); }
+bool ScoreGrid::frozenColumnsShown() const
+{
+    return m_frozen && m_frozen->isVisible();
+}
 
 void ScoreGrid::setFrozenColumnCount(int count)
 {
@@ -537,7 +531,8 @@ void ScoreGrid::syncFrozen()
                             m_frozen->verticalHeader()->hiddenSectionCount() > 0;
     for (int r = 0; rowsDiffer && r < m_model->rowCount(); ++r) {
         m_frozen->setRowHidden(r, isRowHidden(r));
-        if (!isRowHidden(r) && m_frozen->rowHeight(r) != rowHeight(r)) m_frozen->setRowHeight(r, rowHeight(r));
+        if (!isRowHidden(r) && m_frozen->rowHeight(r) != rowHeight(r))
+            m_frozen->setRowHeight(r, rowHeight(r));
     }
     m_settingWidths = old;
 }
@@ -550,7 +545,8 @@ void ScoreGrid::placeFrozen()
     const bool show = m_frozenCount > 0 && width > 0 && width * 5 <= viewport()->width() * 3;
     m_frozen->setVisible(show);
     if (!show) return;
-    m_frozen->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
+    m_frozen->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth()
+                                                        : frameWidth(),
                           frameWidth(), width + 2, viewport()->height() + horizontalHeader()->height());
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
@@ -602,8 +598,7 @@ bool ScoreGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 bool ScoreGrid::startEdit(int row, int column)
 {
     const QModelIndex index = m_model->index(row - 1, column);
-    if (!index.isValid())
-        return false;
+    if (!index.isValid()) return false;
     setCurrentIndex(index);
     return edit(index, QAbstractItemView::DoubleClicked, nullptr);
 }
@@ -612,21 +607,18 @@ void ScoreGrid::commitData(QWidget *editor)
 {
     QTableView::commitData(editor);
     const QModelIndex i = currentIndex();
-    if (i.isValid())
-        emit editCompleted(i.row() + 1, i.column());
+    if (i.isValid()) emit editCompleted(i.row() + 1, i.column());
 }
 
 void ScoreGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton)
-        emit rightButtonPressed(event->globalPosition().toPoint());
+    if (event->button() == Qt::RightButton) emit rightButtonPressed(event->globalPosition().toPoint());
     QTableView::mousePressEvent(event);
 }
 
 void ScoreGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton)
-        emit rightButtonReleased(event->globalPosition().toPoint());
+    if (event->button() == Qt::RightButton) emit rightButtonReleased(event->globalPosition().toPoint());
     QTableView::mouseReleaseEvent(event);
 }
 

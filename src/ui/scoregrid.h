@@ -69,8 +69,7 @@ public:
     void setIds(QList<qint64> ids, bool everyRowSaved = false)
     {
         if (m_lazy) {
-            if (everyRowSaved)
-                m_lazy->forgetEdits();
+            if (everyRowSaved) m_lazy->forgetEdits();
             return;
         }
         ids.resize(m_table.dataRowCount());

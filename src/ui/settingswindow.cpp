@@ -74,8 +74,7 @@ SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(
     connect(m_change, &QPushButton::clicked, this, &SettingsWindow::onChange);
     connect(m_delete, &QPushButton::clicked, this, &SettingsWindow::onDelete);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (!item)
-            return;
+        if (!item) return;
         m_name->setText(item->text(0));
         m_password->clear();
         m_repeat->clear();
@@ -120,17 +119,16 @@ QString SettingsWindow::selectedName() const
 // database could not be opened.
 AccountOutcome SettingsWindow::unavailable(const QString &failure) const
 {
-    if (!m_window.session().isAdministrator())
-        return {false, guestRefusal()};
+    if (!m_window.session().isAdministrator()) return {false, guestRefusal()};
     return {false, Notice::info(failure, QStringLiteral("操作提示!"))};
 }
 
 void SettingsWindow::onAdd()
 {
     const Session &session = m_window.session();
-    const AccountOutcome r =
-        m_store.isOpen() ? addAccountChecked(session.role, m_store, m_name->text(), m_password->text(), m_repeat->text())
-                         : unavailable(QStringLiteral("添加失败."));
+    const AccountOutcome r = m_store.isOpen() ? addAccountChecked(session.role, m_store, m_name->text(),
+                                                                  m_password->text(), m_repeat->text())
+                                              : unavailable(QStringLiteral("添加失败."));
     if (r.ok) {
         fillList();
         clearBoxes();
@@ -144,9 +142,10 @@ void SettingsWindow::onChange()
 {
     const Session &session = m_window.session();
     // The account changed is the one chosen in the list, whatever the name box says.
-    const AccountOutcome r = m_store.isOpen() ? changePasswordChecked(session.role, m_store, selectedName(),
-                                                                      m_password->text(), m_repeat->text(), m_name->text())
-                                              : unavailable(QStringLiteral("修改失败."));
+    const AccountOutcome r = m_store.isOpen()
+                                 ? changePasswordChecked(session.role, m_store, selectedName(),
+                                                         m_password->text(), m_repeat->text(), m_name->text())
+                                 : unavailable(QStringLiteral("修改失败."));
     if (r.ok) {
         fillList();
         clearBoxes();
@@ -164,8 +163,7 @@ void SettingsWindow::onDelete()
         return;
     }
     const QString name = selectedName();
-    if (!askOkCancel(this, QStringLiteral("确认真的删除此条记录吗?"), QStringLiteral("删除用户")))
-        return;
+    if (!askOkCancel(this, QStringLiteral("确认真的删除此条记录吗?"), QStringLiteral("删除用户"))) return;
     const AccountOutcome r = deleteAccountChecked(session.role, m_store, name, session.userName);
     if (!r.ok) {
         showNotice(this, r.notice);

@@ -79,8 +79,7 @@ void StatsController::threeRates()
     // The statistics read the database as saved: unsaved edits are settled first.
     bool ready = true;
     emit savedScoresNeeded(&ready);
-    if (!ready)
-        return;
+    if (!ready) return;
     showPage(MainWindow::ThreeRatePage,
              threeRatePage(m_window.store(), grade(), m_window.currentSelection()));
 }
@@ -89,8 +88,7 @@ void StatsController::averages()
 {
     bool ready = true;
     emit savedScoresNeeded(&ready);
-    if (!ready)
-        return;
+    if (!ready) return;
     showPage(MainWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
@@ -150,8 +148,7 @@ void StatsController::barChart(const QString &item)
 {
     bool ready = true;
     emit savedScoresNeeded(&ready);
-    if (!ready)
-        return;
+    if (!ready) return;
     const BarChartOutcome out = barChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();

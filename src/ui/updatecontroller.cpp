@@ -21,8 +21,7 @@ UpdateController::UpdateController(MainWindow &window)
 // answer wait for the import to be over.
 bool UpdateController::waitForImport(std::function<void()> then)
 {
-    if (!m_importRunning)
-        return false;
+    if (!m_importRunning) return false;
     m_afterImport.push_back(std::move(then));
     return true;
 }
@@ -30,8 +29,7 @@ bool UpdateController::waitForImport(std::function<void()> then)
 void UpdateController::importRunning(bool running)
 {
     m_importRunning = running;
-    if (running)
-        return;
+    if (running) return;
     const std::vector<std::function<void()>> waiting = std::exchange(m_afterImport, {});
     for (const auto &then : waiting)
         then();
@@ -39,15 +37,16 @@ void UpdateController::importRunning(bool running)
 
 void UpdateController::startupCheck()
 {
-    if (m_startupDone || waitForImport([this] { startupCheck(); }))
-        return;
+    if (m_startupDone || waitForImport([this] { startupCheck(); })) return;
     m_startupDone = true;
-    if (loadSystemSettings(m_window.session().programDirectory).announcementUrl.trimmed().isEmpty())
-        return;
+    if (loadSystemSettings(m_window.session().programDirectory).announcementUrl.trimmed().isEmpty()) return;
     run(true);
 }
 
-void UpdateController::checkNow() { run(false); }
+void UpdateController::checkNow()
+{
+    run(false);
+}
 
 void UpdateController::run(bool automatic)
 {
@@ -59,8 +58,7 @@ void UpdateController::run(bool automatic)
 
 void UpdateController::present(const UpdateReport &report, bool automatic)
 {
-    if (waitForImport([this, report, automatic] { present(report, automatic); }))
-        return;
+    if (waitForImport([this, report, automatic] { present(report, automatic); })) return;
     const UpdateAction action = decideAction(report, automatic);
     switch (action.kind) {
     case UpdateAction::Kind::Nothing:
@@ -71,8 +69,7 @@ void UpdateController::present(const UpdateReport &report, bool automatic)
         showNotice(&m_window, action.notice);
         break;
     case UpdateAction::Kind::AskUpgrade:
-        if (askYesNo(&m_window, action.notice.text, action.notice.title))
-            openWebsite();
+        if (askYesNo(&m_window, action.notice.text, action.notice.title)) openWebsite();
         break;
     case UpdateAction::Kind::EndProgram:
         emit checkFinished();
@@ -86,7 +83,8 @@ void UpdateController::openWebsite()
 {
     const QString address = loadSystemSettings(m_window.session().programDirectory).websiteUrl.trimmed();
     if (address.isEmpty()) {
-        message(&m_window, QStringLiteral("尚未设置官网地址,请在程序目录的Lssj.ini中[系统设置]一节填写\"官网地址\"."),
+        message(&m_window,
+                QStringLiteral("尚未设置官网地址,请在程序目录的Lssj.ini中[系统设置]一节填写\"官网地址\"."),
                 QStringLiteral("操作提示!"));
         return;
     }

@@ -2,10 +2,10 @@
 #include "ui/windowplace.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <algorithm>
 
 namespace marqivo::ui {
 
@@ -20,7 +20,8 @@ void placeOver(QWidget *window, const QWidget *owner)
     QMargins frame(4, 30, 4, 4);
     if (window->isVisible() && window->frameGeometry() != window->geometry()) {
         const QRect f = window->frameGeometry(), g = window->geometry();
-        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        frame =
+            QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     }
     const QRect room = free.marginsRemoved(frame);
     QSize size = window->isVisible() ? window->size() : window->size().expandedTo(window->minimumSizeHint());
@@ -29,8 +30,10 @@ void placeOver(QWidget *window, const QWidget *owner)
     const QPoint centre = anchor ? anchor->frameGeometry().center() : free.center();
     QRect target(QPoint(0, 0), size);
     target.moveCenter(centre);
-    target.moveLeft(std::clamp(target.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
-    target.moveTop(std::clamp(target.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
+    target.moveLeft(
+        std::clamp(target.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
+    target.moveTop(
+        std::clamp(target.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
     // move() places the frame; the client area lies inside it.
     window->move(target.topLeft() - QPoint(frame.left(), frame.top()));
 }

@@ -11,12 +11,10 @@ namespace marqivo {
 QString cutField(const QString &page, const QString &startMarker, const QString &endMarker)
 {
     const qsizetype start = page.indexOf(startMarker);
-    if (start < 0)
-        return {};
+    if (start < 0) return {};
     const qsizetype from = start + startMarker.size();
     const qsizetype end = page.indexOf(endMarker, from);
-    if (end < 0)
-        return {};
+    if (end < 0) return {};
     return page.mid(from, end - from);
 }
 
@@ -35,20 +33,19 @@ QString decodePage(const QByteArray &body)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) return text;
     QStringDecoder gbk("GB18030");
     if (gbk.isValid()) {
         const QString wide = gbk.decode(body);
-        if (!gbk.hasError())
-            return wide;
+        if (!gbk.hasError()) return wide;
     }
     return text;
 }
 
 QUrl UrlParts::url() const
 {
-    return QUrl(scheme + QStringLiteral("://") + serverName + QLatin1Char(':') + QString::number(port) + objectName,
+    return QUrl(scheme + QStringLiteral("://") + serverName + QLatin1Char(':') + QString::number(port) +
+                    objectName,
                 QUrl::TolerantMode);
 }
 
@@ -67,8 +64,7 @@ UrlParts splitUrl(const QString &url)
     }
 
     qsizetype hostEnd = url.indexOf(QLatin1Char('/'), hostStart);
-    if (hostEnd < 0)
-        hostEnd = url.size();
+    if (hostEnd < 0) hostEnd = url.size();
     const QString hostPart = url.mid(hostStart, hostEnd - hostStart);
     const qsizetype colon = hostPart.indexOf(QLatin1Char(':'));
     parts.serverName = (colon < 0 ? hostPart : hostPart.left(colon)).toLower();
@@ -77,7 +73,8 @@ UrlParts splitUrl(const QString &url)
     if (colon >= 0) {
         // The leading digits after the colon; none (or 0) leaves the scheme's default port.
         QString digits;
-        for (qsizetype i = colon + 1; i < hostPart.size() && hostPart[i].isDigit() && hostPart[i].unicode() < 128; ++i)
+        for (qsizetype i = colon + 1;
+             i < hostPart.size() && hostPart[i].isDigit() && hostPart[i].unicode() < 128; ++i)
             digits += hostPart[i];
         const qlonglong number = digits.left(6).toLongLong();
         if (number > 65535)
@@ -96,7 +93,8 @@ UrlParts splitUrl(const QString &url)
     return parts;
 }
 
-QString completeHeaders(const QString &headers, const QString &url, const QString &method, const QByteArray &body)
+QString completeHeaders(const QString &headers, const QString &url, const QString &method,
+                        const QByteArray &body)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString out = headers;

@@ -44,6 +44,7 @@ UrlParts splitUrl(const QString &url);
 
 // Completes the caller's extra request headers (CR LF separated): Accept, Referer and
 // Accept-Language when absent and, for POST, Content-Type and Content-Length.
-QString completeHeaders(const QString &headers, const QString &url, const QString &method, const QByteArray &body);
+QString completeHeaders(const QString &headers, const QString &url, const QString &method,
+                        const QByteArray &body);
 
 } // namespace marqivo

@@ -21,22 +21,18 @@ namespace {
 bool parseProxy(const QString &text, QNetworkProxy *proxy)
 {
     QString spec = text.trimmed();
-    if (spec.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
-        spec = spec.mid(7);
-    if (spec.endsWith(QLatin1Char('/')))
-        spec.chop(1);
+    if (spec.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) spec = spec.mid(7);
+    if (spec.endsWith(QLatin1Char('/'))) spec.chop(1);
     const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
     QString host = spec;
     int port = 80;
     if (colon >= 0) {
         bool ok = false;
         port = spec.mid(colon + 1).toInt(&ok);
-        if (!ok || port <= 0 || port > 65535)
-            return false;
+        if (!ok || port <= 0 || port > 65535) return false;
         host = spec.left(colon);
     }
-    if (host.isEmpty())
-        return false;
+    if (host.isEmpty()) return false;
     *proxy = QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port));
     return true;
 }
@@ -45,9 +41,11 @@ QString rawHeaderText(QNetworkReply *reply)
 {
     QString text = QStringLiteral("HTTP/1.1 %1 %2\r\n")
                        .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-                       .arg(QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+                       .arg(QString::fromLatin1(
+                           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
     for (const auto &[name, value] : reply->rawHeaderPairs())
-        text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QStringLiteral("\r\n");
+        text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) +
+                QStringLiteral("\r\n");
     return text + QStringLiteral("\r\n");
 }
 
@@ -55,11 +53,9 @@ void applyHeaders(QNetworkRequest &request, const QString &headers)
 {
     const QStringList lines = headers.split(QLatin1Char('\n'));
     for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            continue;
+        if (colon <= 0) continue;
         const QByteArray name = line.left(colon).trimmed().toLatin1();
         const QByteArray value = line.mid(colon + 1).trimmed().toUtf8();
         request.setRawHeader(name, value);
@@ -96,13 +92,15 @@ PageFetcher::~PageFetcher()
     }
 }
 
-QNetworkCookieJar *PageFetcher::cookieJar() const { return m_cookies; }
+QNetworkCookieJar *PageFetcher::cookieJar() const
+{
+    return m_cookies;
+}
 
 QNetworkAccessManager *PageFetcher::managerFor(const FetchRequest &request, QString *error)
 {
     const bool proxied = !request.proxy.trimmed().isEmpty();
-    if (!proxied && request.user.trimmed().isEmpty())
-        return m_direct;
+    if (!proxied && request.user.trimmed().isEmpty()) return m_direct;
     // A proxy or credentials get a manager of their own, so that neither the proxy nor the
     // manager's cache of accepted credentials carries over to another fetch.
     QNetworkProxy proxy(QNetworkProxy::NoProxy);
@@ -123,10 +121,8 @@ namespace {
 FetchResult outcomeOf(QNetworkReply *reply, Transfer &transfer, qint64 maxBytes)
 {
     FetchResult result;
-    if (!transfer.tooLarge && reply->error() == QNetworkReply::NoError)
-        transfer.body += reply->readAll();
-    if (transfer.body.size() > maxBytes)
-        transfer.tooLarge = true;
+    if (!transfer.tooLarge && reply->error() == QNetworkReply::NoError) transfer.body += reply->readAll();
+    if (transfer.body.size() > maxBytes) transfer.tooLarge = true;
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.finalUrl = reply->url();
     result.headers = rawHeaderText(reply);
@@ -137,7 +133,8 @@ FetchResult outcomeOf(QNetworkReply *reply, Transfer &transfer, qint64 maxBytes)
         result.status = FetchResult::Status::TooLarge;
         result.error = QStringLiteral("应答超过 %1 字节").arg(maxBytes);
     } else if (reply->error() != QNetworkReply::NoError) {
-        result.status = result.httpStatus >= 300 ? FetchResult::Status::HttpError : FetchResult::Status::NetworkError;
+        result.status =
+            result.httpStatus >= 300 ? FetchResult::Status::HttpError : FetchResult::Status::NetworkError;
         result.error = reply->errorString();
     } else if (result.httpStatus < 200 || result.httpStatus > 299) {
         result.status = FetchResult::Status::HttpError;
@@ -200,8 +197,7 @@ void PageFetcher::fetch(const FetchRequest &request, Done done)
     timer->start(std::max(1, request.timeoutSeconds) * 1000);
 
     connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, maxBytes] {
-        if (transfer->tooLarge)
-            return;
+        if (transfer->tooLarge) return;
         transfer->body += reply->readAll();
         if (transfer->body.size() > maxBytes) {
             transfer->tooLarge = true;
@@ -215,8 +211,7 @@ void PageFetcher::fetch(const FetchRequest &request, Done done)
     connect(manager, &QNetworkAccessManager::authenticationRequired, reply,
             [reply, transfer, user, password](QNetworkReply *asking, QAuthenticator *auth) {
                 // Credentials are offered once; a second challenge means they were refused.
-                if (asking != reply || user.isEmpty() || transfer->authTried)
-                    return;
+                if (asking != reply || user.isEmpty() || transfer->authTried) return;
                 transfer->authTried = true;
                 auth->setUser(user);
                 auth->setPassword(password);
@@ -226,8 +221,7 @@ void PageFetcher::fetch(const FetchRequest &request, Done done)
         m_pending.removeAll(reply);
         const FetchResult result = outcomeOf(reply, *transfer, maxBytes);
         reply->deleteLater();
-        if (manager != m_direct)
-            manager->deleteLater();
+        if (manager != m_direct) manager->deleteLater();
         done(result);
     });
 }

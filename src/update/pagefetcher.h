@@ -21,12 +21,12 @@ namespace marqivo {
 struct FetchRequest
 {
     QString url;
-    QString method;   // empty or GET (any case), or POST
-    QString proxy;    // host:port of an HTTP proxy; blank for a direct connection
-    QString user;     // credentials for a server that asks for them; blank for none
+    QString method; // empty or GET (any case), or POST
+    QString proxy;  // host:port of an HTTP proxy; blank for a direct connection
+    QString user;   // credentials for a server that asks for them; blank for none
     QString password;
-    QString headers;  // extra request headers, CR LF separated
-    QByteArray body;  // POST only
+    QString headers; // extra request headers, CR LF separated
+    QByteArray body; // POST only
     int timeoutSeconds = 90;
     qint64 maxBytes = 1024 * 1024; // a larger body fails the fetch
 };
@@ -36,10 +36,10 @@ struct FetchResult
     enum class Status { Ok, BadRequest, NetworkError, HttpError, TimedOut, TooLarge };
     Status status = Status::BadRequest;
     int httpStatus = 0;
-    QString headers;  // status line and response headers, CR LF separated
-    QByteArray body;  // empty unless status is Ok
-    QUrl finalUrl;    // where the body came from, after redirections
-    QString error;    // the network layer's reason, for logs and the command line
+    QString headers; // status line and response headers, CR LF separated
+    QByteArray body; // empty unless status is Ok
+    QUrl finalUrl;   // where the body came from, after redirections
+    QString error;   // the network layer's reason, for logs and the command line
 
     bool ok() const { return status == Status::Ok; }
 };

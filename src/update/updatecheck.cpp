@@ -11,8 +11,7 @@ namespace marqivo {
 
 bool endValueTrusted(const FetchResult &fetch, const QString &requestedUrl, const QString &configuredUrl)
 {
-    if (fetch.finalUrl.scheme() == QLatin1String("https"))
-        return true;
+    if (fetch.finalUrl.scheme() == QLatin1String("https")) return true;
     return !configuredUrl.trimmed().isEmpty() && requestedUrl.trimmed() == configuredUrl.trimmed();
 }
 
@@ -59,7 +58,8 @@ UpdateAction decideAction(const UpdateReport &report, bool automatic)
         break;
     case UpdateReport::Outcome::Newer:
         action.kind = UpdateAction::Kind::AskUpgrade;
-        action.notice = Notice::info(updatetexts::newer(report.page.version, report.page.text), updatetexts::newerTitle);
+        action.notice =
+            Notice::info(updatetexts::newer(report.page.version, report.page.text), updatetexts::newerTitle);
         break;
     }
     return action;

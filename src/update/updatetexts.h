@@ -20,7 +20,8 @@ inline const QString newerTitle = QStringLiteral("升级提示");
 inline QString newer(const QString &version, const QString &announcement)
 {
     return QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为") + version +
-           QStringLiteral("版,软件需要下载更新.\r\n非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n") +
+           QStringLiteral(
+               "版,软件需要下载更新.\r\n非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n") +
            announcement;
 }
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <functional>
-#include <QPainter>
 
 #include "../common/testgrade.h"
 #include "charts/analysischartdata.h"
@@ -186,8 +186,8 @@ TEST_F(BarGrade, RefusalsAndEmptyExam)
     EXPECT_EQ(out.notices[0].title, QStringLiteral("操作提示!"));
     EXPECT_EQ(out.notices[0].timeoutMs, 2000);
 
-    out = barChartPage(g.store, {g.where(), GradeLists{}},
-                       Selection::grade(QStringLiteral("期'中")), QStringLiteral("语文"));
+    out = barChartPage(g.store, {g.where(), GradeLists{}}, Selection::grade(QStringLiteral("期'中")),
+                       QStringLiteral("语文"));
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_EQ(out.notices[0].text, QStringLiteral("尚无成绩数据,无法计算;请先导入成绩."));
@@ -206,7 +206,8 @@ TEST(RankChart, TicksStartAtRankOneAndReachTheDepth)
         QList<int> ticks;
     } cases[] = {
         {45, 500, {1, 5, 10, 15, 20, 25, 30, 35, 40, 45}},
-        {45, 1000, {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 45}},
+        {45, 1000, {1,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
+                    24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 45}},
         {12, 300, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {80, 400, {1, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}},
         {80, 200, {1, 10, 20, 30, 40, 50, 60, 70, 80}},
@@ -224,7 +225,8 @@ TEST(RankChart, FourteenLinesGetFourteenColoursThatStayApart)
     ASSERT_EQ(palette.size(), 14);
     for (qsizetype i = 0; i < palette.size(); ++i)
         for (qsizetype j = i + 1; j < palette.size(); ++j) {
-            const int d = std::abs(palette[i].red() - palette[j].red()) + std::abs(palette[i].green() - palette[j].green()) +
+            const int d = std::abs(palette[i].red() - palette[j].red()) +
+                          std::abs(palette[i].green() - palette[j].green()) +
                           std::abs(palette[i].blue() - palette[j].blue());
             EXPECT_GT(d, 90) << i << " and " << j << " look alike";
         }
@@ -233,11 +235,16 @@ TEST(RankChart, FourteenLinesGetFourteenColoursThatStayApart)
     const QList<QColor> colours = rankColours(names);
     EXPECT_EQ(colours[2], rankColours({"语文"})[0]);
     EXPECT_EQ(colours[1], rankColours({"物理", "数学"})[1]);
-    EXPECT_EQ(QSet<QRgb>({colours[0].rgb(), colours[1].rgb(), colours[2].rgb(), colours[3].rgb(), colours[4].rgb()}).size(), 5);
+    EXPECT_EQ(
+        QSet<QRgb>({colours[0].rgb(), colours[1].rgb(), colours[2].rgb(), colours[3].rgb(), colours[4].rgb()})
+            .size(),
+        5);
     QStringList fourteen;
-    for (int i = 0; i < 14; ++i) fourteen << QStringLiteral("科目%1").arg(i);
+    for (int i = 0; i < 14; ++i)
+        fourteen << QStringLiteral("科目%1").arg(i);
     QSet<QRgb> distinct;
-    for (const QColor &c : rankColours(fourteen)) distinct.insert(c.rgb());
+    for (const QColor &c : rankColours(fourteen))
+        distinct.insert(c.rgb());
     EXPECT_EQ(distinct.size(), 14);
 }
 
@@ -337,7 +344,8 @@ TEST(RankChart, TheAxisReachesTheDeepestRankAndMissingRanksAreLeftOut)
     QList<StudentRankRow> rows;
     for (const auto &[exam, rank] : {std::pair{"一", "3"}, {"二", ""}, {"三", "61"}})
         rows << StudentRankRow{QString::fromUtf8(exam), {QString::fromUtf8(rank)}};
-    const RankChartModel m = rankChartModel(QStringLiteral("标题"), QStringLiteral("语文"), {QStringLiteral("语文")}, 45, rows);
+    const RankChartModel m =
+        rankChartModel(QStringLiteral("标题"), QStringLiteral("语文"), {QStringLiteral("语文")}, 45, rows);
     EXPECT_EQ(m.depth, 61);
     EXPECT_EQ(m.lines[0].ranks, QList<int>({3, 0, 61}));
 }
@@ -371,20 +379,24 @@ TEST(RankChart, PaintedInsideTheCanvasWithRankOneAtTheTop)
         QSize canvas;
         bool combined;
         int exams;
-    } cases[] = {{{800, 600}, false, 3}, {{640, 420}, true, 6}, {{1200, 700}, true, 12}, {{400, 300}, false, 8}};
+    } cases[] = {
+        {{800, 600}, false, 3}, {{640, 420}, true, 6}, {{1200, 700}, true, 12}, {{400, 300}, false, 8}};
     for (const auto &c : cases) {
         RankChartModel m;
         m.title = QStringLiteral("初一.3班欧阳娜娜综合排名曲线图");
-        for (int e = 1; e <= c.exams; ++e) m.labels << QStringLiteral("2024学年第%1学期期末考试").arg(e);
+        for (int e = 1; e <= c.exams; ++e)
+            m.labels << QStringLiteral("2024学年第%1学期期末考试").arg(e);
         m.depth = 50;
         m.legend = c.combined;
-        const QStringList names = c.combined ? QStringList{"语文", "数学", "英语", "物理", "化学", "政治", "历史",
-                                                           "地理", "生物", "信息", "科学", "总分", "主总", "班名"}
-                                             : QStringList{"语文"};
+        const QStringList names = c.combined
+                                      ? QStringList{"语文", "数学", "英语", "物理", "化学", "政治", "历史",
+                                                    "地理", "生物", "信息", "科学", "总分", "主总", "班名"}
+                                      : QStringList{"语文"};
         const QList<QColor> colours = rankColours(names);
         for (qsizetype i = 0; i < names.size(); ++i) {
             RankLine line{names[i], {}, c.combined ? colours[i] : QColor(255, 0, 0)};
-            for (int e = 0; e < c.exams; ++e) line.ranks << 1 + (e * 7 + int(i) * 3) % 50;
+            for (int e = 0; e < c.exams; ++e)
+                line.ranks << 1 + (e * 7 + int(i) * 3) % 50;
             m.lines << line;
         }
         QImage image(c.canvas + QSize(200, 200), QImage::Format_RGB32);
@@ -421,7 +433,9 @@ TEST(RankChart, PaintedInsideTheCanvasWithRankOneAtTheTop)
         EXPECT_DOUBLE_EQ(deep.y(), l.plot.bottom());
         const QPointF p = rankPoint(m, c.canvas, 1, m.lines[0].ranks[0]);
         EXPECT_EQ(image.pixelColor(int(p.x()) + 100, int(p.y()) + 100), m.lines[0].colour);
-        image.save(QStringLiteral(MARQIVO_BUILD_DIR "/rankchart-%1x%2.png").arg(c.canvas.width()).arg(c.canvas.height()));
+        image.save(QStringLiteral(MARQIVO_BUILD_DIR "/rankchart-%1x%2.png")
+                       .arg(c.canvas.width())
+                       .arg(c.canvas.height()));
     }
 }
 

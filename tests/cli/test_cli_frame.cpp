@@ -174,8 +174,9 @@ TEST_F(CliFrame, NewAccountPasswordSources)
     int n = 0;
     for (const auto &c : cases) {
         const QString name = u"teacher%1"_s.arg(++n);
-        const QStringList add = QStringList{u"--dir"_s, dir.path(), u"accounts"_s, u"--db"_s, u"一年级.mdb"_s,
-                                            u"--user"_s, u"admin"_s, u"--password-file"_s, admin, u"add"_s, name} +
+        const QStringList add = QStringList{u"--dir"_s,      dir.path(),  u"accounts"_s, u"--db"_s,
+                                            u"一年级.mdb"_s, u"--user"_s, u"admin"_s,    u"--password-file"_s,
+                                            admin,           u"add"_s,    name} +
                                 c.args;
         const CliRun r = run(add, c.input, {}, false, c.environment);
         EXPECT_EQ(r.exit, c.exit) << c.what << ": " << r.err.toStdString();
@@ -183,14 +184,19 @@ TEST_F(CliFrame, NewAccountPasswordSources)
             EXPECT_EQ(r.err, c.err) << c.what;
             continue;
         }
-        const CliRun in = run({u"--dir"_s, dir.path(), u"login"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s, name,
-                               u"--password-file"_s, fresh});
+        const CliRun in = run({u"--dir"_s, dir.path(), u"login"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s,
+                               name, u"--password-file"_s, fresh});
         EXPECT_EQ(in.exit, 0) << c.what << ": " << in.err.toStdString();
     }
     // Two sources of the new password, or two readers of standard input, are wrong usage.
-    const QStringList base{u"--dir"_s, dir.path(), u"accounts"_s, u"--db"_s, u"一年级.mdb"_s, u"--user"_s, u"admin"_s};
-    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, admin, u"add"_s, u"x"_s, u"pw"_s, u"--new-password-file"_s, fresh}).exit, 2);
-    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, u"-"_s, u"add"_s, u"x"_s, u"--new-password-file"_s, u"-"_s},
+    const QStringList base{u"--dir"_s,      dir.path(),  u"accounts"_s, u"--db"_s,
+                           u"一年级.mdb"_s, u"--user"_s, u"admin"_s};
+    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, admin, u"add"_s, u"x"_s, u"pw"_s,
+                                     u"--new-password-file"_s, fresh})
+                  .exit,
+              2);
+    EXPECT_EQ(run(base + QStringList{u"--password-file"_s, u"-"_s, u"add"_s, u"x"_s, u"--new-password-file"_s,
+                                     u"-"_s},
                   "60917\n")
                   .exit,
               2);

@@ -22,7 +22,11 @@ const QString refusal = QStringLiteral("游客没有此权限,请以管理员身
 class CliRights : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(buildGrade(g.path + QStringLiteral(".sample"))); ASSERT_TRUE(reset()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(buildGrade(g.path + QStringLiteral(".sample")));
+        ASSERT_TRUE(reset());
+    }
     // The sample grade in place of the fixture's empty one.
     bool reset()
     {
@@ -32,21 +36,22 @@ protected:
     }
     CliRun run(const QStringList &command, const QStringList &more = {}, const QByteArray &input = {})
     {
-        return runCli(command.mid(0, 1) + QStringList{QStringLiteral("--dir"), g.programDir, QStringLiteral("--db"),
-                                                      g.databaseName} +
-                          command.mid(1) + more,
-                      input);
+        return runCli(
+            command.mid(0, 1) +
+                QStringList{QStringLiteral("--dir"), g.programDir, QStringLiteral("--db"), g.databaseName} +
+                command.mid(1) + more,
+            input);
     }
     QStringList admin() const
     {
-        return {QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password-file"), passwordFile()};
+        return {QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password-file"),
+                passwordFile()};
     }
     QString passwordFile() const
     {
         const QString path = g.programDir + QStringLiteral("pw.txt");
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("60917\n");
+        if (f.open(QIODevice::WriteOnly)) f.write("60917\n");
         return path;
     }
     QByteArray grade() { return toCsv(g.store.loadAll()->table); }
@@ -71,10 +76,11 @@ TEST_F(CliRights, WithoutAnAccountEveryChangeIsRefused)
     }
     const QList<QStringList> changes = {
         {QStringLiteral("delete"), QStringLiteral("--exam"), QStringLiteral("期中")},
-        {QStringLiteral("delete"), QStringLiteral("--class"), QStringLiteral("1班"), QStringLiteral("--all-exams")},
+        {QStringLiteral("delete"), QStringLiteral("--class"), QStringLiteral("1班"),
+         QStringLiteral("--all-exams")},
         {QStringLiteral("clear")},
-        {QStringLiteral("class-rank"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--class"),
-         QStringLiteral("1班"), QStringLiteral("--by"), QStringLiteral("语文")},
+        {QStringLiteral("class-rank"), QStringLiteral("--exam"), QStringLiteral("期中"),
+         QStringLiteral("--class"), QStringLiteral("1班"), QStringLiteral("--by"), QStringLiteral("语文")},
         {QStringLiteral("import"), workbook, QStringLiteral("--full-marks"), QStringLiteral("100")},
         {QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("100,100,100,300")},
         {QStringLiteral("restore"), QStringLiteral("--from"), g.path + QStringLiteral(".sample")},
@@ -105,8 +111,8 @@ TEST_F(CliRights, AccountsAreListedByNameAndBlanksGoAsAtLogin)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("  geheim \n");
     }
-    CliRun r = run({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral(" 班主任 "), QStringLiteral("--new-password-file"),
-                    newPassword},
+    CliRun r = run({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral(" 班主任 "),
+                    QStringLiteral("--new-password-file"), newPassword},
                    admin());
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     r = run({QStringLiteral("accounts"), QStringLiteral("list")}, admin());
@@ -114,8 +120,9 @@ TEST_F(CliRights, AccountsAreListedByNameAndBlanksGoAsAtLogin)
     EXPECT_EQ(r.out, QStringLiteral("admin\n班主任\n")); // never a stored hash
     // Blanks around the name and the password are dropped, as the login drops them.
     EXPECT_TRUE(*checkLogin(g.store, QStringLiteral("班主任"), QStringLiteral("geheim")));
-    r = runCli({QStringLiteral("--dir"), g.programDir, QStringLiteral("login"), QStringLiteral("--db"), g.databaseName,
-                QStringLiteral("--user"), QStringLiteral("班主任"), QStringLiteral("--password-file"), newPassword});
+    r = runCli({QStringLiteral("--dir"), g.programDir, QStringLiteral("login"), QStringLiteral("--db"),
+                g.databaseName, QStringLiteral("--user"), QStringLiteral("班主任"),
+                QStringLiteral("--password-file"), newPassword});
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
 }
 
@@ -130,7 +137,8 @@ TEST_F(CliRights, BackupAndRestoreGoThroughTheBackupFolder)
     EXPECT_TRUE(r.err.contains(QStringLiteral("“备份”文件夹"))) << r.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("databases")}).out, QStringLiteral("一年级.mdb\n"));
 
-    ASSERT_EQ(run({QStringLiteral("delete"), QStringLiteral("--exam"), QStringLiteral("期中")}, admin()).exit, 0);
+    ASSERT_EQ(run({QStringLiteral("delete"), QStringLiteral("--exam"), QStringLiteral("期中")}, admin()).exit,
+              0);
     const QByteArray changed = grade();
     ASSERT_NE(changed, saved);
 

@@ -14,8 +14,8 @@ TEST(CliFailures, ADamagedGradeIsReportedByEveryReadingCommand)
     TestGrade g;
     ASSERT_TRUE(g.ok);
     ASSERT_TRUE(g.addSubjects({QStringLiteral("语文")}));
-    ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"),
-                         {{QStringLiteral("语文"), 95}}));
+    ASSERT_TRUE(g.addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                         QStringLiteral("甲"), {{QStringLiteral("语文"), 95}}));
     ASSERT_TRUE(g.store.exec(QStringLiteral("DROP INDEX gy_cj_class")));
     ASSERT_TRUE(g.store.exec(QStringLiteral("ALTER TABLE gy_cj DROP COLUMN 班级")));
     const QStringList base = {QStringLiteral("--dir"), g.programDir, QStringLiteral("--db"), g.databaseName};

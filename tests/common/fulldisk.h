@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QString>
 #include <csignal>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,16 +50,15 @@ public:
     {
         QDir().mkpath(folder);
         if (geteuid() == 0) {
-            const QByteArray command = "mount -t tmpfs -o size=" + QByteArray::number(size) + " marqivo-test '" +
-                                       QFile::encodeName(folder) + "' 2>/dev/null";
+            const QByteArray command = "mount -t tmpfs -o size=" + QByteArray::number(size) +
+                                       " marqivo-test '" + QFile::encodeName(folder) + "' 2>/dev/null";
             m_mounted = std::system(command.constData()) == 0;
         }
     }
     ~FullDisk()
     {
         release();
-        if (m_mounted)
-            std::system(("umount '" + QFile::encodeName(m_folder) + "'").constData());
+        if (m_mounted) std::system(("umount '" + QFile::encodeName(m_folder) + "'").constData());
     }
     bool mounted() const { return m_mounted; }
 
@@ -82,8 +81,7 @@ public:
     // Room again (the filler goes, or the limit is lifted).
     void release()
     {
-        if (m_mounted)
-            QFile::remove(m_folder + QStringLiteral("/filler"));
+        if (m_mounted) QFile::remove(m_folder + QStringLiteral("/filler"));
         m_limit.reset();
     }
     // For a child process on a disk that is not a tmpfs: its file size limit is `leave`.

@@ -14,7 +14,14 @@ namespace marqivo::testing {
 struct RecordedNotice
 {
     // Confirmation: a Yes/No question whose default is No; SaveQuestion: 保存/不保存/取消.
-    enum class Kind { Notice, Question, Confirmation, SaveQuestion, TextPrompt, FileDialog } kind = Kind::Notice;
+    enum class Kind {
+        Notice,
+        Question,
+        Confirmation,
+        SaveQuestion,
+        TextPrompt,
+        FileDialog
+    } kind = Kind::Notice;
     Notice notice; // text and title (and kind for plain notices)
 };
 
@@ -22,7 +29,7 @@ class NoticeRecorder final : public ui::NoticeSink
 {
 public:
     QList<RecordedNotice> seen;
-    QList<bool> answers;     // answers of the next questions, in order (default true)
+    QList<bool> answers; // answers of the next questions, in order (default true)
     // Answers of the next save questions; when none is left, the next of `answers` decides
     // (true 保存, false 不保存).
     QList<ui::SaveChoice> saveChoices;
@@ -59,16 +66,15 @@ public:
     ui::SaveChoice askSaveEdits(QWidget *, const QString &text, const QString &title) override
     {
         record(RecordedNotice::Kind::SaveQuestion, Notice::info(text, title));
-        if (!saveChoices.isEmpty())
-            return saveChoices.takeFirst();
+        if (!saveChoices.isEmpty()) return saveChoices.takeFirst();
         return nextAnswer() ? ui::SaveChoice::Save : ui::SaveChoice::Discard;
     }
-    QString askText(QWidget *, const QString &title, const QString &prompt, const QString &, bool *accepted) override
+    QString askText(QWidget *, const QString &title, const QString &prompt, const QString &,
+                    bool *accepted) override
     {
         record(RecordedNotice::Kind::TextPrompt, Notice::info(prompt, title));
         const QString answer = nextText();
-        if (accepted)
-            *accepted = !answer.isEmpty();
+        if (accepted) *accepted = !answer.isEmpty();
         return answer;
     }
     QString askPassword(QWidget *, const QString &title, const QString &prompt) override

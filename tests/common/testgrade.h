@@ -20,7 +20,10 @@
 #include "data/session.h"
 
 // Test failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace marqivo::testing {
 
@@ -59,12 +62,12 @@ public:
                    const QVariantList &scores)
     {
         const auto fields = m_store.fields();
-        if (!fields)
-            return false;
+        if (!fields) return false;
         QStringList names = layout::identityColumns();
         QVariantList values = {exam, cls, number, QStringLiteral("K") + number, name};
         int k = 0;
-        for (int i = layout::fieldOf(layout::FirstSubjectAt); i < fields->size() && k < scores.size(); i += 2, ++k) {
+        for (int i = layout::fieldOf(layout::FirstSubjectAt); i < fields->size() && k < scores.size();
+             i += 2, ++k) {
             names << fields->at(i).name;
             values << scores[k];
         }
@@ -82,7 +85,8 @@ private:
             marks << QStringLiteral("?");
         }
         const Status s = m_store.exec(
-            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(',')), values);
+            QStringLiteral("insert into gy_cj (%1) values (%2)").arg(quoted.join(','), marks.join(',')),
+            values);
         m_error = s.error();
         return s.ok();
     }
@@ -101,8 +105,7 @@ public:
         path = programDir + databaseName;
         Status s = dir.isValid() ? ScoreStore::createGradeDatabase(path, QStringLiteral("60917"))
                                  : Status(fail(QStringLiteral("no temporary folder")));
-        if (s)
-            s = store.open(path);
+        if (s) s = store.open(path);
         ok = s.ok();
         error = s.error();
     }
@@ -162,30 +165,59 @@ struct Pupil
 inline QList<Pupil> samplePupils()
 {
     return {
-        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"), {90, 80, 70}},
-        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("李四"), {95, 60, 88}},
-        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("03"), QStringLiteral("王五"), {90, 99, 50}},
-        {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("04"), QStringLiteral("赵六"), {70, 75, 80}},
-        {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("05"), QStringLiteral("O'Neil"), {85, 85, 85}},
-        {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"), {92, 81, 71}},
-        {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("李四"), {96, 61, 89}},
-        {QStringLiteral("期末"), QStringLiteral("2班"), QStringLiteral("04"), QStringLiteral("赵六"), {71, 76, 81}},
+        {QStringLiteral("期中"),
+         QStringLiteral("1班"),
+         QStringLiteral("01"),
+         QStringLiteral("张三"),
+         {90, 80, 70}},
+        {QStringLiteral("期中"),
+         QStringLiteral("1班"),
+         QStringLiteral("02"),
+         QStringLiteral("李四"),
+         {95, 60, 88}},
+        {QStringLiteral("期中"),
+         QStringLiteral("1班"),
+         QStringLiteral("03"),
+         QStringLiteral("王五"),
+         {90, 99, 50}},
+        {QStringLiteral("期中"),
+         QStringLiteral("2班"),
+         QStringLiteral("04"),
+         QStringLiteral("赵六"),
+         {70, 75, 80}},
+        {QStringLiteral("期中"),
+         QStringLiteral("2班"),
+         QStringLiteral("05"),
+         QStringLiteral("O'Neil"),
+         {85, 85, 85}},
+        {QStringLiteral("期末"),
+         QStringLiteral("1班"),
+         QStringLiteral("01"),
+         QStringLiteral("张三"),
+         {92, 81, 71}},
+        {QStringLiteral("期末"),
+         QStringLiteral("1班"),
+         QStringLiteral("02"),
+         QStringLiteral("李四"),
+         {96, 61, 89}},
+        {QStringLiteral("期末"),
+         QStringLiteral("2班"),
+         QStringLiteral("04"),
+         QStringLiteral("赵六"),
+         {71, 76, 81}},
     };
 }
 
 // Writes a grade (a file or a server's) holding `pupils` (with 总分 and competition ranks per exam).
 inline bool buildGrade(const GradeLocation &where, const QList<Pupil> &pupils = samplePupils())
 {
-    if (!ScoreStore::createGrade(where, QStringLiteral("60917")))
-        return false;
+    if (!ScoreStore::createGrade(where, QStringLiteral("60917"))) return false;
     ScoreStore store;
-    if (!store.open(where))
-        return false;
+    if (!store.open(where)) return false;
     GradeWriter writer(store);
     const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
                                   layout::totalColumn};
-    if (!writer.addSubjects(subjects))
-        return false;
+    if (!writer.addSubjects(subjects)) return false;
     auto valueOf = [](const Pupil &p, int s) {
         return s < 3 ? p.scores[s] : p.scores[0] + p.scores[1] + p.scores[2];
     };
@@ -194,17 +226,14 @@ inline bool buildGrade(const GradeLocation &where, const QList<Pupil> &pupils = 
         for (int s = 0; s < subjects.size(); ++s) {
             std::vector<double> column;
             for (const Pupil &q : pupils)
-                if (q.exam == p.exam)
-                    column.push_back(valueOf(q, s));
+                if (q.exam == p.exam) column.push_back(valueOf(q, s));
             int rank = 1;
             for (double v : column)
-                if (v - valueOf(p, s) > 1e-7)
-                    ++rank;
+                if (v - valueOf(p, s) > 1e-7) ++rank;
             columns.insert(subjects[s], valueOf(p, s));
             columns.insert(layout::rankColumnName(subjects[s]), rank);
         }
-        if (!writer.addRow(p.exam, p.cls, p.number, p.name, columns))
-            return false;
+        if (!writer.addRow(p.exam, p.cls, p.number, p.name, columns)) return false;
     }
     return true;
 }

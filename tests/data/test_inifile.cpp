@@ -29,10 +29,13 @@ TEST(IniFile, ChineseSectionsRoundTripAndKeepOtherLines)
     }
     IniFile ini(path);
     EXPECT_TRUE(ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("150")));
-    EXPECT_TRUE(ini.setValue(QStringLiteral("一年级.mdb主总科目"), QStringLiteral("主总科目"), QStringLiteral("语文'数学'")));
-    EXPECT_TRUE(ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("120.5")));
+    EXPECT_TRUE(ini.setValue(QStringLiteral("一年级.mdb主总科目"), QStringLiteral("主总科目"),
+                             QStringLiteral("语文'数学'")));
+    EXPECT_TRUE(
+        ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("120.5")));
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("120.5"));
-    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb主总科目"), QStringLiteral("主总科目")), QStringLiteral("语文'数学'"));
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb主总科目"), QStringLiteral("主总科目")),
+              QStringLiteral("语文'数学'"));
     EXPECT_EQ(ini.value(QStringLiteral("其他"), QStringLiteral("x")), QStringLiteral("1"));
     EXPECT_EQ(ini.value(QStringLiteral("二年级.mdb满分值"), QStringLiteral("1")), QString());
     QFile f(path);
@@ -66,10 +69,15 @@ TEST(FullMarkTable, ConvertsByPositionWithZeroForMissing)
     ini.setValues(section, {{QStringLiteral("1"), QStringLiteral("120.5")},
                             {QStringLiteral("2"), QStringLiteral("１５０")},
                             {QStringLiteral("3"), QStringLiteral("语文")}});
-    const QList<double> real = *loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4);
+    const QList<double> real =
+        *loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4);
     EXPECT_EQ(real, (QList<double>{120.5, 150, 0, 0}));
-    EXPECT_EQ(*loadFullMarkTableTruncated(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 2), (QList<int>{120, 150}));
-    EXPECT_EQ(*loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("二年级.mdb"))), 2), (QList<double>{0, 0}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(
+                  GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 2),
+              (QList<int>{120, 150}));
+    EXPECT_EQ(
+        *loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("二年级.mdb"))), 2),
+        (QList<double>{0, 0}));
 }
 
 // The prepared write leaves the file as it was until it is committed, and a dropped one leaves
@@ -81,7 +89,8 @@ TEST(IniFile, PreparedWriteTakesEffectOnlyOnCommit)
     IniFile ini(path);
     ASSERT_TRUE(ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("150")));
     const QList<IniSectionValues> changes = {
-        {QStringLiteral("一年级.mdb满分值"), {{QStringLiteral("1"), QStringLiteral("120")}, {QStringLiteral("2"), QStringLiteral("100")}}},
+        {QStringLiteral("一年级.mdb满分值"),
+         {{QStringLiteral("1"), QStringLiteral("120")}, {QStringLiteral("2"), QStringLiteral("100")}}},
         {QStringLiteral("一年级.mdb主总科目"), {{QStringLiteral("1"), QStringLiteral("语文")}}}};
     {
         auto dropped = ini.prepareValues(changes);
@@ -89,7 +98,8 @@ TEST(IniFile, PreparedWriteTakesEffectOnlyOnCommit)
         EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("150"));
     }
     // Neither the temporary file nor the lock stays behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Lssj.ini")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Lssj.ini")});
     EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1")), QStringLiteral("150"));
 
     auto prepared = ini.prepareValues(changes);
@@ -154,7 +164,9 @@ TEST(IniFile, EachLineIsDecodedOnItsOwn)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Lssj.ini"));
     const QByteArray before = "\xEF\xBB\xBF[一年级.mdb满分值]\n1=150\n2=120\n"
-                              "[" + gb18030(QStringLiteral("二年级.mdb满分值")) + "]\n1=" + gb18030(QStringLiteral("一百")) +
+                              "[" +
+                              gb18030(QStringLiteral("二年级.mdb满分值")) +
+                              "]\n1=" + gb18030(QStringLiteral("一百")) +
                               "\n[三年级.mdb满分值]\n1=\xFF\xFE\x80\n2=100\n[\xFF\xFF]\n1=9\n";
     writeBytes(path, before);
     IniFile ini(path);
@@ -188,8 +200,10 @@ TEST(IniFile, SaveOnAFullDiskKeepsTheOldFile)
     writeBytes(path, before);
     disk.fill(8192);
     IniFile ini(path);
-    EXPECT_FALSE(ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("120")));
-    EXPECT_TRUE(ini.errorString().startsWith(QStringLiteral("设置无法保存到文件Lssj.ini:"))) << ini.errorString().toStdString();
+    EXPECT_FALSE(
+        ini.setValue(QStringLiteral("一年级.mdb满分值"), QStringLiteral("1"), QStringLiteral("120")));
+    EXPECT_TRUE(ini.errorString().startsWith(QStringLiteral("设置无法保存到文件Lssj.ini:")))
+        << ini.errorString().toStdString();
     disk.release();
     EXPECT_EQ(bytesOf(path), before);
     EXPECT_EQ(leftovers(folder, {QStringLiteral("Lssj.ini")}), QStringList());
@@ -216,7 +230,8 @@ TEST(IniFile, SavesFromTwoProcessesAtOnceLoseNothing)
     for (const char *section : {"一年级.mdb满分值", "二年级.mdb满分值"}) {
         SCOPED_TRACE(section);
         EXPECT_EQ(ini.keys(QString::fromUtf8(section)).size(), count);
-        EXPECT_EQ(ini.value(QString::fromUtf8(section), QString::number(count)), QStringLiteral("值%1").arg(count));
+        EXPECT_EQ(ini.value(QString::fromUtf8(section), QString::number(count)),
+                  QStringLiteral("值%1").arg(count));
     }
 }
 
@@ -248,8 +263,15 @@ TEST(FullMarkRange, RefusedBeforeAnythingIsWritten)
         const char *mark;
         bool accepted;
     } cases[] = {
-        {"150", true},   {"0", true},        {"10000", true},           {"120.5", true}, {"满分", true},
-        {"10000.5", false}, {"-1", false},   {"15455600000000", false}, {"１５４５５６００００００００", false},
+        {"150", true},
+        {"0", true},
+        {"10000", true},
+        {"120.5", true},
+        {"满分", true},
+        {"10000.5", false},
+        {"-1", false},
+        {"15455600000000", false},
+        {"１５４５５６００００００００", false},
         {"1e5", false},
     };
     const QString db = QStringLiteral("一年级.mdb");
@@ -271,7 +293,8 @@ TEST(FullMarkRange, RefusedBeforeAnythingIsWritten)
             EXPECT_TRUE(plan.accepted());
             continue;
         }
-        const QString refusal = fullmarktexts::outOfRange.arg(QStringLiteral("数学"), QString::fromUtf8(c.mark));
+        const QString refusal =
+            fullmarktexts::outOfRange.arg(QStringLiteral("数学"), QString::fromUtf8(c.mark));
         EXPECT_EQ(settings.text, refusal);
         EXPECT_EQ(plan.refusal.text, refusal);
         EXPECT_TRUE(plan.changes.isEmpty());
@@ -285,6 +308,10 @@ TEST(FullMarkTable, StoredValuesOutOfRangeCountAsZero)
     QTemporaryDir dir;
     const QString programDir = dir.path() + QLatin1Char('/');
     writeBytes(configPath(programDir), "[一年级.mdb满分值]\n1=15455600000000\n2=-5\n3=150\n4=650\n");
-    EXPECT_EQ(*loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4), (QList<double>{0, 0, 150, 650}));
-    EXPECT_EQ(*loadFullMarkTableTruncated(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4), (QList<int>{0, 0, 150, 650}));
+    EXPECT_EQ(
+        *loadFullMarkTable(GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4),
+        (QList<double>{0, 0, 150, 650}));
+    EXPECT_EQ(*loadFullMarkTableTruncated(
+                  GradeSettings(GradeLocation::file(programDir + QStringLiteral("一年级.mdb"))), 4),
+              (QList<int>{0, 0, 150, 650}));
 }

@@ -221,11 +221,15 @@ TEST_F(ProgramDirectories, HelperProgramsBesideTheExecutableOrInTheInstallation)
     // A test or benchmark inside a build tree finds the helpers the tree built.
     const QString tree = folder(QStringLiteral("build"));
     writeFile(QDir(tree).filePath(QStringLiteral("CMakeCache.txt")), "");
-    const QString built = QDir(folder(QStringLiteral("build/helpers"))).filePath(QStringLiteral("marqivo-helper") + suffix);
+    const QString built =
+        QDir(folder(QStringLiteral("build/helpers"))).filePath(QStringLiteral("marqivo-helper") + suffix);
     writeFile(built, "#!/bin/sh\n");
     ASSERT_TRUE(QFile::setPermissions(built, QFile::permissions(built) | QFileDevice::ExeOwner));
-    EXPECT_EQ(helperProgramPath(QStringLiteral("marqivo-helper"), folder(QStringLiteral("build/tests/import"))), built);
-    EXPECT_EQ(helperProgramPath(QStringLiteral("marqivo-helper"), folder(QStringLiteral("elsewhere/bin"))), QString());
+    EXPECT_EQ(
+        helperProgramPath(QStringLiteral("marqivo-helper"), folder(QStringLiteral("build/tests/import"))),
+        built);
+    EXPECT_EQ(helperProgramPath(QStringLiteral("marqivo-helper"), folder(QStringLiteral("elsewhere/bin"))),
+              QString());
 }
 
 } // namespace

@@ -22,9 +22,10 @@ protected:
         // Ten records, two exams of two classes, scores not in ID order; ties on 总分 at 1e-7.
         const double totals[] = {71, 95, 80.00000005, 62, 80, 88, 95, 59, 80, 100};
         for (int i = 0; i < 10; ++i)
-            addRow(i < 5 ? QStringLiteral("期中") : QStringLiteral("期末"), i % 2 ? QStringLiteral("2班") : QStringLiteral("1班"),
-                   QStringLiteral("%1").arg(i % 5, 2, 10, QLatin1Char('0')), QStringLiteral("学生%1").arg(i % 5),
-                   {totals[i] - 10, totals[i]});
+            addRow(i < 5 ? QStringLiteral("期中") : QStringLiteral("期末"),
+                   i % 2 ? QStringLiteral("2班") : QStringLiteral("1班"),
+                   QStringLiteral("%1").arg(i % 5, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("学生%1").arg(i % 5), {totals[i] - 10, totals[i]});
     }
 
     // Blocks of three rows, at most two held: ten rows need evictions.
@@ -118,7 +119,8 @@ TEST_F(LazyFixture, SortReadsOneColumnAndOrdersAsTheWholeTableWould)
         rows->reorder(order);
         for (int r = 0; r < rows->rowCount(); ++r) {
             EXPECT_EQ(rows->ids()[r], whole.scores.ids[order[r]]);
-            EXPECT_EQ(cellText(rows->cell(r, 4)), edited.text(order[r] + 1, 4)); // names travel with their rows
+            EXPECT_EQ(cellText(rows->cell(r, 4)),
+                      edited.text(order[r] + 1, 4)); // names travel with their rows
             EXPECT_EQ(cellText(rows->cell(r, total)), edited.text(order[r] + 1, total));
         }
     }
@@ -137,8 +139,8 @@ TEST_F(LazyFixture, SaveAfterSortWritesEachRowToItsOwnRecord)
     rows->setCell(0, 6, QStringLiteral("1")); // the top row's 语文, in a block never shown before
     const auto table = rows->toTable(whole.scores.table.header());
     ASSERT_TRUE(table.ok());
-    const SaveOutcome saved =
-        saveGridRows(UserRole::Administrator, store, *table, rows->ids(), rows->fields(), int(whole.subjectList.size()));
+    const SaveOutcome saved = saveGridRows(UserRole::Administrator, store, *table, rows->ids(),
+                                           rows->fields(), int(whole.subjectList.size()));
     ASSERT_TRUE(saved.ok) << saved.notice.text.toStdString();
     EXPECT_EQ(saved.written, 10);
     CellTable expected = whole.scores.table;

@@ -39,14 +39,15 @@ protected:
     CliRun cli(const QStringList &args, qint64 fileSizeLimit = -1)
     {
         QProcess p;
-        if (fileSizeLimit >= 0)
-            marqivo::testing::FullDisk::limitChild(p, fileSizeLimit);
+        if (fileSizeLimit >= 0) marqivo::testing::FullDisk::limitChild(p, fileSizeLimit);
         p.start(QStringLiteral(MARQIVO_CLI), QStringList{QStringLiteral("--dir"), programDir} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
-    const QStringList admin = {QStringLiteral("--db"), QStringLiteral("一年级.mdb"), QStringLiteral("--user"),
-                               QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("60917")};
+    const QStringList admin = {QStringLiteral("--db"),       QStringLiteral("一年级.mdb"),
+                               QStringLiteral("--user"),     QStringLiteral("admin"),
+                               QStringLiteral("--password"), QStringLiteral("60917")};
 
     void damage()
     {
@@ -66,7 +67,8 @@ TEST_F(Refusals, DamagedGradeIsRefusedBeforeTheFirstWrite)
     damage();
     const QString damaged = logintexts::damagedDatabase.arg(QStringLiteral("一年级.mdb"));
 
-    const auto writing = checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing);
+    const auto writing =
+        checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Writing);
     EXPECT_FALSE(writing.ok());
     EXPECT_EQ(writing.error(), damaged);
     // Nothing was written: the old digest was not upgraded.
@@ -76,7 +78,8 @@ TEST_F(Refusals, DamagedGradeIsRefusedBeforeTheFirstWrite)
     // A wrong password is still told as such, before any check of the file.
     const auto wrong = checkLogin(store, QStringLiteral("admin"), QStringLiteral("x"), LoginUse::Writing);
     EXPECT_TRUE(wrong.ok() && !wrong.value());
-    const auto reading = checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading);
+    const auto reading =
+        checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917"), LoginUse::Reading);
     EXPECT_TRUE(reading.ok() && reading.value());
     store.close();
 
@@ -84,7 +87,8 @@ TEST_F(Refusals, DamagedGradeIsRefusedBeforeTheFirstWrite)
     const QString ini = configPath(programDir);
     const QList<QStringList> writers = {
         {QStringLiteral("delete"), QStringLiteral("--exam"), QStringLiteral("期中")},
-        {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("teacher"), QStringLiteral("1234")},
+        {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("teacher"),
+         QStringLiteral("1234")},
         {QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("100")},
         {QStringLiteral("login")},
     };
@@ -105,7 +109,8 @@ TEST_F(Refusals, DamagedGradeIsRefusedBeforeTheFirstWrite)
 TEST_F(Refusals, AccountListNeedsAnAdministratorAndShowsNamesOnly)
 {
     ASSERT_TRUE(store.addAccount(QStringLiteral("王老师"), hashPassword(QStringLiteral("secret"))));
-    CliRun r = cli({QStringLiteral("accounts"), QStringLiteral("--db"), QStringLiteral("一年级.mdb"), QStringLiteral("list")});
+    CliRun r = cli({QStringLiteral("accounts"), QStringLiteral("--db"), QStringLiteral("一年级.mdb"),
+                    QStringLiteral("list")});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(r.err, texts::guestRefused + QLatin1Char('\n'));
@@ -118,7 +123,8 @@ TEST_F(Refusals, AccountListNeedsAnAdministratorAndShowsNamesOnly)
 TEST_F(Refusals, FullMarkSaveThatCannotBeWrittenEndsWithExitOne)
 {
     addSubjects({QStringLiteral("语文"), QStringLiteral("数学")});
-    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("张三"), {90, 80});
+    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("张三"),
+           {90, 80});
     store.close();
     QByteArray before = "[一年级.mdb满分值]\n1=100\n2=100\n";
     for (int i = 0; i < 400; ++i)
@@ -129,13 +135,18 @@ TEST_F(Refusals, FullMarkSaveThatCannotBeWrittenEndsWithExitOne)
         f.write(before);
     }
     // Writes past 8 KB fail in the command's process, as on a disk with that much room left.
-    const CliRun r = cli(QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("150,120")} + admin, 8192);
+    const CliRun r = cli(
+        QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("150,120")} + admin,
+        8192);
     EXPECT_EQ(r.exit, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:")))
+        << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith(QStringLiteral("原来的设置没有改变.\n")));
     EXPECT_EQ(bytesOf(configPath(programDir)), before);
     // Out of range: refused before anything is written.
-    const CliRun range = cli(QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("150,20000")} + admin);
+    const CliRun range =
+        cli(QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"), QStringLiteral("150,20000")} +
+            admin);
     EXPECT_EQ(range.exit, 1);
     EXPECT_EQ(range.err, QStringLiteral("数学的满分值\"20000\"超出了范围,满分值应在0到10000之间.\n"));
     EXPECT_EQ(bytesOf(configPath(programDir)), before);

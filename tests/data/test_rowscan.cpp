@@ -42,17 +42,21 @@ Scan scan(ScoreStore &store, const RowQuery &query, int readers, qint64 sliceRow
     split.sliceRows = sliceRows;
     split.readers = readers;
     split.readersUsed = &out.readers;
-    out.outcome = scanRows(store, query, 2, 3, [&out](const QStringView *texts, const double *numbers) {
-        Seen row;
-        for (int c = 0; c < 2; ++c)
-            row.texts.push_back(texts[c].isNull() ? std::nullopt : std::optional<QString>(texts[c].toString()));
-        for (int k = 0; k < 3; ++k) {
-            quint64 b;
-            std::memcpy(&b, &numbers[k], sizeof b);
-            row.bits.push_back(b);
-        }
-        out.rows.push_back(std::move(row));
-    }, split);
+    out.outcome = scanRows(
+        store, query, 2, 3,
+        [&out](const QStringView *texts, const double *numbers) {
+            Seen row;
+            for (int c = 0; c < 2; ++c)
+                row.texts.push_back(texts[c].isNull() ? std::nullopt
+                                                      : std::optional<QString>(texts[c].toString()));
+            for (int k = 0; k < 3; ++k) {
+                quint64 b;
+                std::memcpy(&b, &numbers[k], sizeof b);
+                row.bits.push_back(b);
+            }
+            out.rows.push_back(std::move(row));
+        },
+        split);
     return out;
 }
 
@@ -74,7 +78,8 @@ protected:
             "from (with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
             "select i from n)")));
         // Holes in the IDs: whole slices without a row, and slices with a few.
-        ASSERT_TRUE(store.exec(QStringLiteral("delete from gy_cj where ID between 400 and 900 or ID % 7 = 0")));
+        ASSERT_TRUE(
+            store.exec(QStringLiteral("delete from gy_cj where ID between 400 and 900 or ID % 7 = 0")));
     }
 };
 
@@ -107,13 +112,15 @@ TEST_F(RowScanTest, SlicesOnOtherConnectionsGiveTheRowsOfOneConnectionInOrder)
 TEST_F(RowScanTest, ATextAmongTheNumbersIsSaidWhereverItLies)
 {
     for (const char *where : {"ID = 2", "ID = 1500", "ID = 3000"}) {
-        ASSERT_TRUE(store.exec(QStringLiteral("update gy_cj set \"数学\" = '缺考' where ") + QLatin1String(where)));
+        ASSERT_TRUE(
+            store.exec(QStringLiteral("update gy_cj set \"数学\" = '缺考' where ") + QLatin1String(where)));
         for (int readers : {1, 2, 3}) {
             const Scan s = scan(store, everyRow, readers);
             ASSERT_TRUE(s.outcome.ok()) << where << " " << readers;
             EXPECT_FALSE(*s.outcome) << where << " " << readers;
         }
-        ASSERT_TRUE(store.exec(QStringLiteral("update gy_cj set \"数学\" = 1 where ") + QLatin1String(where)));
+        ASSERT_TRUE(
+            store.exec(QStringLiteral("update gy_cj set \"数学\" = 1 where ") + QLatin1String(where)));
     }
 }
 
@@ -123,7 +130,8 @@ TEST_F(RowScanTest, WritesNotYetCommittedHereAreRead)
 {
     Transaction t(store);
     ASSERT_TRUE(t.begun());
-    addRow(QStringLiteral("考试9"), QStringLiteral("新班"), QStringLiteral("9001"), QStringLiteral("新生"), {100, 100});
+    addRow(QStringLiteral("考试9"), QStringLiteral("新班"), QStringLiteral("9001"), QStringLiteral("新生"),
+           {100, 100});
     const Scan s = scan(store, everyRow, 2);
     ASSERT_TRUE(s.outcome.ok() && *s.outcome);
     EXPECT_EQ(s.readers, 1);
@@ -164,7 +172,8 @@ TEST_F(RowScanTest, AnotherProgramsWriteIsReadWholeOrNotAtAll)
         const double one = 1;
         quint64 oneBits;
         std::memcpy(&oneBits, &one, sizeof oneBits);
-        EXPECT_TRUE(std::all_of(held.rows.begin(), held.rows.end(), [oneBits](const Seen &r) { return r.bits[1] == oneBits; }));
+        EXPECT_TRUE(std::all_of(held.rows.begin(), held.rows.end(),
+                                [oneBits](const Seen &r) { return r.bits[1] == oneBits; }));
         other.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -203,7 +212,8 @@ TEST_F(RowScanTest, ListsOfALargeFileGradeAreTheListsOfOneConnection)
 
     Transaction t(store);
     ASSERT_TRUE(t.begun());
-    addRow(QStringLiteral("考试1"), QStringLiteral("新班"), QStringLiteral("9001"), QStringLiteral("新生"), {100, 100});
+    addRow(QStringLiteral("考试1"), QStringLiteral("新班"), QStringLiteral("9001"), QStringLiteral("新生"),
+           {100, 100});
     const auto written = loadGradeLists(store, Tree::Loaded);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->classList.last(), QStringLiteral("新班"));

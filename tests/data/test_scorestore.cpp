@@ -39,7 +39,12 @@ TEST_F(GradeFixture, NewDatabaseHasSixColumnsAndAdmin)
 
 TEST_F(GradeFixture, OpeningBadFilesFailsWithAReason)
 {
-    const struct { const char *name; QByteArray content; const char *reason; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        const char *reason;
+    } cases[] = {
         {"空.mdb", QByteArray(), "不是本软件的年级数据库"},
         {"文本.mdb", QByteArray("Standard Jet DB not really"), "不是本软件的年级数据库"},
         {"截断.mdb", QByteArray("SQLite format 3\0garbage", 24), "已经损坏"},
@@ -70,7 +75,8 @@ TEST_F(GradeFixture, ColumnsAreAddedOnceAndDroppedByClearing)
     EXPECT_EQ(fields[8].name, QStringLiteral("语名"));
     EXPECT_EQ(fields[8].type, FieldType::Long);
     EXPECT_EQ(fields[6].type, FieldType::Text);
-    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"), {90, 80, 170});
+    addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"),
+           {90, 80, 170});
     EXPECT_TRUE(store.clearAllScores());
     EXPECT_EQ(names(*store.fields()), layout::baseColumns());
     EXPECT_EQ(*store.rowCount(), 0);
@@ -80,10 +86,14 @@ TEST_F(GradeFixture, ColumnsAreAddedOnceAndDroppedByClearing)
 
 TEST(ColumnNames, OnlyPlainNamesPass)
 {
-    const struct { const char *name; bool ok; } cases[] = {
-        {"语文", true}, {"English", true}, {"信息技术", true}, {"语\"文", false}, {"语'文", false}, {"[数学]", false},
-        {"", false}, {"  ", false}, {"a b", false}, {"姓名", false}, {"id", false}, {"班名", false},
-        {"x;drop", false},
+    const struct
+    {
+        const char *name;
+        bool ok;
+    } cases[] = {
+        {"语文", true},    {"English", true}, {"信息技术", true}, {"语\"文", false}, {"语'文", false},
+        {"[数学]", false}, {"", false},       {"  ", false},      {"a b", false},    {"姓名", false},
+        {"id", false},     {"班名", false},   {"x;drop", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isValidColumnName(QString::fromUtf8(c.name)), c.ok) << c.name;
@@ -95,7 +105,8 @@ TEST_F(GradeFixture, QuotesPercentAndUnderscoreSelectExactlyThatName)
     addSubjects({QStringLiteral("语文")});
     const QString odd = QStringLiteral("一(1)'班%_");
     addRow(QStringLiteral("期中'考"), odd, QStringLiteral("01"), QStringLiteral("O'Neil"), {90});
-    addRow(QStringLiteral("期中'考"), QStringLiteral("一(1)'班xy"), QStringLiteral("02"), QStringLiteral("O'Neil"), {80});
+    addRow(QStringLiteral("期中'考"), QStringLiteral("一(1)'班xy"), QStringLiteral("02"),
+           QStringLiteral("O'Neil"), {80});
     Selection s{NodeLevel::Class, QStringLiteral("期中'考"), odd, {}};
     auto t = store.loadSelection(s);
     ASSERT_TRUE(t);
@@ -111,7 +122,8 @@ TEST_F(GradeFixture, QuotesPercentAndUnderscoreSelectExactlyThatName)
 TEST_F(GradeFixture, NavigationListsFollowFirstAppearanceAndStudentNumbers)
 {
     addSubjects({QStringLiteral("语文")});
-    addRow(QStringLiteral("期中"), QStringLiteral("11班"), QStringLiteral("03"), QStringLiteral("张三丰"), {1});
+    addRow(QStringLiteral("期中"), QStringLiteral("11班"), QStringLiteral("03"), QStringLiteral("张三丰"),
+           {1});
     addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("李四"), {1});
     addRow(QStringLiteral("期中"), QStringLiteral("11班"), QStringLiteral("01"), QStringLiteral("张三"), {1});
     addRow(QStringLiteral("期末"), QStringLiteral("11班"), QStringLiteral("01"), QStringLiteral("张三"), {1});
@@ -165,10 +177,12 @@ TEST_F(GradeFixture, TreeStopsEarlyAndListsWithoutTheTreeAgreeWithTheLists)
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(store.exec(QStringLiteral("delete from gy_cj")));
-        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
+        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"),
+               {1});
         addRow(QStringLiteral("期中"), c.cls, QStringLiteral("02"), c.name, {1});
         addRow(QStringLiteral("期末"), c.otherCls, QStringLiteral("03"), c.otherName, {1});
-        addRow(QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"), {1});
+        addRow(QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("甲"),
+               {1});
         const auto lists = loadGradeLists(store);
         const auto light = loadGradeLists(store, Tree::Omitted);
         const auto stops = treeStopsEarly(store);
@@ -194,8 +208,8 @@ TEST_F(GradeFixture, GridShowsScoreColumnsUpToTheFirstEmptySubject)
     addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
     // The first rows of 语文 are zero or fractional, which must not hide real scores.
     for (int i = 0; i < 6; ++i)
-        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i), QStringLiteral("学生%1").arg(i),
-               {i < 5 ? 0.4 : 88.0, 70, QVariant()});
+        addRow(QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i),
+               QStringLiteral("学生%1").arg(i), {i < 5 ? 0.4 : 88.0, 70, QVariant()});
     const auto view = loadFullView(store);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学")}));
@@ -247,7 +261,8 @@ TEST_F(GradeFixture, ReadsOfADamagedGradeFailWithTheReason)
         {"checkLogin", checkLogin(store, QStringLiteral("admin"), QStringLiteral("60917")).error()},
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(c.error.startsWith(QStringLiteral("数据库操作失败:"))) << c.read << ": " << c.error.toStdString();
+        EXPECT_TRUE(c.error.startsWith(QStringLiteral("数据库操作失败:")))
+            << c.read << ": " << c.error.toStdString();
 }
 
 // The tree's lists read the class index alone: a grade made before that index carried 学号 gets

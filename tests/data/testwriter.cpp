@@ -18,15 +18,13 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args[1] == QLatin1String("save")) {
         IniFile ini(args[2]);
         for (int i = 1; i <= args[4].toInt(); ++i) {
-            if (!ini.setValue(args[3], QString::number(i), QStringLiteral("值%1").arg(i)))
-                return 1;
+            if (!ini.setValue(args[3], QString::number(i), QStringLiteral("值%1").arg(i))) return 1;
         }
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("abandon")) {
         auto *file = new ReplacementFile(args[2]);
-        if (!file->open() || !file->write("half of it"))
-            return 1;
+        if (!file->open() || !file->write("half of it")) return 1;
         std::_Exit(9); // as if killed: nothing is cleaned up
     }
     return 64;

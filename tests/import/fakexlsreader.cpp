@@ -20,10 +20,25 @@ using namespace marqivo;
 
 namespace {
 
-void put(const void *data, size_t n) { std::fwrite(data, 1, n, stdout); }
-void u8(unsigned v) { const unsigned char b = (unsigned char)v; put(&b, 1); }
-void u16(unsigned v) { u8(v & 0xFF); u8(v >> 8); }
-void u32(unsigned v) { u16(v & 0xFFFF); u16(v >> 16); }
+void put(const void *data, size_t n)
+{
+    std::fwrite(data, 1, n, stdout);
+}
+void u8(unsigned v)
+{
+    const unsigned char b = (unsigned char)v;
+    put(&b, 1);
+}
+void u16(unsigned v)
+{
+    u8(v & 0xFF);
+    u8(v >> 8);
+}
+void u32(unsigned v)
+{
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+}
 void text(char tag, unsigned row, unsigned column, const char *s)
 {
     u8((unsigned char)tag);
@@ -59,12 +74,10 @@ void end(unsigned outcome = 0)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return 64;
+    if (argc < 2) return 64;
     std::ifstream file(argv[argc - 1], std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (content.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
-        content.erase(0, 8);
+    if (content.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0) content.erase(0, 8);
     const std::string mode = content.substr(0, content.find_first_of(" \n"));
     const bool sheet = argc > 2;
 
@@ -123,8 +136,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2000; ++i)
             std::fprintf(stderr, "%s\n", line.c_str());
         start();
-        if (sheet)
-            text('T', 1, 1, "a");
+        if (sheet) text('T', 1, 1, "a");
         end();
     } else if (mode == "flood") {
         start();

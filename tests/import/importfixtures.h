@@ -36,14 +36,14 @@ inline QString xmlEscape(QString s)
 
 inline QString sheetXml(const Rows &rows, QStringList *strings)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
     for (int r = 0; r < rows.size(); ++r) {
         xml += QStringLiteral("<row r=\"%1\">").arg(r + 1);
         for (int c = 0; c < rows[r].size(); ++c) {
             const QString spec = rows[r][c];
-            if (spec.isEmpty())
-                continue;
+            if (spec.isEmpty()) continue;
             const QString ref = columnLetters(c + 1) + QString::number(r + 1);
             const qsizetype colon = spec.indexOf(QLatin1Char(':'));
             const QString kind = colon > 0 ? spec.left(colon) : QString();
@@ -51,15 +51,18 @@ inline QString sheetXml(const Rows &rows, QStringList *strings)
             if (kind == QLatin1String("n"))
                 xml += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, value);
             else if (kind == QLatin1String("is"))
-                xml += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, xmlEscape(value));
+                xml += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
+                           .arg(ref, xmlEscape(value));
             else if (kind == QLatin1String("b"))
                 xml += QStringLiteral("<c r=\"%1\" t=\"b\"><v>%2</v></c>").arg(ref, value);
             else if (kind == QLatin1String("f")) {
                 const QStringList parts = value.split(QLatin1Char('='));
-                xml += QStringLiteral("<c r=\"%1\"><f>%2</f><v>%3</v></c>").arg(ref, xmlEscape(parts[0]), parts[1]);
+                xml += QStringLiteral("<c r=\"%1\"><f>%2</f><v>%3</v></c>")
+                           .arg(ref, xmlEscape(parts[0]), parts[1]);
             } else if (kind == QLatin1String("fs")) {
                 const QStringList parts = value.split(QLatin1Char('='));
-                xml += QStringLiteral("<c r=\"%1\" t=\"str\"><f>%2</f><v>%3</v></c>").arg(ref, xmlEscape(parts[0]), xmlEscape(parts[1]));
+                xml += QStringLiteral("<c r=\"%1\" t=\"str\"><f>%2</f><v>%3</v></c>")
+                           .arg(ref, xmlEscape(parts[0]), xmlEscape(parts[1]));
             } else if (kind == QLatin1String("d"))
                 xml += QStringLiteral("<c r=\"%1\" t=\"d\"><v>%2</v></c>").arg(ref, value);
             else if (kind == QLatin1String("e"))
@@ -92,23 +95,30 @@ inline void writeXlsx(const QString &path, const QList<SheetSpec> &sheets)
     int error = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     QStringList strings;
-    QString workbook = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-                                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>");
+    QString workbook = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>");
     QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
     for (int i = 0; i < sheets.size(); ++i) {
         // Relationship ids in reverse, so that workbook order and part order differ.
         const int id = int(sheets.size()) - i;
-        workbook += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>").arg(xmlEscape(sheets[i].name)).arg(i + 1).arg(id);
-        rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                               "relationships/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
+        workbook += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>")
+                        .arg(xmlEscape(sheets[i].name))
+                        .arg(i + 1)
+                        .arg(id);
+        rels += QStringLiteral(
+                    "<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                    "relationships/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
                     .arg(id);
-        addPart(z, QStringLiteral("xl/worksheets/sheet%1.xml").arg(id).toUtf8().constData(), sheetXml(sheets[i].rows, &strings).toUtf8());
+        addPart(z, QStringLiteral("xl/worksheets/sheet%1.xml").arg(id).toUtf8().constData(),
+                sheetXml(sheets[i].rows, &strings).toUtf8());
     }
     workbook += QStringLiteral("</sheets></workbook>");
-    rels += QStringLiteral("<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                           "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+    rels += QStringLiteral(
+        "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
     QString sst = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
                                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
     for (const QString &s : strings)
@@ -116,8 +126,10 @@ inline void writeXlsx(const QString &path, const QList<SheetSpec> &sheets)
     sst += QStringLiteral("</sst>");
     addPart(z, "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
     addPart(z, "_rels/.rels",
-            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "<?xml version=\"1.0\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
             "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     addPart(z, "xl/workbook.xml", workbook.toUtf8());
     addPart(z, "xl/_rels/workbook.xml.rels", rels.toUtf8());
@@ -125,21 +137,27 @@ inline void writeXlsx(const QString &path, const QList<SheetSpec> &sheets)
     zip_close(z);
 }
 
-inline void writeXlsx(const QString &path, const Rows &rows) { writeXlsx(path, {{QStringLiteral("Sheet1"), rows}}); }
+inline void writeXlsx(const QString &path, const Rows &rows)
+{
+    writeXlsx(path, {{QStringLiteral("Sheet1"), rows}});
+}
 
 // A one-sheet package with the sheet's and the shared strings' XML exactly as given (for files no
 // spreadsheet program would write).
-inline void writeRawXlsx(const QString &path, const QByteArray &sheetXml, const QByteArray &sharedStrings = {})
+inline void writeRawXlsx(const QString &path, const QByteArray &sheetXml,
+                         const QByteArray &sharedStrings = {})
 {
     QFile::remove(path);
     int error = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     addPart(z, "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
     addPart(z, "_rels/.rels",
-            "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "<Relationships><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
             "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     addPart(z, "xl/workbook.xml",
-            "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+            "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+            "r:id=\"rId1\"/></sheets></workbook>");
     QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
                       "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
     if (!sharedStrings.isEmpty()) {
@@ -152,10 +170,12 @@ inline void writeRawXlsx(const QString &path, const QByteArray &sheetXml, const 
     zip_close(z);
 }
 
-inline QStringList header(const QStringList &subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")})
+inline QStringList header(const QStringList &subjects = {QStringLiteral("语文"), QStringLiteral("数学"),
+                                                         QStringLiteral("英语")})
 {
-    return QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("考号"),
-                       QStringLiteral("姓名")} + subjects;
+    return QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
+                       QStringLiteral("考号"), QStringLiteral("姓名")} +
+           subjects;
 }
 
 // Why the workbook cannot be imported: the refusal of the open, or else of reading sheet 1 (damage
@@ -164,8 +184,7 @@ inline QString refusalOf(const QString &path)
 {
     QString error;
     auto reader = openWorkbook(path, &error);
-    if (!reader)
-        return error;
+    if (!reader) return error;
     const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
     return read.ok ? QString() : read.stop.text;
 }

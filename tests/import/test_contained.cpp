@@ -33,14 +33,18 @@ protected:
         f.write(mode.toUtf8());
         return path;
     }
-    static XlsReaderOptions fake(int timeoutMs = 30000) { return {QStringLiteral(MARQIVO_FAKE_XLS_READER), timeoutMs}; }
+    static XlsReaderOptions fake(int timeoutMs = 30000)
+    {
+        return {QStringLiteral(MARQIVO_FAKE_XLS_READER), timeoutMs};
+    }
 };
 
 // Every way the reader program can fail gives the damaged-workbook message, within the time
 // allowed, whether it fails while listing the sheets or while reading one.
 TEST_F(Contained, EveryFailureOfTheReaderIsADamagedWorkbook)
 {
-    for (const char *mode : {"abort", "hang", "allocate", "garbage", "truncated", "disorder", "trailing", "exitcode"}) {
+    for (const char *mode :
+         {"abort", "hang", "allocate", "garbage", "truncated", "disorder", "trailing", "exitcode"}) {
         SCOPED_TRACE(mode);
         const QString path = workbook(QString::fromLatin1(mode));
         const QString expected = workbooktexts::damaged.arg(QFileInfo(path).fileName());
@@ -129,14 +133,26 @@ QByteArray stream(std::initializer_list<QByteArray> records)
         out += r;
     return out;
 }
-QByteArray u16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); }
-QByteArray u32(quint32 v) { return u16(quint16(v & 0xFFFF)) + u16(quint16(v >> 16)); }
-QByteArray sheets(const QByteArray &name = "a") { return "S" + QByteArray(1, '\0') + u16(1) + u16(quint16(name.size())) + name; }
+QByteArray u16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8));
+}
+QByteArray u32(quint32 v)
+{
+    return u16(quint16(v & 0xFFFF)) + u16(quint16(v >> 16));
+}
+QByteArray sheets(const QByteArray &name = "a")
+{
+    return "S" + QByteArray(1, '\0') + u16(1) + u16(quint16(name.size())) + name;
+}
 QByteArray textCell(quint32 row, quint16 column, const QByteArray &text)
 {
     return "T" + u32(row) + u16(column) + u32(quint32(text.size())) + text;
 }
-QByteArray endRecord(char outcome = 0) { return "E" + QByteArray(1, outcome); }
+QByteArray endRecord(char outcome = 0)
+{
+    return "E" + QByteArray(1, outcome);
+}
 
 TEST(CellStream, RecordsAreCheckedAgainstTheFormat)
 {
@@ -147,7 +163,8 @@ TEST(CellStream, RecordsAreCheckedAgainstTheFormat)
         QByteArray bytes;
         State state;
     } cases[] = {
-        {"complete", stream({sheets(), textCell(1, 1, "x"), textCell(1, 2, "y"), textCell(2, 1, "z"), endRecord()}),
+        {"complete",
+         stream({sheets(), textCell(1, 1, "x"), textCell(1, 2, "y"), textCell(2, 1, "z"), endRecord()}),
          State::Finished},
         {"no magic", QByteArray("MQXLS9\n") + sheets() + endRecord(), State::Broken},
         {"cell before the sheets", stream({textCell(1, 1, "x")}), State::Broken},
@@ -155,7 +172,8 @@ TEST(CellStream, RecordsAreCheckedAgainstTheFormat)
         {"row beyond the format", stream({sheets(), textCell(65537, 1, "x")}), State::Broken},
         {"column beyond the format", stream({sheets(), textCell(1, 257, "x")}), State::Broken},
         {"same cell twice", stream({sheets(), textCell(1, 1, "x"), textCell(1, 1, "y")}), State::Broken},
-        {"text longer than a cell holds", stream({sheets(), "T" + u32(1) + u16(1) + u32(200000)}), State::Broken},
+        {"text longer than a cell holds", stream({sheets(), "T" + u32(1) + u16(1) + u32(200000)}),
+         State::Broken},
         {"empty text", stream({sheets(), textCell(1, 1, "")}), State::Broken},
         {"name too long", stream({"S" + QByteArray(1, '\0') + u16(1) + u16(500)}), State::Broken},
         {"unknown record", stream({sheets(), "Q"}), State::Broken},

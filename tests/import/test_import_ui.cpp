@@ -9,14 +9,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "../common/fulldisk.h"
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "../common/whenmodal.h"
 #include "data/config.h"
@@ -29,7 +30,6 @@
 #include "ui/fullmarkwindow.h"
 #include "ui/importcontroller.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/sheetpicker.h"
@@ -56,13 +56,15 @@ class ImportUiTest : public QObject
     }
     static Rows scores()
     {
-        return {header(),
-                {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"), QStringLiteral("张三"),
-                 QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")},
-                {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("n:1002"), QStringLiteral("李四"),
-                 QStringLiteral("n:95"), QStringLiteral("缺考"), QStringLiteral("n:88.5")},
-                {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("03"), QStringLiteral("n:2001"), QStringLiteral("王五"),
-                 QStringLiteral("n:95"), QStringLiteral("n:90"), QStringLiteral("")}};
+        return {
+            header(),
+            {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
+             QStringLiteral("张三"), QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")},
+            {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("n:1002"),
+             QStringLiteral("李四"), QStringLiteral("n:95"), QStringLiteral("缺考"),
+             QStringLiteral("n:88.5")},
+            {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("03"), QStringLiteral("n:2001"),
+             QStringLiteral("王五"), QStringLiteral("n:95"), QStringLiteral("n:90"), QStringLiteral("")}};
     }
     // Runs `answer` on the modal window of type T once it is up.
     template <typename T, typename F> void whenModal(F answer) { testing::whenModal<T>(this, answer); }
@@ -82,13 +84,11 @@ class ImportUiTest : public QObject
         });
     }
     // Starts an import and waits until it has ended; whether it stored.
-    template <typename Start>
-    bool imported(Start start)
+    template <typename Start> bool imported(Start start)
     {
         QSignalSpy finished(&m_main->importer(), &ImportController::finished);
         start();
-        if (!finished.wait(30000))
-            return false;
+        if (!finished.wait(30000)) return false;
         return finished.first().first().toBool();
     }
     QByteArray settings() const
@@ -105,7 +105,10 @@ class ImportUiTest : public QObject
     void importFirst()
     {
         answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {1, 2});
-        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})}); }));
+        QVERIFY(imported([&] {
+            m_main->importer().importFiles(
+                {book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})});
+        }));
         m_notices->clear();
     }
 
@@ -116,9 +119,10 @@ class ImportUiTest : public QObject
             ScoreStore store;
             testing::GradeWriter grade(store);
             if (!store.open(m_state.databasePath) ||
-                !grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}) ||
-                !grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("张三"),
-                                 {90, 80, 170}))
+                !grade.addSubjects(
+                    {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}) ||
+                !grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                 QStringLiteral("张三"), {90, 80, 170}))
                 return false;
         }
         m_main->browse().fullLoad();
@@ -129,7 +133,8 @@ private slots:
     void init()
     {
         m_dir = new QTemporaryDir;
-        QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")), QStringLiteral("60917")));
+        QVERIFY(ScoreStore::createGradeDatabase(m_dir->filePath(QStringLiteral("一年级.mdb")),
+                                                QStringLiteral("60917")));
         m_notices = new testing::NoticeRecorder;
         m_state = testing::sessionState(m_dir->path(), UserRole::Administrator);
         m_main = new MainWindow(m_state, *m_notices);
@@ -170,7 +175,8 @@ private slots:
         // The start-up update check comes due during the import: it waits until the import is
         // over (the address answers at once, refused).
         QVERIFY(IniFile(configPath(m_state.programDirectory))
-                    .setValue(systemSection, QStringLiteral("公告页地址"), QStringLiteral("http://127.0.0.1:1/")));
+                    .setValue(systemSection, QStringLiteral("公告页地址"),
+                              QStringLiteral("http://127.0.0.1:1/")));
         QSignalSpy checked(&m_main->updates(), &UpdateController::checkFinished);
         const QString path = book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}});
         whenModal<FullMarkWindow>([this, &checked](FullMarkWindow *w) {
@@ -198,7 +204,8 @@ private slots:
         QVERIFY(!m_main->importer().cancelAction()->isVisible());
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 4);
         QCOMPARE(m_main->browse().lists().subjectList.last(), QStringLiteral("主总"));
-        QCOMPARE(IniFile(configPath(m_state.programDirectory)).value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("5")),
+        QCOMPARE(IniFile(configPath(m_state.programDirectory))
+                     .value(QStringLiteral("一年级.mdb满分值"), QStringLiteral("5")),
                  QStringLiteral("300"));
         QTRY_COMPARE(checked.size(), 1);
 
@@ -223,10 +230,11 @@ private slots:
     {
         importFirst();
         const QByteArray settingsBefore = settings();
-        const Rows later = {header({QStringLiteral("英语"), QStringLiteral("物理"), QStringLiteral("数学"), QStringLiteral("语文")}),
-                            {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
-                             QStringLiteral("张三"), QStringLiteral("n:80"), QStringLiteral("n:99"), QStringLiteral("n:70"),
-                             QStringLiteral("n:60")}};
+        const Rows later = {header({QStringLiteral("英语"), QStringLiteral("物理"), QStringLiteral("数学"),
+                                    QStringLiteral("语文")}),
+                            {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("01"),
+                             QStringLiteral("n:1001"), QStringLiteral("张三"), QStringLiteral("n:80"),
+                             QStringLiteral("n:99"), QStringLiteral("n:70"), QStringLiteral("n:60")}};
         whenModal<FullMarkWindow>([](FullMarkWindow *w) {
             QCOMPARE(w->captionBox(1)->text(), QStringLiteral("英语"));
             QCOMPARE(w->markBox(1)->text(), QStringLiteral("100"));
@@ -238,7 +246,9 @@ private slots:
             QVERIFY(w->mainBox(3)->isChecked());
             QTest::mouseClick(w->saveButton(), Qt::LeftButton);
         });
-        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})}); }));
+        QVERIFY(imported([&] {
+            m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})});
+        }));
         QCOMPARE(m_notices->texts().first(), storetexts::subjectMissing.arg(QStringLiteral("物理")));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共1条记录."));
         QCOMPARE(settings(), settingsBefore);
@@ -283,7 +293,9 @@ private slots:
                 QCOMPARE(m_main->info(), QStringLiteral("正在取消导入,请稍候......."));
             }
         });
-        QVERIFY(!imported([&] { m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})}); }));
+        QVERIFY(!imported([&] {
+            m_main->importer().importFiles({book(QStringLiteral("b.xlsx"), {{QStringLiteral("S"), later}})});
+        }));
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("导入已取消,数据库和满分值设置都没有改动.")});
         QCOMPARE(settings(), settingsBefore);
         QCOMPARE(stored(), scoresBefore);
@@ -308,7 +320,9 @@ private slots:
         m_main->importer().importFiles({path});
         QTRY_VERIFY(m_main.isNull());
         QVERIFY(firstRefused);
-        QCOMPARE(m_notices->texts().count(QStringLiteral("成绩正在导入.关闭窗口将取消本次导入,数据库和满分值设置保持导入前的样子.确定关闭吗?")), 2);
+        QCOMPARE(m_notices->texts().count(QStringLiteral(
+                     "成绩正在导入.关闭窗口将取消本次导入,数据库和满分值设置保持导入前的样子.确定关闭吗?")),
+                 2);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         ScoreStore store;
         QVERIFY(store.open(m_state.databasePath));
@@ -320,7 +334,9 @@ private slots:
     {
         Rows rows = scores();
         rows[0][1] = QStringLiteral("班别");
-        QVERIFY(!imported([&] { m_main->importer().importFiles({book(QStringLiteral("bad.xlsx"), {{QStringLiteral("S"), rows}})}); }));
+        QVERIFY(!imported([&] {
+            m_main->importer().importFiles({book(QStringLiteral("bad.xlsx"), {{QStringLiteral("S"), rows}})});
+        }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("第2列应该是班级,而不是班别,请重新设置."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("Excel表头设置出错"));
         QVERIFY(m_main->scoreGrid()->isVisible());
@@ -342,8 +358,8 @@ private slots:
             QStringList items;
             for (int i = 0; i < picker->sheetBox()->count(); ++i)
                 items.append(picker->sheetBox()->itemText(i));
-            QCOMPARE(items, (QStringList{QStringLiteral("1  一"), QStringLiteral("2  二"), QStringLiteral("3  三"),
-                                         QStringLiteral("全部")}));
+            QCOMPARE(items, (QStringList{QStringLiteral("1  一"), QStringLiteral("2  二"),
+                                         QStringLiteral("3  三"), QStringLiteral("全部")}));
             picker->close();
         });
         QVERIFY(!imported([&] { m_main->importer().importFiles({path}); }));
@@ -363,8 +379,7 @@ private slots:
     {
         const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学")};
         testing::RecordingHost host(*m_notices);
-        FullMarkWindow w(
-            *loadImportFullMarks(m_state.grade, subjects, FullMarkKeys{subjects}), &host);
+        FullMarkWindow w(*loadImportFullMarks(m_state.grade, subjects, FullMarkKeys{subjects}), &host);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("满分值设置及主要学科总分科目勾选"));
         QCOMPARE(w.markBox(1)->text(), QStringLiteral("语文"));
@@ -387,7 +402,8 @@ private slots:
             ScoreStore store;
             QVERIFY(store.open(m_state.databasePath));
             testing::GradeWriter grade(store);
-            QVERIFY(grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
+            QVERIFY(
+                grade.addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("总分")}));
             // 数学 has no score yet, so the grid shows 语文 only; the group follows the table.
             QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
                                     QStringLiteral("张三"), {90, 0, 90}));
@@ -436,14 +452,17 @@ private slots:
         QSignalSpy saved(&group, &FullMarkGroup::saved);
         group.markBox(2)->setText(QStringLiteral("１５４５５６００００００００"));
         QTest::mouseClick(group.changeButton(), Qt::LeftButton);
-        QCOMPARE(m_notices->lastText(), QStringLiteral("数学的满分值\"１５４５５６００００００００\"超出了范围,满分值应在0到10000之间."));
+        QCOMPARE(
+            m_notices->lastText(),
+            QStringLiteral("数学的满分值\"１５４５５６００００００００\"超出了范围,满分值应在0到10000之间."));
         group.markBox(2)->setText(QStringLiteral("150"));
         {
             testing::FileSizeLimit disk(8192); // writes past 8 KB fail, as on a full disk
             QTest::mouseClick(group.changeButton(), Qt::LeftButton);
         }
-        QVERIFY2(m_notices->lastText().startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:")),
-                 qPrintable(m_notices->lastText()));
+        QVERIFY2(
+            m_notices->lastText().startsWith(QStringLiteral("满分值没有保存.设置无法保存到文件Lssj.ini:")),
+            qPrintable(m_notices->lastText()));
         QCOMPARE(saved.count(), 0);
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -454,8 +473,11 @@ private slots:
     // workbook; the window goes on and imports the next workbook.
     void crashingReaderLeavesTheWindowWorking()
     {
-        for (const QString name : {QStringLiteral("crashes_freexl.xls"), QStringLiteral("forged_dimensions.xls")}) {
-            QVERIFY(!imported([&] { m_main->importer().importFiles({QStringLiteral(MARQIVO_TEST_DATA "/import/") + name}); }));
+        for (const QString name :
+             {QStringLiteral("crashes_freexl.xls"), QStringLiteral("forged_dimensions.xls")}) {
+            QVERIFY(!imported([&] {
+                m_main->importer().importFiles({QStringLiteral(MARQIVO_TEST_DATA "/import/") + name});
+            }));
             QCOMPARE(m_notices->lastText(), workbooktexts::damaged.arg(name));
             QVERIFY(m_main->scoreGrid()->isVisible());
         }
@@ -464,7 +486,8 @@ private slots:
         {
             QFile f(crashing);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "abort"); // a compound file, to the eye
+            f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                    "abort"); // a compound file, to the eye
         }
         const XlsReaderOptions normal = xlsReaderOptions();
         setXlsReaderOptions({QStringLiteral(MARQIVO_FAKE_XLS_READER), 5000});
@@ -475,7 +498,10 @@ private slots:
         QVERIFY(!m_main->importer().isRunning());
 
         answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {});
-        QVERIFY(imported([&] { m_main->importer().importFiles({book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})}); }));
+        QVERIFY(imported([&] {
+            m_main->importer().importFiles(
+                {book(QStringLiteral("a.xlsx"), {{QStringLiteral("S"), scores()}})});
+        }));
         QCOMPARE(m_notices->lastText(), QStringLiteral("成绩保存成功,共3条记录."));
     }
 };

@@ -138,8 +138,8 @@ TEST_F(PipelineTest, FailedMoveOfTheSettingsIsReported)
     const ImportOutcome outcome = runImport(options(book(QStringLiteral("期末"))), c);
     EXPECT_TRUE(outcome.stored);
     EXPECT_EQ(outcome.storedRows, 30);
-    EXPECT_TRUE(
-        outcome.settingsFailure.startsWith(QStringLiteral("成绩已经保存,但满分值没有写入:设置无法保存到文件Lssj.ini:")))
+    EXPECT_TRUE(outcome.settingsFailure.startsWith(
+        QStringLiteral("成绩已经保存,但满分值没有写入:设置无法保存到文件Lssj.ini:")))
         << outcome.settingsFailure.toStdString();
     EXPECT_EQ(*store.rowCount(), 60);
 }

@@ -74,21 +74,38 @@ protected:
 
 TEST_F(StoreTest, FirstImportAddsColumnsSecondFindsDuplicates)
 {
-    const QList<Student> students = {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1001"), QStringLiteral("张三"), {98, 95}},
-                                     {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1002"), QStringLiteral("李四"), {90, 80}},
+    const QList<Student> students = {{QStringLiteral("期中"),
+                                      QStringLiteral("1班"),
+                                      QStringLiteral("1001"),
+                                      QStringLiteral("张三"),
+                                      {98, 95}},
+                                     {QStringLiteral("期中"),
+                                      QStringLiteral("1班"),
+                                      QStringLiteral("1002"),
+                                      QStringLiteral("李四"),
+                                      {90, 80}},
                                      // the same student again in this import
-                                     {QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("1002"), QStringLiteral("李四"), {1, 1}},
+                                     {QStringLiteral("期中"),
+                                      QStringLiteral("2班"),
+                                      QStringLiteral("1002"),
+                                      QStringLiteral("李四"),
+                                      {1, 1}},
                                      // the same student in another exam
-                                     {QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("1001"), QStringLiteral("张三"), {70, 60}}};
+                                     {QStringLiteral("期末"),
+                                      QStringLiteral("1班"),
+                                      QStringLiteral("1001"),
+                                      QStringLiteral("张三"),
+                                      {70, 60}}};
     const StoreResult first = storeImport(store, ranked(subjects, students, {1}));
     ASSERT_TRUE(first.ok) << first.error.toStdString();
     EXPECT_EQ(first.stored, 3);
     EXPECT_EQ(first.duplicates, QStringList{QStringLiteral("李四 的成绩记录重复!")});
     EXPECT_TRUE(first.warnings.isEmpty());
     EXPECT_EQ(fieldNames().size(), 7 + 2 * (2 + 2));
-    EXPECT_EQ(fieldNames().mid(6), (QStringList{QStringLiteral("班名"), QStringLiteral("语文"), QStringLiteral("语名"),
-                                                QStringLiteral("数学"), QStringLiteral("数名"), QStringLiteral("总分"),
-                                                QStringLiteral("总名"), QStringLiteral("主总"), QStringLiteral("主名")}));
+    EXPECT_EQ(fieldNames().mid(6),
+              (QStringList{QStringLiteral("班名"), QStringLiteral("语文"), QStringLiteral("语名"),
+                           QStringLiteral("数学"), QStringLiteral("数名"), QStringLiteral("总分"),
+                           QStringLiteral("总名"), QStringLiteral("主总"), QStringLiteral("主名")}));
     EXPECT_EQ(valueOf(QStringLiteral("李四"), QStringLiteral("数学")).toDouble(), 80);
     EXPECT_EQ(valueOf(QStringLiteral("李四"), QStringLiteral("主总")).toDouble(), 90);
     EXPECT_EQ(valueOf(QStringLiteral("李四"), QStringLiteral("班名")).toString(), QString(""));
@@ -102,10 +119,20 @@ TEST_F(StoreTest, FirstImportAddsColumnsSecondFindsDuplicates)
 
 TEST_F(StoreTest, LaterImportWritesSubjectsByName)
 {
-    ASSERT_TRUE(storeImport(store, ranked(subjects, {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("甲"), {90, 10}}})).ok);
+    ASSERT_TRUE(storeImport(store, ranked(subjects, {{QStringLiteral("期中"),
+                                                      QStringLiteral("1班"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("甲"),
+                                                      {90, 10}}}))
+                    .ok);
     // Subjects in another order, one the table lacks.
-    const StoreResult r = storeImport(store, ranked({QStringLiteral("数学"), QStringLiteral("物理"), QStringLiteral("语文")},
-                                                    {{QStringLiteral("期末"), QStringLiteral("1班"), QStringLiteral("2"), QStringLiteral("乙"), {20, 50, 80}}}));
+    const StoreResult r =
+        storeImport(store, ranked({QStringLiteral("数学"), QStringLiteral("物理"), QStringLiteral("语文")},
+                                  {{QStringLiteral("期末"),
+                                    QStringLiteral("1班"),
+                                    QStringLiteral("2"),
+                                    QStringLiteral("乙"),
+                                    {20, 50, 80}}}));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.stored, 1);
     EXPECT_EQ(valueOf(QStringLiteral("乙"), QStringLiteral("语文")).toDouble(), 80);
@@ -114,7 +141,8 @@ TEST_F(StoreTest, LaterImportWritesSubjectsByName)
     QStringList texts;
     for (const Notice &n : r.warnings)
         texts.append(n.text);
-    EXPECT_EQ(texts, (QStringList{storetexts::subjectsDiffer, storetexts::subjectMissing.arg(QStringLiteral("物理"))}));
+    EXPECT_EQ(texts, (QStringList{storetexts::subjectsDiffer,
+                                  storetexts::subjectMissing.arg(QStringLiteral("物理"))}));
     EXPECT_EQ(fieldNames().size(), 7 + 2 * 3);
 }
 
@@ -123,8 +151,11 @@ TEST_F(StoreTest, LargeImportStoresEveryRowOnce)
 {
     QList<Student> students;
     for (int i = 0; i < 1000; ++i)
-        students.append({QStringLiteral("期中"), QStringLiteral("%1班").arg(i % 7), QString::number(i % 990),
-                         QStringLiteral("生%1").arg(i % 990), {double(i), double(1000 - i)}});
+        students.append({QStringLiteral("期中"),
+                         QStringLiteral("%1班").arg(i % 7),
+                         QString::number(i % 990),
+                         QStringLiteral("生%1").arg(i % 990),
+                         {double(i), double(1000 - i)}});
     const StoreResult r = storeImport(store, ranked(subjects, students));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.stored, 990);
@@ -142,8 +173,14 @@ TEST_F(StoreTest, FailurePartWayStoresNothing)
                                           "BEGIN SELECT RAISE(ABORT, '拒绝'); END")));
     QList<Student> students;
     for (int i = 0; i < 1000; ++i)
-        students.append({QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i), QStringLiteral("生%1").arg(i), {double(i), 1}});
-    students.insert(700, {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("x"), QStringLiteral("坏"), {1, 1}});
+        students.append({QStringLiteral("期中"),
+                         QStringLiteral("1班"),
+                         QString::number(i),
+                         QStringLiteral("生%1").arg(i),
+                         {double(i), 1}});
+    students.insert(
+        700,
+        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("x"), QStringLiteral("坏"), {1, 1}});
     const StoreResult r = storeImport(store, ranked(subjects, students));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.startsWith(QStringLiteral("成绩保存失败,数据库没有任何改动:")));
@@ -153,9 +190,14 @@ TEST_F(StoreTest, FailurePartWayStoresNothing)
 
 TEST_F(StoreTest, QuotesInValuesAreStoredAsText)
 {
-    const StoreResult r = storeImport(store, ranked(subjects, {{QStringLiteral("期'中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("O'Neil"), {1, 2}}}));
+    const StoreResult r = storeImport(store, ranked(subjects, {{QStringLiteral("期'中"),
+                                                                QStringLiteral("1班"),
+                                                                QStringLiteral("1"),
+                                                                QStringLiteral("O'Neil"),
+                                                                {1, 2}}}));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(valueOf(QStringLiteral("O'Neil"), QStringLiteral("成绩名称")).toString(), QStringLiteral("期'中"));
+    EXPECT_EQ(valueOf(QStringLiteral("O'Neil"), QStringLiteral("成绩名称")).toString(),
+              QStringLiteral("期'中"));
     EXPECT_EQ(*storedClassList(store), QStringList{QStringLiteral("1班")});
 }
 
@@ -163,7 +205,11 @@ TEST_F(StoreTest, CancelBeforeTheCommitStoresNothing)
 {
     QList<Student> students;
     for (int i = 0; i < 1000; ++i)
-        students.append({QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i), QStringLiteral("生%1").arg(i), {double(i), 1}});
+        students.append({QStringLiteral("期中"),
+                         QStringLiteral("1班"),
+                         QString::number(i),
+                         QStringLiteral("生%1").arg(i),
+                         {double(i), 1}});
     const RankedImport rows = ranked(subjects, students);
     // Part-way, and at the last moment before the commit.
     for (qsizetype cancelFrom : {qsizetype(513), qsizetype(1000)}) {
@@ -189,7 +235,8 @@ protected:
     QTemporaryDir dir;
     QString program() const { return dir.path() + QLatin1Char('/'); }
     const QString db = QStringLiteral("一年级.mdb");
-    const QStringList five = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"), QStringLiteral("化学")};
+    const QStringList five = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                              QStringLiteral("物理"), QStringLiteral("化学")};
     QString key(int k, const QString &section = QStringLiteral("满分值")) const
     {
         return IniFile(configPath(program())).value(db + section, QString::number(k));
@@ -218,7 +265,8 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
     EXPECT_EQ(refused.refusal.text, QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(refused.changes.isEmpty());
 
-    form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("100")};
+    form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100"),
+                  QStringLiteral("100")};
     form.mainTicks = {true, true, true, false, false};
     const FullMarkPlan plan = planImportFullMarks(form);
     EXPECT_EQ(plan.mainSubjects, (QList<int>{1, 2, 3}));
@@ -226,8 +274,9 @@ TEST_F(FullMarks, FirstImportShowsNamesAndRefusesUntilConfigured)
     EXPECT_EQ(key(6), QStringLiteral("650"));
     EXPECT_EQ(key(7), QStringLiteral("450"));
     EXPECT_EQ(key(2, QStringLiteral("主总科目")), QStringLiteral("数学"));
-    EXPECT_EQ(IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
-              QStringLiteral("语文'数学'英语'"));
+    EXPECT_EQ(
+        IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
+        QStringLiteral("语文'数学'英语'"));
 
     // The next import: stored marks and ticks; a different choice is refused and writes nothing.
     FullMarkForm next = *loadImportFullMarks(where(), five, FullMarkKeys{five});
@@ -273,10 +322,18 @@ TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
         QString total;
         QString mainTotal;
     } cases[] = {
-        {"another order", {QStringLiteral("英语"), QStringLiteral("数学"), QStringLiteral("语文")},
-         {QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("150")}, {3, 2, 1}, QStringLiteral("370"), QStringLiteral("270")},
-        {"two of three", {QStringLiteral("数学"), QStringLiteral("语文")},
-         {QStringLiteral("120"), QStringLiteral("150")}, {2, 1}, QStringLiteral("270"), QStringLiteral("270")},
+        {"another order",
+         {QStringLiteral("英语"), QStringLiteral("数学"), QStringLiteral("语文")},
+         {QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("150")},
+         {3, 2, 1},
+         QStringLiteral("370"),
+         QStringLiteral("270")},
+        {"two of three",
+         {QStringLiteral("数学"), QStringLiteral("语文")},
+         {QStringLiteral("120"), QStringLiteral("150")},
+         {2, 1},
+         QStringLiteral("270"),
+         QStringLiteral("270")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,8 +349,9 @@ TEST_F(FullMarks, WorkbookSubjectsFindTheirKeysByName)
         EXPECT_EQ(key(3), QStringLiteral("100"));
         EXPECT_EQ(key(4), c.total);
         EXPECT_EQ(key(5), c.mainTotal);
-        EXPECT_EQ(IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
-                  QStringLiteral("语文'数学'"));
+        EXPECT_EQ(
+            IniFile(configPath(program())).value(db + QStringLiteral("主总科目"), QStringLiteral("主总科目")),
+            QStringLiteral("语文'数学'"));
     }
     // Saved as loaded with all three again: the file is as the first import left it.
     write(planImportFullMarks(*loadImportFullMarks(where(), grade.subjects, grade)));
@@ -304,7 +362,12 @@ TEST_F(StoreTest, FullMarkKeysAreTheTablesSubjectColumns)
 {
     EXPECT_TRUE(gradeFullMarkKeys(store)->subjects.isEmpty());
     ASSERT_TRUE(storeImport(store, ranked({QStringLiteral("English"), QStringLiteral("数学")},
-                                          {{QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("1"), QStringLiteral("甲"), {0, 0}}}, {1}))
+                                          {{QStringLiteral("期中"),
+                                            QStringLiteral("1班"),
+                                            QStringLiteral("1"),
+                                            QStringLiteral("甲"),
+                                            {0, 0}}},
+                                          {1}))
                     .ok);
     const FullMarkKeys keys = *gradeFullMarkKeys(store);
     // Subjects without any score yet count too: the keys follow the table, not the grid.
@@ -321,14 +384,19 @@ TEST_F(FullMarks, SettingsGroupRewritesMarksAndTotals)
     SettingsFullMarks group = *loadSettingsFullMarks(where(), grade);
     EXPECT_EQ(group.subjects, grade.subjects);
     EXPECT_EQ(group.boxes, (QStringList{QString(), QString()}));
-    EXPECT_EQ(saveSettingsFullMarks(UserRole::Administrator, where(), group, {QStringLiteral("语文"), QStringLiteral("100")}, {}).text,
+    EXPECT_EQ(saveSettingsFullMarks(UserRole::Administrator, where(), group,
+                                    {QStringLiteral("语文"), QStringLiteral("100")}, {})
+                  .text,
               QStringLiteral("语文满分未配置,无法计算三率."));
     EXPECT_TRUE(iniBytes().isEmpty()); // a refused save writes nothing
-    EXPECT_TRUE(saveSettingsFullMarks(UserRole::Administrator, where(), group, {QStringLiteral("120"), QStringLiteral("100")}, {true, false}).text.isEmpty());
+    EXPECT_TRUE(saveSettingsFullMarks(UserRole::Administrator, where(), group,
+                                      {QStringLiteral("120"), QStringLiteral("100")}, {true, false})
+                    .text.isEmpty());
     EXPECT_EQ(key(1), QStringLiteral("120"));
     EXPECT_EQ(key(3), QStringLiteral("220"));
     EXPECT_EQ(key(4), QStringLiteral("120"));
-    EXPECT_EQ(loadSettingsFullMarks(where(), grade)->boxes, (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
+    EXPECT_EQ(loadSettingsFullMarks(where(), grade)->boxes,
+              (QStringList{QStringLiteral("120"), QStringLiteral("100")}));
 }
 
 // A full disk while storing is named in the program's words on every path: the statements
@@ -337,8 +405,11 @@ TEST_F(StoreTest, FullDiskWhileStoringIsReportedInTheProgramsWords)
 {
     QList<Student> first, more;
     for (int i = 0; i < 2000; ++i) {
-        const Student s{QStringLiteral("期中"), QStringLiteral("1班"), QString::number(10000 + i),
-                        QStringLiteral("学生%1").arg(i), {double(i % 100), double(i % 90)}};
+        const Student s{QStringLiteral("期中"),
+                        QStringLiteral("1班"),
+                        QString::number(10000 + i),
+                        QStringLiteral("学生%1").arg(i),
+                        {double(i % 100), double(i % 90)}};
         (i < 10 ? first : more).append(s);
     }
     ASSERT_TRUE(storeImport(store, ranked(subjects, first)).ok);
@@ -355,18 +426,19 @@ TEST_F(StoreTest, FullDiskWhileStoringIsReportedInTheProgramsWords)
 TEST(DatabaseErrors, TheEnginesConditionsInTheProgramsWords)
 {
     const std::pair<int, const char *> cases[] = {
-        {13, "磁盘已满,数据没有写入."},          // SQLITE_FULL
-        {5, "数据库正被其他程序使用,请稍后再试."}, // SQLITE_BUSY
-        {8, "数据库文件是只读的,不能修改."},     // SQLITE_READONLY
-        {11, "数据库文件已经损坏."},             // SQLITE_CORRUPT
-        {26, "数据库文件已经损坏."},             // SQLITE_NOTADB
+        {13, "磁盘已满,数据没有写入."},                        // SQLITE_FULL
+        {5, "数据库正被其他程序使用,请稍后再试."},             // SQLITE_BUSY
+        {8, "数据库文件是只读的,不能修改."},                   // SQLITE_READONLY
+        {11, "数据库文件已经损坏."},                           // SQLITE_CORRUPT
+        {26, "数据库文件已经损坏."},                           // SQLITE_NOTADB
         {778, "读写数据库文件时出错,磁盘可能已满或已经损坏."}, // SQLITE_IOERR_WRITE
-        {7, "内存不足,数据库操作没有完成."},    // SQLITE_NOMEM
+        {7, "内存不足,数据库操作没有完成."},                   // SQLITE_NOMEM
     };
     for (const auto &[code, text] : cases)
         EXPECT_EQ(describeSqliteError(code, QStringLiteral("engine words")), QString::fromUtf8(text)) << code;
     // Without a code the engine's words are still recognised.
-    EXPECT_EQ(describeSqliteError(0, QStringLiteral("database or disk is full")), QStringLiteral("磁盘已满,数据没有写入."));
+    EXPECT_EQ(describeSqliteError(0, QStringLiteral("database or disk is full")),
+              QStringLiteral("磁盘已满,数据没有写入."));
 }
 
 } // namespace

@@ -18,7 +18,9 @@ const QString fixtures = QStringLiteral(MARQIVO_TEST_DATA "/import/");
 
 QStringList row(const QString &exam, const QString &cls, const QString &name, const QStringList &scores)
 {
-    return QStringList{exam, cls, QStringLiteral("01"), QStringLiteral("n:1") + QString::number(qHash(name) % 1000), name} + scores;
+    return QStringList{exam, cls, QStringLiteral("01"),
+                       QStringLiteral("n:1") + QString::number(qHash(name) % 1000), name} +
+           scores;
 }
 
 class ImportTableTest : public ::testing::Test
@@ -56,27 +58,34 @@ TEST_F(ImportTableTest, HeaderRulesStopTheImportWithTheirMessage)
         QStringList header;
         QString message;
     } cases[] = {
-        {"wrong second header", {QStringLiteral("成绩名称"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("语文")},
+        {"wrong second header",
+         {QStringLiteral("成绩名称"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("考号"),
+          QStringLiteral("姓名"), QStringLiteral("语文")},
          QStringLiteral("第2列应该是班级,而不是班别,请重新设置.")},
         {"quote in a subject", header({QStringLiteral("语\"文")}), QString()},
         {"bracket in a subject", header({QStringLiteral("数学[1]")}), QString()},
         {"repeated subject", header({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("语文")}),
          importtexts::subjectRepeats.arg(8).arg(QStringLiteral("H"), QStringLiteral("语文"))},
         {"same first character", header({QStringLiteral("物理"), QStringLiteral("物化")}),
-         importtexts::rankCollision.arg(7).arg(QStringLiteral("G"), QStringLiteral("物化"), QStringLiteral("物理"), QStringLiteral("物名"))},
+         importtexts::rankCollision.arg(7).arg(QStringLiteral("G"), QStringLiteral("物化"),
+                                               QStringLiteral("物理"), QStringLiteral("物名"))},
         {"subject named like a total", header({QStringLiteral("总分")}),
-         importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("总分"), QStringLiteral("总分"))},
+         importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("总分"),
+                                                 QStringLiteral("总分"))},
         {"rank column taken by 班名", header({QStringLiteral("班会")}),
-         importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("班会"), QStringLiteral("班名"))},
+         importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("班会"),
+                                                 QStringLiteral("班名"))},
         {"300 columns", bigHeader, importtexts::tooManySubjects.arg(295)},
-        {"empty subject header between subjects", gap, importtexts::headerGap.arg(7).arg(QStringLiteral("G"))},
+        {"empty subject header between subjects", gap,
+         importtexts::headerGap.arg(7).arg(QStringLiteral("G"))},
         {"no subjects", header({}), importtexts::noSubjects},
         // A line break is refused before any message quotes the text (the first five headers
         // are otherwise quoted, subjects too).
         {"line break in a subject", header({QStringLiteral("语文"), QStringLiteral("数\n学")}),
          importtexts::headerLineBreak.arg(7).arg(QStringLiteral("G"))},
-        {"line break in a fixed header", {QStringLiteral("成绩名称"), QStringLiteral("班\r\n别"), QStringLiteral("学号"),
-                                          QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("语文")},
+        {"line break in a fixed header",
+         {QStringLiteral("成绩名称"), QStringLiteral("班\r\n别"), QStringLiteral("学号"),
+          QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("语文")},
          importtexts::headerLineBreak.arg(2).arg(QStringLiteral("B"))},
     };
     for (const auto &c : cases) {
@@ -95,8 +104,9 @@ TEST_F(ImportTableTest, EmptyHeaderCellsAmongTheFirstFiveAreNotChecked)
 {
     QStringList h = header();
     h[2] = QString();
-    const ReadOutcome r = read({h, row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
-                                       {QStringLiteral("n:1"), QStringLiteral("n:2"), QStringLiteral("n:3")})});
+    const ReadOutcome r =
+        read({h, row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
+                     {QStringLiteral("n:1"), QStringLiteral("n:2"), QStringLiteral("n:3")})});
     EXPECT_TRUE(r.ok) << r.stop.text.toStdString();
 }
 
@@ -109,28 +119,32 @@ TEST_F(ImportTableTest, EmptySheetAndHeaderOnly)
 TEST_F(ImportTableTest, SixthColumnNoticeForAZeroOrWordFirstScore)
 {
     for (const QString &first : {QStringLiteral("n:0"), QStringLiteral("缺考")}) {
-        const ReadOutcome r = read({header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
-                                                  {first, QStringLiteral("n:2"), QStringLiteral("n:3")})});
+        const ReadOutcome r =
+            read({header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
+                                {first, QStringLiteral("n:2"), QStringLiteral("n:3")})});
         ASSERT_TRUE(r.ok);
         ASSERT_EQ(r.notices.size(), 1);
         EXPECT_EQ(r.notices[0].text, importtexts::notScore);
         EXPECT_EQ(r.notices[0].timeoutMs, 2000);
     }
-    const ReadOutcome fine = read({header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
-                                                 {QStringLiteral("n:88"), QStringLiteral("n:0"), QStringLiteral("n:3")})});
+    const ReadOutcome fine =
+        read({header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
+                            {QStringLiteral("n:88"), QStringLiteral("n:0"), QStringLiteral("n:3")})});
     EXPECT_TRUE(fine.notices.isEmpty());
 }
 
 TEST_F(ImportTableTest, TrailingRowsWithoutExamAreTrimmedMiddleOnesKept)
 {
     const QStringList scores = {QStringLiteral("n:1"), QStringLiteral("n:2"), QStringLiteral("n:3")};
-    const ReadOutcome r = read({header(),
-                                row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("甲"), scores),
-                                row(QString(), QStringLiteral("1班"), QStringLiteral("乙"), scores),
-                                {},                                       // an empty row: left out
-                                row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("丙"), scores),
-                                row(QString(), QStringLiteral("1班"), QStringLiteral("丁"), scores),
-                                {QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(), QStringLiteral("n:5")}});
+    const ReadOutcome r =
+        read({header(),
+              row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("甲"), scores),
+              row(QString(), QStringLiteral("1班"), QStringLiteral("乙"), scores),
+              {}, // an empty row: left out
+              row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("丙"), scores),
+              row(QString(), QStringLiteral("1班"), QStringLiteral("丁"), scores),
+              {QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+               QStringLiteral("n:5")}});
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.table.rowCount, 3);
     EXPECT_EQ(r.table.identifier(1, 4), QStringLiteral("乙"));
@@ -149,8 +163,10 @@ TEST_F(ImportTableTest, AllSheetsFollowEachOtherAndSkipLaterHeaders)
     const ReadOutcome second = readPath(fixtures + QStringLiteral("three_sheets.xls"), QStringLiteral("2"));
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(second.table.rowCount, 2);
-    EXPECT_EQ(sheetChoices(3), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("全部")}));
-    EXPECT_EQ(readPath(fixtures + QStringLiteral("three_sheets.xls"), QString()).stop.text, importtexts::noSheet);
+    EXPECT_EQ(sheetChoices(3), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                            QStringLiteral("全部")}));
+    EXPECT_EQ(readPath(fixtures + QStringLiteral("three_sheets.xls"), QString()).stop.text,
+              importtexts::noSheet);
 }
 
 // Sheets large enough to be read in several pieces, whose rows change length part-way: the room
@@ -188,7 +204,8 @@ TEST_F(ImportTableTest, LargeSheetsWithRowsOfChangingLengthArriveWhole)
                     const QString name = QStringLiteral("学生%1").arg(n);
                     rows.append({QStringLiteral("is:") + exam, QStringLiteral("1班"), QStringLiteral("01"),
                                  QStringLiteral("n:%1").arg(n), QStringLiteral("is:") + name,
-                                 QStringLiteral("n:%1").arg(n % 151 / 2.0), QStringLiteral("n:2"), QStringLiteral("n:3")});
+                                 QStringLiteral("n:%1").arg(n % 151 / 2.0), QStringLiteral("n:2"),
+                                 QStringLiteral("n:3")});
                     exams.append(exam);
                     names.append(name);
                     firstScores.append(n % 151 / 2.0);
@@ -216,9 +233,11 @@ TEST_F(ImportTableTest, AllSheetsRefusesASheetWithAnotherHeader)
 {
     const QString p = dir.filePath(QStringLiteral("mixed.xlsx"));
     const QStringList scores = {QStringLiteral("n:1"), QStringLiteral("n:2"), QStringLiteral("n:3")};
-    writeXlsx(p, {{QStringLiteral("一"), Rows{header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("甲"), scores)}},
-                  {QStringLiteral("二"), Rows{header({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("数学")}),
-                                              row(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("乙"), scores)}}});
+    writeXlsx(p, {{QStringLiteral("一"), Rows{header(), row(QStringLiteral("期中"), QStringLiteral("1班"),
+                                                            QStringLiteral("甲"), scores)}},
+                  {QStringLiteral("二"),
+                   Rows{header({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("数学")}),
+                        row(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("乙"), scores)}}});
     const ReadOutcome r = readPath(p, importtexts::allSheets);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.stop.text, importtexts::sheetHeaderDiffers.arg(2).arg(QStringLiteral("二")));
@@ -227,9 +246,11 @@ TEST_F(ImportTableTest, AllSheetsRefusesASheetWithAnotherHeader)
 TEST_F(ImportTableTest, LongCellsAndFormulasAreTakenAsTheyAre)
 {
     const QString longName = QString(10000, QChar(u'长'));
-    const ReadOutcome r = read({header(), {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1"),
-                                           QStringLiteral("is:") + longName, QStringLiteral("f:SUM(X1:X3)=91.5"), QStringLiteral("n:2"),
-                                           QStringLiteral("d:2024-01-02")}});
+    const ReadOutcome r =
+        read({header(),
+              {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1"),
+               QStringLiteral("is:") + longName, QStringLiteral("f:SUM(X1:X3)=91.5"), QStringLiteral("n:2"),
+               QStringLiteral("d:2024-01-02")}});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.table.identifier(0, 4), longName);
     EXPECT_EQ(r.table.score(0, 0), 91.5);
@@ -241,8 +262,9 @@ ImportTable tableOf(const QStringList &subjects, const QList<QList<double>> &sco
     ImportTable t;
     t.subjects = subjects;
     for (int r = 0; r < scores.size(); ++r) {
-        for (const QString &id : {QStringLiteral("期中"), QStringLiteral("%1班").arg(r % 2 + 1), QStringLiteral("0%1").arg(r),
-                                  QStringLiteral("10%1").arg(r), QStringLiteral("生%1").arg(r)})
+        for (const QString &id :
+             {QStringLiteral("期中"), QStringLiteral("%1班").arg(r % 2 + 1), QStringLiteral("0%1").arg(r),
+              QStringLiteral("10%1").arg(r), QStringLiteral("生%1").arg(r)})
             t.identifiers.push_back(id);
         for (double v : scores[r])
             t.scores.push_back(v);
@@ -255,15 +277,17 @@ TEST(Ranks, LayoutTotalsAndCompetitionRanks)
 {
     const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
     {
-        RankedImport r = computeTotalsAndRanks(tableOf(subjects, {{100, 90, 80}, {90, 90.00000005, 0}, {0, 0, 0}}), {1, 2});
+        RankedImport r = computeTotalsAndRanks(
+            tableOf(subjects, {{100, 90, 80}, {90, 90.00000005, 0}, {0, 0, 0}}), {1, 2});
         const CellTable grid = rankedGrid(r);
         EXPECT_EQ(grid.columnCount, 6 + 2 * (3 + 2));
-        EXPECT_EQ(grid.header(), (QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
-                                              QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("班名"),
-                                              QStringLiteral("语文"), QStringLiteral("语名"), QStringLiteral("数学"),
-                                              QStringLiteral("数名"), QStringLiteral("英语"), QStringLiteral("英名"),
-                                              QStringLiteral("总分"), QStringLiteral("总名"), QStringLiteral("主总"),
-                                              QStringLiteral("主名")}));
+        EXPECT_EQ(grid.header(),
+                  (QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
+                               QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("班名"),
+                               QStringLiteral("语文"), QStringLiteral("语名"), QStringLiteral("数学"),
+                               QStringLiteral("数名"), QStringLiteral("英语"), QStringLiteral("英名"),
+                               QStringLiteral("总分"), QStringLiteral("总名"), QStringLiteral("主总"),
+                               QStringLiteral("主名")}));
         EXPECT_EQ(grid.text(1, 12), QStringLiteral("270"));
         EXPECT_EQ(grid.text(1, 14), QStringLiteral("190"));
         // 90 and 90.00000005 tie; an all-empty row ranks after every positive value.
@@ -274,14 +298,16 @@ TEST(Ranks, LayoutTotalsAndCompetitionRanks)
         EXPECT_EQ(grid.text(2, 12), QStringLiteral("180.00000005"));
     }
     {
-        RankedImport r = computeTotalsAndRanks(tableOf(subjects, {{98, 1, 1}, {95, 1, 1}, {95, 1, 1}, {90, 1, 90.001}}), {});
+        RankedImport r = computeTotalsAndRanks(
+            tableOf(subjects, {{98, 1, 1}, {95, 1, 1}, {95, 1, 1}, {90, 1, 90.001}}), {});
         const CellTable grid = rankedGrid(r);
         EXPECT_EQ(grid.columnCount, 6 + 2 * (3 + 1));
         EXPECT_EQ(r.rankedNames.last(), QStringLiteral("总分"));
         QStringList ranks;
         for (int row = 1; row <= 4; ++row)
             ranks.append(grid.text(row, 7));
-        EXPECT_EQ(ranks, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("4")}));
+        EXPECT_EQ(ranks, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"),
+                                      QStringLiteral("4")}));
         EXPECT_EQ(grid.text(4, 11), QStringLiteral("1")); // 90.001 beats 1
         EXPECT_EQ(importClassList(r), (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
     }
@@ -300,7 +326,8 @@ TEST(Ranks, LargeImportMatchesCompetitionRanks)
         }
         scores.append(row);
     }
-    const RankedImport r = computeTotalsAndRanks(tableOf({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}, scores), {2});
+    const RankedImport r = computeTotalsAndRanks(
+        tableOf({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}, scores), {2});
     for (int k = 0; k < r.rankedCount(); ++k) {
         std::vector<double> column;
         for (qsizetype row = 0; row < r.rowCount; ++row)
@@ -315,7 +342,9 @@ TEST(Consistency, SubjectAndClassWarningsArePositional)
 {
     RankedImport r = computeTotalsAndRanks(tableOf({QStringLiteral("语文")}, {{1}, {2}}), {});
     EXPECT_TRUE(consistencyWarnings({}, {}, r).isEmpty());
-    EXPECT_TRUE(consistencyWarnings({QStringLiteral("语文"), QStringLiteral("总分")}, {QStringLiteral("1班"), QStringLiteral("2班")}, r).isEmpty());
+    EXPECT_TRUE(consistencyWarnings({QStringLiteral("语文"), QStringLiteral("总分")},
+                                    {QStringLiteral("1班"), QStringLiteral("2班")}, r)
+                    .isEmpty());
     const Notices w = consistencyWarnings({QStringLiteral("数学"), QStringLiteral("总分")},
                                           {QStringLiteral("2班"), QStringLiteral("1班")}, r);
     ASSERT_EQ(w.size(), 2);

@@ -38,20 +38,28 @@ protected:
 
 TEST_F(Readers, XlsxCellTypesReadAsTheirText)
 {
-    writeXlsx(path(QStringLiteral("t.xlsx")),
-              Rows{{QStringLiteral("共享"), QStringLiteral("is:内联"), QStringLiteral("n:95.5"), QStringLiteral("n:1E+2"),
-                    QStringLiteral("b:1"), QStringLiteral("f:B1+C1=10"), QStringLiteral("fs:T(A1)=文本"),
-                    QStringLiteral("d:2024-01-02"), QStringLiteral("e:#DIV/0!"), QStringLiteral("n:0.1234567890123456789"),
-                    QStringLiteral("n:20240000012345"), QStringLiteral("is:a_x000D_b"), QStringLiteral("is:")}});
+    writeXlsx(
+        path(QStringLiteral("t.xlsx")),
+        Rows{{QStringLiteral("共享"), QStringLiteral("is:内联"), QStringLiteral("n:95.5"),
+              QStringLiteral("n:1E+2"), QStringLiteral("b:1"), QStringLiteral("f:B1+C1=10"),
+              QStringLiteral("fs:T(A1)=文本"), QStringLiteral("d:2024-01-02"), QStringLiteral("e:#DIV/0!"),
+              QStringLiteral("n:0.1234567890123456789"), QStringLiteral("n:20240000012345"),
+              QStringLiteral("is:a_x000D_b"), QStringLiteral("is:")}});
     QString error;
     auto reader = openWorkbook(path(QStringLiteral("t.xlsx")), &error);
     ASSERT_TRUE(reader) << error.toStdString();
-    const QStringList expected = {
-        QStringLiteral("1,1=共享"), QStringLiteral("1,2=内联"), QStringLiteral("1,3=95.5"), QStringLiteral("1,4=100"),
-        QStringLiteral("1,5=TRUE"), QStringLiteral("1,6=10"), QStringLiteral("1,7=文本"),
-        QStringLiteral("1,8=45293"), // the date as the workbook's serial number
-        QStringLiteral("1,9=#DIV/0!"), QStringLiteral("1,10=0.1234567890123"), QStringLiteral("1,11=20240000012345"),
-        QStringLiteral("1,12=a\rb")};
+    const QStringList expected = {QStringLiteral("1,1=共享"),
+                                  QStringLiteral("1,2=内联"),
+                                  QStringLiteral("1,3=95.5"),
+                                  QStringLiteral("1,4=100"),
+                                  QStringLiteral("1,5=TRUE"),
+                                  QStringLiteral("1,6=10"),
+                                  QStringLiteral("1,7=文本"),
+                                  QStringLiteral("1,8=45293"), // the date as the workbook's serial number
+                                  QStringLiteral("1,9=#DIV/0!"),
+                                  QStringLiteral("1,10=0.1234567890123"),
+                                  QStringLiteral("1,11=20240000012345"),
+                                  QStringLiteral("1,12=a\rb")};
     EXPECT_EQ(cells(*reader), expected);
 }
 
@@ -63,7 +71,8 @@ TEST_F(Readers, XlsxSheetsComeInWorkbookOrder)
     QString error;
     auto reader = openWorkbook(path(QStringLiteral("s.xlsx")), &error);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->sheetNames(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    EXPECT_EQ(reader->sheetNames(),
+              (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     EXPECT_EQ(cells(*reader, 2), QStringList{QStringLiteral("1,1=c")});
 }
 
@@ -83,11 +92,12 @@ TEST_F(Readers, XlsFixtureReadsNumbersTextAndDates)
 // The same scores as .xlsx, .xls and three kinds of .csv give the same import table.
 TEST_F(Readers, AllFormatsGiveTheSameTable)
 {
-    const Rows rows = {header(),
-                       {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
-                        QStringLiteral("张三"), QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")},
-                       {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("n:1002"),
-                        QStringLiteral("李四"), QStringLiteral("n:95"), QStringLiteral("缺考"), QStringLiteral("n:88.5")}};
+    const Rows rows = {
+        header(),
+        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"), QStringLiteral("n:1001"),
+         QStringLiteral("张三"), QStringLiteral("n:98"), QStringLiteral("n:95"), QStringLiteral("n:90")},
+        {QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("02"), QStringLiteral("n:1002"),
+         QStringLiteral("李四"), QStringLiteral("n:95"), QStringLiteral("缺考"), QStringLiteral("n:88.5")}};
     writeXlsx(path(QStringLiteral("a.xlsx")), rows);
     const QString csv = QStringLiteral("成绩名称,班级,学号,考号,姓名,语文,数学,英语\r\n"
                                        "期中,1班,01,1001,张三,98,95,90\r\n"
@@ -97,15 +107,16 @@ TEST_F(Readers, AllFormatsGiveTheSameTable)
     QStringEncoder gbk("GB18030");
     ASSERT_TRUE(gbk.isValid());
     writeFile(path(QStringLiteral("gbk.csv")), gbk.encode(csv));
-    for (const QString &name : {QStringLiteral("a.xlsx"), QStringLiteral("bom.csv"), QStringLiteral("utf8.csv"),
-                                QStringLiteral("gbk.csv")}) {
+    for (const QString &name : {QStringLiteral("a.xlsx"), QStringLiteral("bom.csv"),
+                                QStringLiteral("utf8.csv"), QStringLiteral("gbk.csv")}) {
         SCOPED_TRACE(name.toStdString());
         QString error;
         auto reader = openWorkbook(path(name), &error);
         ASSERT_TRUE(reader) << error.toStdString();
         const ReadOutcome read = readImportTable(*reader, QStringLiteral("1"));
         ASSERT_TRUE(read.ok) << read.stop.text.toStdString();
-        EXPECT_EQ(read.table.subjects, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}));
+        EXPECT_EQ(read.table.subjects,
+                  (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}));
         ASSERT_EQ(read.table.rowCount, 2);
         EXPECT_EQ(read.table.identifier(1, 3), QStringLiteral("1002"));
         EXPECT_EQ(read.table.identifier(1, 4), QStringLiteral("李四"));
@@ -126,7 +137,7 @@ TEST_F(Readers, CsvQuotesAndLineBreaksInsideFields)
 
 TEST(ColumnLetters, SpreadsheetNotation)
 {
-    const std::pair<int, const char *> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"}, {52, "AZ"},
+    const std::pair<int, const char *> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},    {52, "AZ"},
                                                   {53, "BA"}, {256, "IV"}, {16384, "XFD"}};
     for (const auto &[column, letters] : cases) {
         EXPECT_EQ(columnLetters(column), QLatin1String(letters));
@@ -154,8 +165,10 @@ TEST_F(Readers, BadFilesGiveAClearMessage)
         QByteArray content;
         QString expected;
     } cases[] = {
-        {"notes.xlsx", "这不是表格,只是一段文字.", workbooktexts::notWorkbook.arg(QStringLiteral("notes.xlsx"))},
-        {"truncated.xlsx", bytes.left(bytes.size() / 2), workbooktexts::damaged.arg(QStringLiteral("truncated.xlsx"))},
+        {"notes.xlsx", "这不是表格,只是一段文字.",
+         workbooktexts::notWorkbook.arg(QStringLiteral("notes.xlsx"))},
+        {"truncated.xlsx", bytes.left(bytes.size() / 2),
+         workbooktexts::damaged.arg(QStringLiteral("truncated.xlsx"))},
         {"corrupt.xlsx", corrupt, QString()},
         {"locked.xlsx", encrypted, workbooktexts::encrypted.arg(QStringLiteral("locked.xlsx"))},
         {"garbage.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01'),
@@ -168,8 +181,7 @@ TEST_F(Readers, BadFilesGiveAClearMessage)
         writeFile(p, c.content);
         const QString error = refusalOf(p);
         EXPECT_FALSE(error.isEmpty());
-        if (!c.expected.isEmpty())
-            EXPECT_EQ(error, c.expected);
+        if (!c.expected.isEmpty()) EXPECT_EQ(error, c.expected);
     }
     QString error;
     EXPECT_FALSE(openWorkbook(path(QStringLiteral("missing.xlsx")), &error));
@@ -192,25 +204,49 @@ TEST_F(Readers, XlsxBeyondTheFormatsBoundsIsRefused)
         QString expected; // empty: only the start is compared (sizes vary)
         const char *startsWith;
     } cases[] = {
-        {"row.xlsx", head + "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>" + tail, {},
-         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
-        {"rowref.xlsx", head + "<row r=\"2\"><c r=\"B1048577\"><v>1</v></c></row>" + tail, {},
-         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
-        {"rows.xlsx", head + QByteArray("<row/>").repeated(1048577) + tail, {},
-         workbooktexts::tooManyRows.arg(s).arg(1048576), nullptr},
-        {"column.xlsx", head + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>" + tail, {},
-         workbooktexts::tooManyColumns.arg(s).arg(16384), nullptr},
-        {"columns.xlsx", head + "<row r=\"1\">" + QByteArray("<c><v>1</v></c>").repeated(16385) + "</row>" + tail, {},
-         workbooktexts::tooManyColumns.arg(s).arg(16384), nullptr},
-        {"long.xlsx", head + "<row r=\"1\">" + inlineCell + QByteArray(100000, 'x') + "</t></is></c></row>" + tail, {},
-         workbooktexts::cellTooLong.arg(s, QStringLiteral("A1")), nullptr},
+        {"row.xlsx",
+         head + "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>" + tail,
+         {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576),
+         nullptr},
+        {"rowref.xlsx",
+         head + "<row r=\"2\"><c r=\"B1048577\"><v>1</v></c></row>" + tail,
+         {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576),
+         nullptr},
+        {"rows.xlsx",
+         head + QByteArray("<row/>").repeated(1048577) + tail,
+         {},
+         workbooktexts::tooManyRows.arg(s).arg(1048576),
+         nullptr},
+        {"column.xlsx",
+         head + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>" + tail,
+         {},
+         workbooktexts::tooManyColumns.arg(s).arg(16384),
+         nullptr},
+        {"columns.xlsx",
+         head + "<row r=\"1\">" + QByteArray("<c><v>1</v></c>").repeated(16385) + "</row>" + tail,
+         {},
+         workbooktexts::tooManyColumns.arg(s).arg(16384),
+         nullptr},
+        {"long.xlsx",
+         head + "<row r=\"1\">" + inlineCell + QByteArray(100000, 'x') + "</t></is></c></row>" + tail,
+         {},
+         workbooktexts::cellTooLong.arg(s, QStringLiteral("A1")),
+         nullptr},
         // 40 MB of shared strings packed into a few kilobytes; a sheet the same.
-        {"strings.xlsx", head + tail, "<sst><si><t>" + QByteArray(40 << 20, 'a') + "</t></si></sst>", QString(),
-         "Excel文件strings.xlsx解压后的内容过大(xl/sharedStrings.xml"},
-        {"sheet.xlsx", head + "<row r=\"1\">" + QByteArray(40 << 20, ' ') + "</row>" + tail, {}, QString(),
+        {"strings.xlsx", head + tail, "<sst><si><t>" + QByteArray(40 << 20, 'a') + "</t></si></sst>",
+         QString(), "Excel文件strings.xlsx解压后的内容过大(xl/sharedStrings.xml"},
+        {"sheet.xlsx",
+         head + "<row r=\"1\">" + QByteArray(40 << 20, ' ') + "</row>" + tail,
+         {},
+         QString(),
          "Excel文件sheet.xlsx解压后的内容过大(xl/worksheets/sheet1.xml"},
-        {"token.xlsx", head + "<row r=\"1\"><c r=\"A1\" x=\"" + QByteArray(8 << 20, 'x') + "\"/></row>" + tail, {},
-         workbooktexts::sheetDamaged.arg(s), nullptr},
+        {"token.xlsx",
+         head + "<row r=\"1\"><c r=\"A1\" x=\"" + QByteArray(8 << 20, 'x') + "\"/></row>" + tail,
+         {},
+         workbooktexts::sheetDamaged.arg(s),
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +271,8 @@ TEST_F(Readers, XlsxPartLargerThanDeclaredIsDamaged)
     QByteArray bytes = f.readAll();
     const QByteArray name = "xl/worksheets/sheet1.xml";
     // The uncompressed size in the local header (offset 22) and the central directory (24).
-    for (const auto &[signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, std::pair{QByteArray("PK\x01\x02"), 24}}) {
+    for (const auto &[signature, offset] :
+         {std::pair{QByteArray("PK\x03\x04"), 22}, std::pair{QByteArray("PK\x01\x02"), 24}}) {
         for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
             const qsizetype nameAt = at + (signature[2] == 3 ? 30 : 46);
             if (bytes.mid(nameAt, name.size()) == name) {

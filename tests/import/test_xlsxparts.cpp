@@ -55,9 +55,12 @@ Read readSheet(const std::string &xml, Parser parser, size_t chunk = 1 << 20)
     out.reading = readSheetPart(
         part, strings,
         [&](int row, int column, const WorkbookCell &cell) {
-            out.cells.append(QStringLiteral("%1,%2=%3").arg(row).arg(column).arg(
-                cell.kind == WorkbookCell::Kind::Number ? QStringLiteral("#%1").arg(cell.number, 0, 'g', 17)
-                                                        : cell.text));
+            out.cells.append(QStringLiteral("%1,%2=%3")
+                                 .arg(row)
+                                 .arg(column)
+                                 .arg(cell.kind == WorkbookCell::Kind::Number
+                                          ? QStringLiteral("#%1").arg(cell.number, 0, 'g', 17)
+                                          : cell.text));
             return true;
         },
         {}, parser);
@@ -95,9 +98,10 @@ TEST(SheetScanner, ReadsWhatWritersMakeAsExpatDoes)
          "<x:c  r = \"C3\"\n\tt=\"n\" ><x:v>7</x:v ></x:c></x:row></x:sheetData></x:worksheet>",
          {"3,2=班级", "3,3=#7"}},
         {"inline and rich text with entities, references and phonetics",
-         sheet(R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve"> a&amp;b &lt;&gt;&quot;&apos;</t></is></c>)"
-               R"(<c r="B2" t="inlineStr"><is><r><rPr><b/></rPr><t>&#x4E2D;</t></r><r><t>&#25991;</t></r>)"
-               R"(<rPh sb="0" eb="1"><t>zhong</t></rPh></is></c></row>)"),
+         sheet(
+             R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve"> a&amp;b &lt;&gt;&quot;&apos;</t></is></c>)"
+             R"(<c r="B2" t="inlineStr"><is><r><rPr><b/></rPr><t>&#x4E2D;</t></r><r><t>&#25991;</t></r>)"
+             R"(<rPh sb="0" eb="1"><t>zhong</t></rPh></is></c></row>)"),
          {"2,1= a&b <>\"'", "2,2=中文"}},
         {"self-closing cells, formulas, booleans, errors, dates, escapes",
          sheet(R"(<row r="4"><c r="A4" s="1"/><c r="B4"><f>1+1</f><v>2</v></c><c r="C4" t="b"><v>1</v></c>)"
@@ -107,7 +111,8 @@ TEST(SheetScanner, ReadsWhatWritersMakeAsExpatDoes)
         {"CDATA, comments, processing instructions, line ends, byte order mark",
          "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<!-- by hand --><?app x?><worksheet><sheetData>\r\n"
          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<a>\r\n&amp;]]>\r\nb</t></is></c>"
-         "<!-- between --><?p?><c r=\"B1\"><v><![CDATA[5]]></v></c></row></sheetData></worksheet><!-- end -->\n",
+         "<!-- between --><?p?><c r=\"B1\"><v><![CDATA[5]]></v></c></row></sheetData></worksheet><!-- end "
+         "-->\n",
          {"1,1=<a>\n&amp;\nb", "1,2=#5"}},
     };
     for (const auto &c : cases) {
@@ -134,12 +139,14 @@ TEST(SheetScanner, LeavesTheVerdictToExpat)
         SheetReading::End end;
     } cases[] = {
         {"unclosed element", sheet(cell).substr(0, sheet(cell).size() - 12), SheetReading::End::Damaged},
-        {"mismatched end tag", sheet(cell + "<row r=\"2\"><c r=\"A2\"><v>2</c></v></row>"), SheetReading::End::Damaged},
+        {"mismatched end tag", sheet(cell + "<row r=\"2\"><c r=\"A2\"><v>2</c></v></row>"),
+         SheetReading::End::Damaged},
         {"unknown entity", sheet(cell + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&nbsp;</v></c></row>"),
          SheetReading::End::Damaged},
         {"reference to a character XML cannot hold", sheet(cell + "<row><c><v>&#1;</v></c></row>"),
          SheetReading::End::Damaged},
-        {"bad UTF-8", sheet(cell + "<row><c t=\"str\"><v>\xC3\x28</v></c></row>"), SheetReading::End::Damaged},
+        {"bad UTF-8", sheet(cell + "<row><c t=\"str\"><v>\xC3\x28</v></c></row>"),
+         SheetReading::End::Damaged},
         {"stray <", sheet(cell + "<row><c><v>1 < 2</v></c></row>"), SheetReading::End::Damaged},
         {"attributes without a blank", sheet(cell + "<row r=\"2\"spans=\"1\"/>"), SheetReading::End::Damaged},
         {"repeated attribute", sheet(cell + "<row r=\"2\" r=\"3\"/>"), SheetReading::End::Damaged},
@@ -170,11 +177,13 @@ TEST(SheetScanner, LeavesTheVerdictToExpat)
 TEST(SheetScanner, LongStretchesWithoutContentAsBefore)
 {
     for (const size_t length : {size_t(2) << 20, size_t(5) << 20}) {
-        const std::string xml = sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><!--" + std::string(length, 'x') +
-                                      "--><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
+        const std::string xml =
+            sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><!--" + std::string(length, 'x') +
+                  "--><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
         const Read expat = readSheet(xml, Parser::Expat, 256 * 1024);
         const Read read = readSheet(xml, Parser::Scanner, 256 * 1024);
-        EXPECT_EQ(expat.reading.end, length > (size_t(4) << 20) ? SheetReading::End::Damaged : SheetReading::End::Read);
+        EXPECT_EQ(expat.reading.end,
+                  length > (size_t(4) << 20) ? SheetReading::End::Damaged : SheetReading::End::Read);
         EXPECT_EQ(read.reading.end, expat.reading.end) << length;
         EXPECT_EQ(read.cells, expat.cells) << length;
         EXPECT_TRUE(read.reading.scannerGaveUp);
@@ -183,8 +192,8 @@ TEST(SheetScanner, LongStretchesWithoutContentAsBefore)
 
 TEST(SheetScanner, LimitsAsExpatGivesThem)
 {
-    const std::string longText = "<row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>" + std::string(maxCellBytes + 1, 'a') +
-                                 "</t></is></c></row>";
+    const std::string longText = "<row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>" +
+                                 std::string(maxCellBytes + 1, 'a') + "</t></is></c></row>";
     const struct
     {
         std::string rows;
@@ -207,7 +216,8 @@ TEST(SheetScanner, LimitsAsExpatGivesThem)
 TEST(StringsScanner, RichTextAndPhoneticsAsExpat)
 {
     const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"m\" count=\"3\" uniqueCount=\"3\"><si><t>成绩</t></si>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"m\" count=\"3\" "
+        "uniqueCount=\"3\"><si><t>成绩</t></si>"
         "<si><r><rPr><sz val=\"11\"/></rPr><t xml:space=\"preserve\">a </t></r><r><t>&amp;b_x0009_</t></r>"
         "<rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh></si><si><t/></si></sst>";
     const std::vector<QString> expected = {QStringLiteral("成绩"), QStringLiteral("a &b\t"), QString()};

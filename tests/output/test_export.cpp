@@ -34,8 +34,7 @@ struct ReadBack
 QByteArray zipPart(zip_t *zip, const char *name)
 {
     zip_file_t *f = zip_fopen(zip, name, 0);
-    if (!f)
-        return {};
+    if (!f) return {};
     QByteArray out;
     char buffer[4096];
     zip_int64_t n;
@@ -52,8 +51,7 @@ ReadBack readBack(const QString &path)
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     EXPECT_TRUE(zip) << "not a zip package";
-    if (!zip)
-        return out;
+    if (!zip) return out;
     QXmlStreamReader wb(zipPart(zip, "xl/workbook.xml"));
     while (!wb.atEnd())
         if (wb.readNext() == QXmlStreamReader::StartElement && wb.name() == QLatin1String("sheet"))
@@ -66,15 +64,15 @@ ReadBack readBack(const QString &path)
     QXmlStreamReader sheet(zipPart(zip, "xl/worksheets/sheet1.xml"));
     QString ref, type;
     while (!sheet.atEnd()) {
-        if (sheet.readNext() != QXmlStreamReader::StartElement)
-            continue;
+        if (sheet.readNext() != QXmlStreamReader::StartElement) continue;
         if (sheet.name() == QLatin1String("c")) {
             ref = sheet.attributes().value(QLatin1String("r")).toString();
             type = sheet.attributes().value(QLatin1String("t")).toString();
         } else if (sheet.name() == QLatin1String("v")) {
             const QString v = sheet.readElementText();
-            out.cells.insert(ref, type == QLatin1String("s") ? StoredCell{false, shared.value(v.toInt())}
-                                                             : StoredCell{type.isEmpty() || type == QLatin1String("n"), v});
+            out.cells.insert(ref, type == QLatin1String("s")
+                                      ? StoredCell{false, shared.value(v.toInt())}
+                                      : StoredCell{type.isEmpty() || type == QLatin1String("n"), v});
         } else if (sheet.name() == QLatin1String("t")) {
             out.cells.insert(ref, StoredCell{false, sheet.readElementText()});
         }
@@ -88,12 +86,12 @@ CellTable scoreTable()
     CellTable t(QStringList{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("学号"),
                             QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("语文"),
                             QStringLiteral("语名")});
-    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("一班"), QStringLiteral("001"), QStringLiteral("A01"),
-                 QStringLiteral("张三"), 95.5, 2});
-    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("二班"), QStringLiteral("002"), QStringLiteral("A02"),
-                 QStringLiteral("李四, \"小\""), 100.0, 1});
-    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("二班"), QStringLiteral("003"), QStringLiteral("A03"),
-                 QStringLiteral("王五"), Cell(), Cell()});
+    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("一班"), QStringLiteral("001"),
+                 QStringLiteral("A01"), QStringLiteral("张三"), 95.5, 2});
+    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("二班"), QStringLiteral("002"),
+                 QStringLiteral("A02"), QStringLiteral("李四, \"小\""), 100.0, 1});
+    t.appendRow({QStringLiteral("期中考试"), QStringLiteral("二班"), QStringLiteral("003"),
+                 QStringLiteral("A03"), QStringLiteral("王五"), Cell(), Cell()});
     return t;
 }
 
@@ -107,7 +105,11 @@ QByteArray fileBytes(const QString &path)
 
 TEST(ExportPath, NamesTheFileByItsFormat)
 {
-    struct Case { const char *chosen, *written; ExportFormat format; };
+    struct Case
+    {
+        const char *chosen, *written;
+        ExportFormat format;
+    };
     const Case cases[] = {
         {"/tmp/成绩.xlsx", "/tmp/成绩.xlsx", ExportFormat::Xlsx},
         {"/tmp/成绩.XLSX", "/tmp/成绩.XLSX", ExportFormat::Xlsx},
@@ -135,15 +137,17 @@ TEST(ExportXlsx, OneSheetNamedSheet1WithNumbersAsNumbersAndTextsAsTexts)
 
     const ReadBack back = readBack(path);
     EXPECT_EQ(back.sheets, QStringList{QStringLiteral("sheet1")});
-    struct Expect { const char *ref; bool number; QString text; };
+    struct Expect
+    {
+        const char *ref;
+        bool number;
+        QString text;
+    };
     const Expect expected[] = {
-        {"A1", false, QStringLiteral("成绩名称")},
-        {"G1", false, QStringLiteral("语名")},
+        {"A1", false, QStringLiteral("成绩名称")},     {"G1", false, QStringLiteral("语名")},
         {"C2", false, QStringLiteral("001")}, // a number-like text keeps its zeros
-        {"F2", true, QStringLiteral("95.5")},
-        {"G2", true, QStringLiteral("2")},
-        {"E3", false, QStringLiteral("李四, \"小\"")},
-        {"F3", true, QStringLiteral("100")},
+        {"F2", true, QStringLiteral("95.5")},          {"G2", true, QStringLiteral("2")},
+        {"E3", false, QStringLiteral("李四, \"小\"")}, {"F3", true, QStringLiteral("100")},
     };
     for (const Expect &e : expected) {
         ASSERT_TRUE(back.cells.contains(QLatin1String(e.ref))) << e.ref;
@@ -198,7 +202,8 @@ TEST(ExportCsv, EveryCellAsShownWithAByteOrderMark)
     const QByteArray bytes = fileBytes(path);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes.mid(3), toCsv(scoreTable()));
-    EXPECT_TRUE(bytes.contains(QStringLiteral("期中考试,二班,002,A02,\"李四, \"\"小\"\"\",100,1\n").toUtf8()));
+    EXPECT_TRUE(
+        bytes.contains(QStringLiteral("期中考试,二班,002,A02,\"李四, \"\"小\"\"\",100,1\n").toUtf8()));
 }
 
 TEST(ExportFailure, AFileThatCannotBeWrittenIsReportedAndNothingIsDestroyed)
@@ -214,23 +219,26 @@ TEST(ExportFailure, AFileThatCannotBeWrittenIsReportedAndNothingIsDestroyed)
         f.write("old contents");
     }
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    const bool canStillWrite = QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly); // root ignores modes
+    const bool canStillWrite =
+        QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly); // root ignores modes
 
-    struct Case { QString path; bool skip; };
+    struct Case
+    {
+        QString path;
+        bool skip;
+    };
     const Case cases[] = {
-        {missingFolder, false},
-        {dir.filePath(QStringLiteral("没有/成绩.csv")), false},
-        {kept, canStillWrite},
-        {locked + QStringLiteral("/成绩.csv"), canStillWrite},
+        {missingFolder, false}, {dir.filePath(QStringLiteral("没有/成绩.csv")), false},
+        {kept, canStillWrite},  {locked + QStringLiteral("/成绩.csv"), canStillWrite},
         {dir.path(), false}, // a folder, not a file
     };
     for (const Case &c : cases) {
-        if (c.skip)
-            continue;
+        if (c.skip) continue;
         const ExportResult r = exportTable(scoreTable(), c.path);
         EXPECT_FALSE(r.ok) << c.path.toStdString();
         EXPECT_EQ(r.notice.title, QStringLiteral("失败"));
-        EXPECT_TRUE(r.notice.text.startsWith(QStringLiteral("导出失败,文件无法写入:"))) << r.notice.text.toStdString();
+        EXPECT_TRUE(r.notice.text.startsWith(QStringLiteral("导出失败,文件无法写入:")))
+            << r.notice.text.toStdString();
     }
     EXPECT_EQ(fileBytes(kept), QByteArray("old contents"));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -242,7 +250,8 @@ TEST(ExportFailure, KilledExportsLeaveNothingAfterTheNextExport)
 {
     QTemporaryDir dir;
     QProcess killed;
-    killed.start(QStringLiteral(MARQIVO_TEST_WRITER), {QStringLiteral("abandon"), dir.filePath(QStringLiteral("成绩.xlsx"))});
+    killed.start(QStringLiteral(MARQIVO_TEST_WRITER),
+                 {QStringLiteral("abandon"), dir.filePath(QStringLiteral("成绩.xlsx"))});
     ASSERT_TRUE(killed.waitForFinished(30000));
     ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     ReplacementFile running(dir.filePath(QStringLiteral("other.csv")));

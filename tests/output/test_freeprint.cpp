@@ -74,11 +74,15 @@ TEST(PrintSettingsFile, MissingFileOrKeysGiveTheDefaults)
 
 TEST(PrintSettingsFile, StoredValuesAreRestoredAndBadOnesFallBack)
 {
-    struct Case { const char *line; int paper, orientation, style; };
+    struct Case
+    {
+        const char *line;
+        int paper, orientation, style;
+    };
     const Case cases[] = {
         {"纸型=4\n打印方向=0\n线型=3\n", 4, 0, 3},
-        {"纸型=9\n打印方向=2\n线型=7\n", 1, 1, 1},    // out of range
-        {"纸型=abc\n打印方向=\n线型=x\n", 1, 1, 1},   // not numbers
+        {"纸型=9\n打印方向=2\n线型=7\n", 1, 1, 1},  // out of range
+        {"纸型=abc\n打印方向=\n线型=x\n", 1, 1, 1}, // not numbers
         {"纸型=-1\n打印方向=-1\n线型=0\n", 1, 1, 1},
     };
     QTemporaryDir dir;
@@ -160,13 +164,16 @@ TEST(PrintSettingsFile, SavingWritesEveryKeyOnlyWhenAsked)
 
 TEST(ColumnChoice, RestoredOnlyWhenTheNumberOfPartsMatches)
 {
-    struct Case { const char *stored; int count; QList<bool> expected; };
+    struct Case
+    {
+        const char *stored;
+        int count;
+        QList<bool> expected;
+    };
     const Case cases[] = {
-        {"", 3, {true, true, true}},
-        {"1,0,1", 3, {true, false, true}},
-        {"0,0,0", 3, {false, false, false}},
-        {"1,x,0", 3, {true, true, false}}, // anything but "0" checks
-        {"1,0", 3, {true, true, true}},    // another table's choice
+        {"", 3, {true, true, true}},         {"1,0,1", 3, {true, false, true}},
+        {"0,0,0", 3, {false, false, false}}, {"1,x,0", 3, {true, true, false}}, // anything but "0" checks
+        {"1,0", 3, {true, true, true}},                                         // another table's choice
         {"1,0,1,0", 3, {true, true, true}},
     };
     for (const Case &c : cases)
@@ -178,9 +185,13 @@ TEST(ColumnChoice, RestoredOnlyWhenTheNumberOfPartsMatches)
 
 TEST(BoxNumbers, NonNumericTextCountsAsZeroAndTheBodyFontFallsBackTo16)
 {
-    struct Case { const char *text; int number, font; };
+    struct Case
+    {
+        const char *text;
+        int number, font;
+    };
     const Case cases[] = {
-        {"42", 42, 42}, {"", 0, 16}, {"0", 0, 16}, {"abc", 0, 16}, {"12abc", 12, 12},
+        {"42", 42, 42},   {"", 0, 16},      {"0", 0, 16},   {"abc", 0, 16},   {"12abc", 12, 12},
         {" 30 ", 30, 30}, {"７０", 70, 70}, {"-5", -5, 16}, {"55.9", 55, 55}, {"1e99", 0, 16},
     };
     for (const Case &c : cases) {
@@ -255,14 +266,20 @@ TEST(BuildReport, SerialColumnCountsTheRows)
     QStringList serials;
     for (int r = 6; r <= t.rowCount(); ++r)
         serials.append(t.text(r, 2));
-    EXPECT_EQ(serials, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(serials, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                    QStringLiteral("4")}));
     EXPECT_EQ(t.mergedArea(3, 2), QRect(2, 3, 3, 1));
 }
 
 TEST(BuildReport, BoxTextsFollowTheirRules)
 {
-    struct Case { const char *font, *titleFont, *rowHeight, *columnWidth, *rows; int body, titleHeight; QString titleName;
-                  int height, width, rowsPerPage; };
+    struct Case
+    {
+        const char *font, *titleFont, *rowHeight, *columnWidth, *rows;
+        int body, titleHeight;
+        QString titleName;
+        int height, width, rowsPerPage;
+    };
     // A height or width the text does not fit in is made just large enough (the cases below with
     // 0): see ColumnsAndRowsWidenToTheirTexts.
     const Case cases[] = {
@@ -298,8 +315,10 @@ TEST(BuildReport, BoxTextsFollowTheirRules)
 // has to be cut. Columns whose texts fit keep the width typed.
 TEST(BuildReport, ColumnsAndRowsWidenToTheirTexts)
 {
-    CellTable source(QStringList{QStringLiteral("成绩名称"), QStringLiteral("学号"), QStringLiteral("总分"), QStringLiteral("语名")});
-    source.appendRow({QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("20240101"), 4722.5, qlonglong(3)});
+    CellTable source(QStringList{QStringLiteral("成绩名称"), QStringLiteral("学号"), QStringLiteral("总分"),
+                                 QStringLiteral("语名")});
+    source.appendRow(
+        {QStringLiteral("2024学年第一学期期中考试"), QStringLiteral("20240101"), 4722.5, qlonglong(3)});
     const struct
     {
         const char *width, *rowHeight, *fontSize;
@@ -321,15 +340,18 @@ TEST(BuildReport, ColumnsAndRowsWidenToTheirTexts)
             if (needed < start * 0.95) // plainly fits
                 EXPECT_EQ(t.columnWidth(col), start) << c.width << " column " << col;
             else
-                EXPECT_LE(t.columnWidth(col), qMax(double(start), needed * 1.05 + 1)) << c.width << " column " << col;
+                EXPECT_LE(t.columnWidth(col), qMax(double(start), needed * 1.05 + 1))
+                    << c.width << " column " << col;
         }
         const double line = reportTextExtent(QStringLiteral("0"), {}, 0, body).height + reportLineWidth;
         for (int r = 5; r <= t.rowCount(); ++r)
             EXPECT_GE(t.rowHeight(r), qMax(line, double(boxNumber(o.rowHeight)))) << c.rowHeight;
-        EXPECT_GE(t.rowHeight(3), reportTextExtent(QStringLiteral("0"), QStringLiteral("黑体"), 1, 110).height);
+        EXPECT_GE(t.rowHeight(3),
+                  reportTextExtent(QStringLiteral("0"), QStringLiteral("黑体"), 1, 110).height);
         // The page's scale follows the widths as widened.
         int total = 0;
-        for (int col = 2; col <= 5; ++col) total += t.columnWidth(col);
+        for (int col = 2; col <= 5; ++col)
+            total += t.columnWidth(col);
         EXPECT_EQ(t.printSettings().scale, total > t.printablePageWidth() ? -1 : 100);
     }
     // 4722.5 at 4.2 mm needs more than the 10 mm typed: it is not left to be cut.
@@ -340,7 +362,12 @@ TEST(BuildReport, ColumnsAndRowsWidenToTheirTexts)
 TEST(BuildReport, PaperOrientationAndScaleToFit)
 {
     // Six columns: 成绩名称, 班级, 考号 and 姓名 are W + 50 wide, 语文 and 语名 W.
-    struct Case { int paper, orientation; const char *width; int paperValue, printable, scale; };
+    struct Case
+    {
+        int paper, orientation;
+        const char *width;
+        int paperValue, printable, scale;
+    };
     const Case cases[] = {
         {1, 1, "100", 2, 2720, 100}, // A4 landscape, 800 wide
         {1, 0, "400", 2, 1850, -1},  // A4 portrait, 2600 wide
@@ -364,7 +391,8 @@ TEST(BuildReport, PaperOrientationAndScaleToFit)
     PrintOptions edge;
     edge.orientationIndex = 0;
     edge.columnWidth = QStringLiteral("1850");
-    EXPECT_EQ(build(sourceTable(1), {4}, edge).printSettings().scale, 100) << "exactly the printable width fits";
+    EXPECT_EQ(build(sourceTable(1), {4}, edge).printSettings().scale, 100)
+        << "exactly the printable width fits";
     edge.columnWidth = QStringLiteral("1851");
     EXPECT_EQ(build(sourceTable(1), {4}, edge).printSettings().scale, -1);
 }
@@ -373,8 +401,16 @@ TEST(BuildReport, LineStyles)
 {
     // Borders of a 2 × 2 table (headings in row 5, data in rows 6 and 7, columns 2 and 3).
     // Each expectation lists the sides of a cell: L T R B.
-    struct Side { int row, column; const char *sides; };
-    struct Case { int style; QList<Side> cells; };
+    struct Side
+    {
+        int row, column;
+        const char *sides;
+    };
+    struct Case
+    {
+        int style;
+        QList<Side> cells;
+    };
     const Case cases[] = {
         {1, {{5, 2, "LTRB"}, {5, 3, "LTRB"}, {6, 2, "LTRB"}, {7, 3, "LTRB"}}},
         {2, {{5, 2, "LTB"}, {5, 3, "TRB"}, {6, 2, "L"}, {6, 3, "R"}, {7, 2, "LB"}, {7, 3, "RB"}}},
@@ -393,7 +429,8 @@ TEST(BuildReport, LineStyles)
             if (b & 2) sides += QLatin1Char('T');
             if (b & 4) sides += QLatin1Char('R');
             if (b & 8) sides += QLatin1Char('B');
-            EXPECT_EQ(sides, QString::fromLatin1(s.sides)) << "style " << c.style << " cell " << s.row << "," << s.column;
+            EXPECT_EQ(sides, QString::fromLatin1(s.sides))
+                << "style " << c.style << " cell " << s.row << "," << s.column;
         }
         EXPECT_EQ(t.cell(3, 2).borders, 0) << "the title has no lines";
         EXPECT_EQ(t.cell(6, 1).borders, 0) << "the spacer column has no lines";
@@ -416,12 +453,16 @@ namespace {
 // column's width depends on a row read long after the first ones left the report's cache.
 QList<Cell> madeRow(int r, int rows)
 {
-    return {QStringLiteral("期中考试"), QStringLiteral("%1班").arg(r % 9 + 1), QStringLiteral("A%1").arg(r),
-            QStringLiteral("学生%1").arg(r), r == rows ? Cell(4722.5) : Cell(60 + r % 41 + 0.5), r % 7};
+    return {QStringLiteral("期中考试"),
+            QStringLiteral("%1班").arg(r % 9 + 1),
+            QStringLiteral("A%1").arg(r),
+            QStringLiteral("学生%1").arg(r),
+            r == rows ? Cell(4722.5) : Cell(60 + r % 41 + 0.5),
+            r % 7};
 }
 
 const QStringList madeHeader = {QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
-                                QStringLiteral("姓名"), QStringLiteral("语文"), QStringLiteral("语名")};
+                                QStringLiteral("姓名"),     QStringLiteral("语文"), QStringLiteral("语名")};
 
 // Rows made on demand; every read is counted, and the read numbered `failAt` (0-based) and every
 // later one fail.
@@ -438,8 +479,7 @@ struct MadeSource
                     const int read = (*reads)++;
                     if (failAt >= 0 && read >= failAt)
                         return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
-                    if (r == 0)
-                        return QList<Cell>(madeHeader.begin(), madeHeader.end());
+                    if (r == 0) return QList<Cell>(madeHeader.begin(), madeHeader.end());
                     return madeRow(r, n);
                 }};
     }
@@ -463,8 +503,10 @@ void expectSameReport(const ReportTable &a, const ReportTable &b, const char *wh
         for (int c = 1; c <= a.columnCount(); ++c) {
             const ReportCell x = a.cell(r, c), y = b.cell(r, c);
             ASSERT_TRUE(x.text == y.text && x.fontName == y.fontName && x.fontHeight == y.fontHeight &&
-                        x.fontAttributes == y.fontAttributes && x.alignment == y.alignment && x.borders == y.borders)
-                << what << " cell " << r << "," << c << ": " << x.text.toStdString() << " / " << y.text.toStdString();
+                        x.fontAttributes == y.fontAttributes && x.alignment == y.alignment &&
+                        x.borders == y.borders)
+                << what << " cell " << r << "," << c << ": " << x.text.toStdString() << " / "
+                << y.text.toStdString();
         }
     }
     EXPECT_EQ(a.merges(), b.merges()) << what;
@@ -489,7 +531,15 @@ void expectSameReport(const ReportTable &a, const ReportTable &b, const char *wh
 // keeps, painting reads every row again (the rows were not all held).
 TEST(ReportSource, RowsReadOnDemandGiveTheReportOfTheTableInMemory)
 {
-    struct Case { const char *what; int rows; bool serial; int style; const char *rowsPerPage, *width; QList<int> columns; };
+    struct Case
+    {
+        const char *what;
+        int rows;
+        bool serial;
+        int style;
+        const char *rowsPerPage, *width;
+        QList<int> columns;
+    };
     const Case cases[] = {
         {"several cache blocks, serial, style 1", 3000, true, 1, "25", "100", {0, 1, 2, 3, 4, 5}},
         {"rows per page as fit, style 2", 700, false, 2, "", "100", {3, 4}},
@@ -533,7 +583,12 @@ TEST(ReportSource, RowsReadOnDemandGiveTheReportOfTheTableInMemory)
 TEST(ReportSource, ASourceThatFailsEndsThePrintWithItsReason)
 {
     const QString reason = QStringLiteral("读取成绩失败:数据库文件已损坏");
-    struct Case { const char *what; int failAt; bool built; };
+    struct Case
+    {
+        const char *what;
+        int failAt;
+        bool built;
+    };
     const Case cases[] = {
         {"the header", 0, false},
         {"a row while the widths are fitted", 900, false},

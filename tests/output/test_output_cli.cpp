@@ -53,13 +53,17 @@ protected:
 
 TEST_F(OutputCli, ExportWritesTheTableTheMatchingCommandPrints)
 {
-    struct Case { QStringList exportArgs, showArgs; };
+    struct Case
+    {
+        QStringList exportArgs, showArgs;
+    };
     const QString exam = QStringLiteral("期中");
     const Case cases[] = {
         {{QStringLiteral("--table"), QStringLiteral("scores")}, {QStringLiteral("show")}},
-        {{QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--exam"), exam, QStringLiteral("--class"),
-          QStringLiteral("1班")},
-         {QStringLiteral("show"), QStringLiteral("--exam"), exam, QStringLiteral("--class"), QStringLiteral("1班")}},
+        {{QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--exam"), exam,
+          QStringLiteral("--class"), QStringLiteral("1班")},
+         {QStringLiteral("show"), QStringLiteral("--exam"), exam, QStringLiteral("--class"),
+          QStringLiteral("1班")}},
         {{QStringLiteral("--table"), QStringLiteral("three-rate"), QStringLiteral("--exam"), exam},
          {QStringLiteral("three-rate"), QStringLiteral("--exam"), exam}},
         {{QStringLiteral("--table"), QStringLiteral("averages"), QStringLiteral("--exam"), exam},
@@ -74,37 +78,51 @@ TEST_F(OutputCli, ExportWritesTheTableTheMatchingCommandPrints)
         const QString csv = path(QStringLiteral("表%1.csv").arg(++n));
         const CliRun shown = cli(c.showArgs + QStringList{QStringLiteral("--db"), db});
         ASSERT_EQ(shown.exit, 0) << shown.err.toStdString();
-        const CliRun r = cli(QStringList{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--out"), csv} +
-                             c.exportArgs);
+        const CliRun r = cli(
+            QStringList{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--out"), csv} +
+            c.exportArgs);
         EXPECT_EQ(r.exit, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.endsWith(QStringLiteral("导出完成.\n"))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(read(csv), QByteArray("\xEF\xBB\xBF") + shown.out) << c.exportArgs.join(' ').toStdString();
     }
 
-    const CliRun xlsx = cli({QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
-                             QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("成绩"))});
+    const CliRun xlsx =
+        cli({QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+             QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("成绩"))});
     EXPECT_EQ(xlsx.exit, 0);
     EXPECT_TRUE(read(path(QStringLiteral("成绩.xlsx"))).startsWith("PK"));
 }
 
 TEST_F(OutputCli, WrongUsageAndFailures)
 {
-    struct Case { QStringList args; int exit; QString errStart; };
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        QString errStart;
+    };
     const Case cases[] = {
-        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"), QStringLiteral("scores")}, 2,
+        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+          QStringLiteral("scores")},
+         2,
          QStringLiteral("用法")},
-        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"), QStringLiteral("grades"),
-          QStringLiteral("--out"), path(QStringLiteral("x.xlsx"))},
-         2, QStringLiteral("用法")},
-        {{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"), QStringLiteral("scores")}, 2,
+        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+          QStringLiteral("grades"), QStringLiteral("--out"), path(QStringLiteral("x.xlsx"))},
+         2,
          QStringLiteral("用法")},
-        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"), QStringLiteral("scores"),
-          QStringLiteral("--out"), path(QStringLiteral("没有/x.xlsx"))},
-         1, QStringLiteral("导出失败,文件无法写入:")},
-        {{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"), QStringLiteral("scores"),
-          QStringLiteral("--pdf"), path(QStringLiteral("没有/x.pdf"))},
-         1, QStringLiteral("无法写入PDF文件")},
+        {{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+          QStringLiteral("scores")},
+         2,
+         QStringLiteral("用法")},
+        {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+          QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("没有/x.xlsx"))},
+         1,
+         QStringLiteral("导出失败,文件无法写入:")},
+        {{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"),
+          QStringLiteral("scores"), QStringLiteral("--pdf"), path(QStringLiteral("没有/x.pdf"))},
+         1,
+         QStringLiteral("无法写入PDF文件")},
     };
     for (const Case &c : cases) {
         const CliRun r = cli(c.args);
@@ -130,14 +148,16 @@ TEST_F(OutputCli, ExportOnAFullDiskSaysSoInItsOwnWords)
         disk.fill(4096);
     else
         marqivo::testing::FullDisk::limitChild(p, 4096);
-    p.start(QStringLiteral(MARQIVO_CLI), {QStringLiteral("--dir"), dir.path(), QStringLiteral("export"), QStringLiteral("--db"), db,
-                                          QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--out"), target});
+    p.start(QStringLiteral(MARQIVO_CLI),
+            {QStringLiteral("--dir"), dir.path(), QStringLiteral("export"), QStringLiteral("--db"), db,
+             QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--out"), target});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     disk.release();
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(err.startsWith(QStringLiteral("导出失败,文件无法写入:"))) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("[ERROR]")) || err.contains(QStringLiteral("[WARNING]"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("[ERROR]")) || err.contains(QStringLiteral("[WARNING]")))
+        << err.toStdString();
     EXPECT_EQ(read(target), QByteArray("the old export"));
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     files.removeAll(QStringLiteral("filler"));
@@ -147,9 +167,9 @@ TEST_F(OutputCli, ExportOnAFullDiskSaysSoInItsOwnWords)
 TEST_F(OutputCli, PrintFollowsTheSettingsFile)
 {
     const QString pdf = path(QStringLiteral("报表.pdf"));
-    const QStringList args = {QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"),
-                              QStringLiteral("scores"), QStringLiteral("--exam"), QStringLiteral("期中"),
-                              QStringLiteral("--pdf"), pdf};
+    const QStringList args = {QStringLiteral("print"),   QStringLiteral("--db"),   db,
+                              QStringLiteral("--table"), QStringLiteral("scores"), QStringLiteral("--exam"),
+                              QStringLiteral("期中"),    QStringLiteral("--pdf"),  pdf};
     const CliRun r = cli(args);
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     const QByteArray bytes = read(pdf);
@@ -164,7 +184,8 @@ TEST_F(OutputCli, PrintFollowsTheSettingsFile)
     {
         QFile ini(path(QStringLiteral("成绩打印信息.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write((QStringLiteral("[高级表格打印]\n打印字段=") + zeros.join(',') + QStringLiteral("\n")).toUtf8());
+        ini.write(
+            (QStringLiteral("[高级表格打印]\n打印字段=") + zeros.join(',') + QStringLiteral("\n")).toUtf8());
     }
     QFile::remove(pdf);
     const CliRun none = cli(args);

@@ -13,18 +13,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "data/inifile.h"
 #include "output/freeprint.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/outputcontroller.h"
 #include "ui/printpreview.h"
@@ -66,15 +66,17 @@ class OutputWindowTest : public QObject
     {
         m_main->output().print();
         PrintWindow *w = m_main->output().printWindow();
-        if (w && !QTest::qWaitForWindowExposed(w))
-            qWarning("the print window was not exposed");
+        if (w && !QTest::qWaitForWindowExposed(w)) qWarning("the print window was not exposed");
         return w;
     }
 
     template <typename T> T *child(QWidget *w, const QString &name) { return w->findChild<T *>(name); }
 
     // A check box or radio button reacts to clicks on its indicator and caption only.
-    static void clickBox(QAbstractButton *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void clickBox(QAbstractButton *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
 
     static QByteArray readAll(const QString &path)
     {
@@ -89,13 +91,13 @@ class OutputWindowTest : public QObject
 
     // A print window on a source of `rows` rows (姓名, 语文) that counts the rows read, set to
     // `perPage` rows a page and `orientation` (0 纵向, 1 横向).
-    QPointer<PrintWindow> countingWindow(int rows, int perPage, std::shared_ptr<int> reads, int orientation = 0)
+    QPointer<PrintWindow> countingWindow(int rows, int perPage, std::shared_ptr<int> reads,
+                                         int orientation = 0)
     {
         PrintJob job;
         job.source = {rows + 1, 2, [reads](int r) -> Result<QList<Cell>> {
                           ++*reads;
-                          if (r == 0)
-                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 0) return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
                           return QList<Cell>{QStringLiteral("学生%1").arg(r), 50 + r % 50};
                       }};
         job.settingsPath = settingsPath();
@@ -111,21 +113,30 @@ class OutputWindowTest : public QObject
     {
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
         ReportPreview *preview = w->previewWindow();
-        if (!preview || !QTest::qWaitForWindowExposed(preview))
-            return nullptr;
+        if (!preview || !QTest::qWaitForWindowExposed(preview)) return nullptr;
         QCoreApplication::processEvents();
         return preview;
     }
 
-    static QString pageBoxText(ReportPreview *preview) { return preview->findChild<QSpinBox *>(QStringLiteral("页码框"))->text(); }
-    static QAction *previewAction(ReportPreview *preview, const QString &name) { return preview->findChild<QAction *>(name); }
-    static QWidget *pageView(ReportPreview *preview) { return preview->findChild<QWidget *>(QStringLiteral("预览页")); }
+    static QString pageBoxText(ReportPreview *preview)
+    {
+        return preview->findChild<QSpinBox *>(QStringLiteral("页码框"))->text();
+    }
+    static QAction *previewAction(ReportPreview *preview, const QString &name)
+    {
+        return preview->findChild<QAction *>(name);
+    }
+    static QWidget *pageView(ReportPreview *preview)
+    {
+        return preview->findChild<QWidget *>(QStringLiteral("预览页"));
+    }
 
     static void wheel(QWidget *view, int dy, Qt::KeyboardModifiers modifiers = {})
     {
         QWidget *target = static_cast<QAbstractScrollArea *>(view)->viewport();
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
-        QWheelEvent event(at, target->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, target->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     }
 
@@ -175,9 +186,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("csv") << "导出.csv" << "导出.csv";
-        QTest::newRow("xlsx") << "导出.xlsx" << "导出.xlsx";
-        QTest::newRow("no suffix") << "导出2" << "导出2.xlsx";
+        QTest::newRow("csv") << "导出.csv"
+                             << "导出.csv";
+        QTest::newRow("xlsx") << "导出.xlsx"
+                              << "导出.xlsx";
+        QTest::newRow("no suffix") << "导出2"
+                                   << "导出2.xlsx";
     }
 
     void exportWritesEveryRowAndColumnOfTheGrid()
@@ -264,15 +278,17 @@ private slots:
 
     void printWindowOpensWithTheGridsColumnsAndTheDerivedTitle()
     {
-        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("标题"), QStringLiteral("旧标题")},
-                                                                {QStringLiteral("线型"), QStringLiteral("3")},
-                                                                {QStringLiteral("纸型"), QStringLiteral("4")}});
+        IniFile(settingsPath())
+            .setValues(printtexts::section, {{QStringLiteral("标题"), QStringLiteral("旧标题")},
+                                             {QStringLiteral("线型"), QStringLiteral("3")},
+                                             {QStringLiteral("纸型"), QStringLiteral("4")}});
         chooseExam(QStringLiteral("期中"));
         PrintWindow *w = openPrintWindow();
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("高级表格自由打印"));
-        QCOMPARE(child<QLineEdit>(w, QStringLiteral("标题编辑框"))->text(), QStringLiteral("期中成绩汇总窗口"));
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("标题编辑框"))->text(),
+                 QStringLiteral("期中成绩汇总窗口"));
         QListWidget *list = child<QListWidget>(w, QStringLiteral("选择列表框"));
         const QStringList header = m_main->scoreGrid()->table().header();
         QCOMPARE(list->count(), int(header.size()));
@@ -282,7 +298,8 @@ private slots:
         }
         QVERIFY(child<QRadioButton>(w, QStringLiteral("线型3"))->isChecked());
         QCOMPARE(child<QComboBox>(w, QStringLiteral("纸型组合框"))->currentText(), QStringLiteral("#B5纸"));
-        QCOMPARE(child<QComboBox>(w, QStringLiteral("打印方向组合框"))->currentText(), QStringLiteral("#横向"));
+        QCOMPARE(child<QComboBox>(w, QStringLiteral("打印方向组合框"))->currentText(),
+                 QStringLiteral("#横向"));
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("字体编辑框"))->text(), QStringLiteral("黑体,22"));
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("行数编辑框"))->text(), QStringLiteral("25"));
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("编辑框1"))->text(), QStringLiteral("60"));
@@ -314,7 +331,8 @@ private slots:
         PrintWindow *w = openPrintWindow();
         QVERIFY(w);
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("标题编辑框"))->text(), title);
-        QCOMPARE(child<QListWidget>(w, QStringLiteral("选择列表框"))->count(), m_main->grid(page)->gridColumnCount());
+        QCOMPARE(child<QListWidget>(w, QStringLiteral("选择列表框"))->count(),
+                 m_main->grid(page)->gridColumnCount());
         // A second print command replaces the window.
         QPointer<PrintWindow> first = w;
         QVERIFY(openPrintWindow() != nullptr);
@@ -326,8 +344,10 @@ private slots:
         QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("checkedStyle");
         QTest::addColumn<bool>("matching");
-        QTest::newRow("style 2, choice of this grid") << "2" << "线型2" << true;
-        QTest::newRow("style 7, choice of another grid") << "7" << "线型1" << false;
+        QTest::newRow("style 2, choice of this grid") << "2"
+                                                      << "线型2" << true;
+        QTest::newRow("style 7, choice of another grid") << "7"
+                                                         << "线型1" << false;
     }
 
     void storedColumnChoiceAndLineStyleAreRestored()
@@ -338,9 +358,10 @@ private slots:
         const int columns = m_main->scoreGrid()->gridColumnCount();
         QList<bool> stored(columns + (matching ? 0 : 1), true);
         stored[1] = false;
-        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("线型"), style},
-                                                                {QStringLiteral("打印字段"), columnChoiceText(stored)},
-                                                                {QStringLiteral("全选"), QStringLiteral("真")}});
+        IniFile(settingsPath())
+            .setValues(printtexts::section, {{QStringLiteral("线型"), style},
+                                             {QStringLiteral("打印字段"), columnChoiceText(stored)},
+                                             {QStringLiteral("全选"), QStringLiteral("真")}});
         PrintWindow *w = openPrintWindow();
         QVERIFY(child<QRadioButton>(w, checkedStyle)->isChecked());
         QVERIFY(child<QCheckBox>(w, QStringLiteral("全部选择框"))->isChecked());
@@ -423,7 +444,8 @@ private slots:
         QCOMPARE(ini.value(printtexts::section, QStringLiteral("线型")), QStringLiteral("4"));
         QCOMPARE(ini.value(printtexts::section, QStringLiteral("打印方向")), QStringLiteral("0"));
         QCOMPARE(ini.value(printtexts::section, QStringLiteral("保存配置")), QStringLiteral("真"));
-        QVERIFY(ini.value(printtexts::section, QStringLiteral("打印字段")).startsWith(QStringLiteral("0,1,")));
+        QVERIFY(
+            ini.value(printtexts::section, QStringLiteral("打印字段")).startsWith(QStringLiteral("0,1,")));
         QCOMPARE(w->report()->printSettings().orientation, 0);
         w->previewWindow()->close();
     }
@@ -432,17 +454,18 @@ private slots:
     // marqivo-cli print writes for the same page: one setup, one build.
     void unchangedPrintWindowBuildsTheCommandLinesReport()
     {
-        IniFile(settingsPath()).setValues(printtexts::section, {{QStringLiteral("线型"), QStringLiteral("3")},
-                                                                {QStringLiteral("打印字段"), QStringLiteral("1,0,1,1,1,1")},
-                                                                {QStringLiteral("是否序号"), QStringLiteral("真")},
-                                                                {QStringLiteral("字体"), QStringLiteral("宋体,18")},
-                                                                {QStringLiteral("行数"), QStringLiteral("")}});
+        IniFile(settingsPath())
+            .setValues(printtexts::section, {{QStringLiteral("线型"), QStringLiteral("3")},
+                                             {QStringLiteral("打印字段"), QStringLiteral("1,0,1,1,1,1")},
+                                             {QStringLiteral("是否序号"), QStringLiteral("真")},
+                                             {QStringLiteral("字体"), QStringLiteral("宋体,18")},
+                                             {QStringLiteral("行数"), QStringLiteral("")}});
         chooseExam(QStringLiteral("期中"));
         m_main->selectPage(MainWindow::AveragePage);
         m_main->toolbarAction(4)->trigger();
         const CellTable table = m_main->grid(MainWindow::AveragePage)->table();
-        const ReportBuild expected =
-            pageReport(table, settingsPath(), QStringLiteral("期中"), MainWindow::pageTitle(MainWindow::AveragePage));
+        const ReportBuild expected = pageReport(table, settingsPath(), QStringLiteral("期中"),
+                                                MainWindow::pageTitle(MainWindow::AveragePage));
         QVERIFY(expected.table);
         PrintWindow *w = openPrintWindow();
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮1")), Qt::LeftButton);
@@ -505,8 +528,7 @@ private slots:
         PrintJob job;
         job.source = {3001, 2, [reads, failingRead](int r) -> Result<QList<Cell>> {
                           reads->append(r);
-                          if (r == 0)
-                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 0) return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
                           if (r == 3 && reads->count(3) >= failingRead)
                               return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
                           return QList<Cell>{QStringLiteral("学生%1").arg(r), 80 + r};
@@ -522,7 +544,8 @@ private slots:
         const QString pdf = dirPath(QStringLiteral("坏的报表"));
         m_notices->textAnswers = {pdf};
         QTest::mouseClick(child<QPushButton>(w, QStringLiteral("按钮PDF")), Qt::LeftButton);
-        QCOMPARE(m_notices->lastText(), QString(said).replace(QStringLiteral("%1"), pdf + QStringLiteral(".pdf")));
+        QCOMPARE(m_notices->lastText(),
+                 QString(said).replace(QStringLiteral("%1"), pdf + QStringLiteral(".pdf")));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("失败"));
         QVERIFY(!QFile::exists(pdf + QStringLiteral(".pdf")));
         QVERIFY(w->isVisible());
@@ -577,16 +600,20 @@ private slots:
             {"wheel down, page fitted", [&] { wheel(view, -120); }, 2},
             {"wheel up", [&] { wheel(view, 120); }, 1},
             {"wheel up on the first page", [&] { wheel(view, 120); }, 1},
-            {"page box", [&] {
+            {"page box",
+             [&] {
                  box->selectAll();
                  QTest::keyClicks(box, QStringLiteral("7"));
                  QTest::keyClick(box, Qt::Key_Return);
-             }, 7},
-            {"page box with no such page", [&] {
+             },
+             7},
+            {"page box with no such page",
+             [&] {
                  box->selectAll();
                  QTest::keyClicks(box, QStringLiteral("0"));
                  QTest::keyClick(box, Qt::Key_Return);
-             }, 7},
+             },
+             7},
             {"末页", [&] { previewAction(preview, QStringLiteral("末页"))->trigger(); }, 10},
             {"上一页", [&] { previewAction(preview, QStringLiteral("上一页"))->trigger(); }, 9},
             {"首页", [&] { previewAction(preview, QStringLiteral("首页"))->trigger(); }, 1},
@@ -658,8 +685,7 @@ private slots:
         auto reads = std::make_shared<int>(0);
         PrintJob job;
         job.source = {3001, 2, [reads](int r) -> Result<QList<Cell>> {
-                          if (r == 0)
-                              return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
+                          if (r == 0) return QList<Cell>{QStringLiteral("姓名"), QStringLiteral("语文")};
                           if (r == 3 && ++*reads >= 2)
                               return fail(QStringLiteral("读取成绩失败:数据库文件已损坏"));
                           return QList<Cell>{QStringLiteral("学生%1").arg(r), 80};
@@ -718,12 +744,12 @@ private slots:
         QRect sheet;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixel(x, y) == qRgb(255, 255, 255))
-                    sheet |= QRect(x, y, 1, 1);
+                if (shot.pixel(x, y) == qRgb(255, 255, 255)) sheet |= QRect(x, y, 1, 1);
         QVERIFY(!sheet.isEmpty());
         QCOMPARE(sheet.width() > sheet.height(), orientation == 1);
         QVERIFY(sheet.width() <= view->viewport()->width() && sheet.height() <= view->viewport()->height());
-        QVERIFY(sheet.width() > view->viewport()->width() * 0.9 || sheet.height() > view->viewport()->height() * 0.9);
+        QVERIFY(sheet.width() > view->viewport()->width() * 0.9 ||
+                sheet.height() > view->viewport()->height() * 0.9);
         QCOMPARE(view->verticalScrollBar()->maximum(), 0);
 
         const double whole = preview->zoom();
@@ -739,7 +765,8 @@ private slots:
         wheel(view, -120, Qt::ControlModifier);
         QCOMPARE(preview->zoom(), fitted);
         QCOMPARE(preview->currentPage(), 1);
-        QCOMPARE(preview->findChild<QLabel *>(QStringLiteral("缩放比例"))->text(), QStringLiteral("%1%").arg(qRound(fitted * 100)));
+        QCOMPARE(preview->findChild<QLabel *>(QStringLiteral("缩放比例"))->text(),
+                 QStringLiteral("%1%").arg(qRound(fitted * 100)));
         preview->close();
         QTRY_VERIFY(w.isNull());
     }
@@ -772,13 +799,11 @@ private slots:
         int asked = 0;
         preview->setPrinterChooser([&](QPrinter &printer, int all, int current) {
             ++asked;
-            if (all != 4 || current != 3)
-                return false;
+            if (all != 4 || current != 3) return false;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPrintRange(QPrinter::PrintRange(range));
-            if (range == QPrinter::PageRange)
-                printer.setPageRanges(QPageRanges::fromString(ranges));
+            if (range == QPrinter::PageRange) printer.setPageRanges(QPageRanges::fromString(ranges));
             return true;
         });
         previewAction(preview, QStringLiteral("打印"))->trigger();
@@ -792,8 +817,7 @@ private slots:
         previewAction(preview, QStringLiteral("打印"))->trigger();
         QVERIFY(clicked);
         QCOMPARE(int(m_notices->seen.size()), notices + (pages > 1 ? 1 : 0));
-        if (pages > 1)
-            QCOMPARE(m_notices->lastText(), QStringLiteral("已取消打印."));
+        if (pages > 1) QCOMPARE(m_notices->lastText(), QStringLiteral("已取消打印."));
         preview->close();
         QTRY_VERIFY(w.isNull());
     }
@@ -826,10 +850,10 @@ private slots:
         QVERIFY(clicked);
         QCOMPARE(m_notices->lastText(), QStringLiteral("已取消生成PDF."));
         QCOMPARE(QFile::exists(pdf), !before.isEmpty());
-        if (!before.isEmpty())
-            QCOMPARE(readAll(pdf), before);
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("取消的报表*")}, QDir::Files | QDir::Hidden).size(),
-                 before.isEmpty() ? 0 : 1);
+        if (!before.isEmpty()) QCOMPARE(readAll(pdf), before);
+        QCOMPARE(
+            QDir(m_dir.path()).entryList({QStringLiteral("取消的报表*")}, QDir::Files | QDir::Hidden).size(),
+            before.isEmpty() ? 0 : 1);
         QVERIFY(w->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
         w->close();

@@ -28,7 +28,7 @@ struct Word
 
 struct Segment
 {
-    double at = 0;          // x of a vertical line, y of a horizontal one
+    double at = 0;           // x of a vertical line, y of a horizontal one
     double from = 0, to = 0; // its extent along the line
 };
 
@@ -58,7 +58,8 @@ QByteArray run(const QString &program, const QStringList &args)
 // The words of every page, from pdftotext -bbox-layout (boxes in points, turned into pixels).
 QList<QList<Word>> pdfWords(const QString &pdf)
 {
-    const QByteArray xhtml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
+    const QByteArray xhtml =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
     QList<QList<Word>> pages;
     QXmlStreamReader xml(xhtml);
     const double k = dpi / 72.0;
@@ -68,8 +69,10 @@ QList<QList<Word>> pdfWords(const QString &pdf)
             pages.append(QList<Word>());
         } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
             const auto a = xml.attributes();
-            const QRectF box(QPointF(a.value(QLatin1String("xMin")).toDouble() * k, a.value(QLatin1String("yMin")).toDouble() * k),
-                             QPointF(a.value(QLatin1String("xMax")).toDouble() * k, a.value(QLatin1String("yMax")).toDouble() * k));
+            const QRectF box(QPointF(a.value(QLatin1String("xMin")).toDouble() * k,
+                                     a.value(QLatin1String("yMin")).toDouble() * k),
+                             QPointF(a.value(QLatin1String("xMax")).toDouble() * k,
+                                     a.value(QLatin1String("yMax")).toDouble() * k));
             pages.last().append({xml.readElementText(), box});
         }
     }
@@ -126,12 +129,12 @@ QString crossing(const Word &w, const PdfPage &page)
 {
     constexpr double tolerance = 1.0;
     for (const Segment &v : page.verticals)
-        if (v.at > w.box.left() + tolerance && v.at < w.box.right() - tolerance && v.from < w.box.bottom() - tolerance &&
-            v.to > w.box.top() + tolerance)
+        if (v.at > w.box.left() + tolerance && v.at < w.box.right() - tolerance &&
+            v.from < w.box.bottom() - tolerance && v.to > w.box.top() + tolerance)
             return QStringLiteral("vertical line at x %1").arg(v.at);
     for (const Segment &h : page.horizontals)
-        if (h.at > w.box.top() + tolerance && h.at < w.box.bottom() - tolerance && h.from < w.box.right() - tolerance &&
-            h.to > w.box.left() + tolerance)
+        if (h.at > w.box.top() + tolerance && h.at < w.box.bottom() - tolerance &&
+            h.from < w.box.right() - tolerance && h.to > w.box.left() + tolerance)
             return QStringLiteral("horizontal line at y %1").arg(h.at);
     return {};
 }
@@ -163,14 +166,18 @@ CellTable longTable(int columns, int rows)
                                   QStringLiteral("历史"), QStringLiteral("地理"), QStringLiteral("生物"),
                                   QStringLiteral("体育"), QStringLiteral("总分"), QStringLiteral("主总")};
     for (int s = 0; header.size() < columns; ++s)
-        header << subjects.value(s % subjects.size()) + (s >= subjects.size() ? QString::number(s) : QString());
+        header << subjects.value(s % subjects.size()) +
+                      (s >= subjects.size() ? QString::number(s) : QString());
     header = header.mid(0, columns);
     CellTable t(header);
-    const QStringList classes = {QStringLiteral("国际部A班"), QStringLiteral("高三(12)班"), QStringLiteral("初一.1班")};
-    const QStringList names = {QStringLiteral("欧阳娜娜"), QStringLiteral("诸葛亮亮"), QStringLiteral("王一")};
+    const QStringList classes = {QStringLiteral("国际部A班"), QStringLiteral("高三(12)班"),
+                                 QStringLiteral("初一.1班")};
+    const QStringList names = {QStringLiteral("欧阳娜娜"), QStringLiteral("诸葛亮亮"),
+                               QStringLiteral("王一")};
     for (int r = 1; r <= rows; ++r) {
         QList<Cell> row;
-        row << QStringLiteral("2024学年第一学期期中考试") << classes[r % 3] << QStringLiteral("202401%1").arg(r, 2, 10, QLatin1Char('0'))
+        row << QStringLiteral("2024学年第一学期期中考试") << classes[r % 3]
+            << QStringLiteral("202401%1").arg(r, 2, 10, QLatin1Char('0'))
             << QStringLiteral("88202401%1").arg(r, 2, 10, QLatin1Char('0')) << names[r % 3];
         for (int c = 5; c < columns; ++c)
             row << (c % 2 ? Cell(4722.5 + r) : Cell(qlonglong(1200 + r)));
@@ -214,7 +221,8 @@ TEST(PdfGlyphs, EveryTextLiesInsideItsCellLines)
         o.rowsPerPage = QString::fromLatin1(c.rowsPerPage);
         o.serial = c.serial;
         QList<int> all;
-        for (int i = 0; i < source.columnCount; ++i) all << i;
+        for (int i = 0; i < source.columnCount; ++i)
+            all << i;
         const ReportBuild built = buildReport(source, all, o);
         ASSERT_TRUE(built.table);
         // Kept in the build folder for a person to look at.
@@ -238,11 +246,11 @@ TEST(PdfGlyphs, EveryTextLiesInsideItsCellLines)
                 EXPECT_TRUE(QRectF(QPointF(0, 0), page.size).contains(w.box))
                     << "page " << p + 1 << ": " << w.text.toStdString() << " runs off the paper";
                 const QString crossed = crossing(w, page);
-                EXPECT_TRUE(crossed.isEmpty()) << "page " << p + 1 << ": " << w.text.toStdString() << " is cut by a "
-                                               << crossed.toStdString();
+                EXPECT_TRUE(crossed.isEmpty()) << "page " << p + 1 << ": " << w.text.toStdString()
+                                               << " is cut by a " << crossed.toStdString();
                 if (w.box.center().y() > tableTop && w.box.center().y() < tableBottom)
-                    EXPECT_TRUE(boxedIn(w, page)) << "page " << p + 1 << ": " << w.text.toStdString()
-                                                  << " has no line on some side";
+                    EXPECT_TRUE(boxedIn(w, page))
+                        << "page " << p + 1 << ": " << w.text.toStdString() << " has no line on some side";
             }
         }
         // Every heading and cell text is printed whole (the headings repeat on each page).

@@ -8,9 +8,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QPdfWriter>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -48,8 +48,7 @@ int darkPixels(const QImage &image, const QRect &area)
     const QRect a = area.intersected(image.rect());
     for (int y = a.top(); y <= a.bottom(); ++y)
         for (int x = a.left(); x <= a.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                ++n;
+            if (qGray(image.pixel(x, y)) < 128) ++n;
     return n;
 }
 
@@ -69,10 +68,10 @@ TEST(ReportTable, TemplateAndRangesClippedOrIgnored)
 
     t.insertColumns(1, 3);
     EXPECT_EQ(t.columnCount(), 4);
-    t.setFontHeight(4, 3, 5, 5, 77);  // extends past: clipped
+    t.setFontHeight(4, 3, 5, 5, 77); // extends past: clipped
     EXPECT_EQ(t.cell(5, 4).fontHeight, 77);
     EXPECT_EQ(t.cell(3, 2).fontHeight, 0);
-    t.setFontHeight(6, 1, 1, 1, 99);  // starts outside: ignored
+    t.setFontHeight(6, 1, 1, 1, 99); // starts outside: ignored
     t.setFontHeight(1, 5, 1, 1, 99);
     t.setFontHeight(0, 1, 1, 1, 99);
     for (int r = 1; r <= 5; ++r)
@@ -111,7 +110,11 @@ TEST(ReportTable, SourceRowsTakeEveryOperationAsHeldRowsDo)
     ASSERT_EQ(streamed.rowCount(), held.rowCount());
 
     using Op = std::function<void(ReportTable &)>;
-    const struct { const char *what; Op op; } ops[] = {
+    const struct
+    {
+        const char *what;
+        Op op;
+    } ops[] = {
         {"box from the headings down", [](ReportTable &t) { t.addBorders(5, 2, t.rowCount() - 4, 3, 15); }},
         {"lines inside part of the body", [](ReportTable &t) { t.addBorders(8, 2, 4, 3, 48); }},
         {"one body row", [](ReportTable &t) { t.addBorders(10, 3, 1, 1, 63); }},
@@ -119,21 +122,25 @@ TEST(ReportTable, SourceRowsTakeEveryOperationAsHeldRowsDo)
         {"from the last row on", [](ReportTable &t) { t.setFontHeight(17, 1, 5, 5, 33); }},
         {"fonts over headings and body", [](ReportTable &t) { t.setFontHeight(5, 2, 6, 3, 30); }},
         {"alignment inside", [](ReportTable &t) { t.setAlignment(7, 3, 3, 2, 6); }},
-        {"attributes and names", [](ReportTable &t) {
+        {"attributes and names",
+         [](ReportTable &t) {
              t.setFontAttributes(9, 2, 2, 1, fontattr::bold);
              t.setFontName(6, 4, 20, 1, QStringLiteral("黑体"));
          }},
-        {"heights", [](ReportTable &t) {
+        {"heights",
+         [](ReportTable &t) {
              t.setRowHeights(8, 3, 40);
              t.raiseRowHeights(4, 30, 50);
              t.setRowHeights(17, 1, 90);
          }},
-        {"text set on a source row is left alone", [](ReportTable &t) {
+        {"text set on a source row is left alone",
+         [](ReportTable &t) {
              if (t.sourceRowCount() == 0) return;
              t.setText(7, 2, QStringLiteral("改"));
          }},
         {"a column inserted inside", [](ReportTable &t) { t.insertColumns(2, 1); }},
-        {"ignored ranges", [](ReportTable &t) {
+        {"ignored ranges",
+         [](ReportTable &t) {
              t.addBorders(30, 1, 1, 1, 15);
              t.setFontHeight(6, 9, 1, 1, 99);
          }},
@@ -159,16 +166,18 @@ TEST(ReportTable, SourceRowsTakeEveryOperationAsHeldRowsDo)
 
 TEST(ReportPagination, HeaderRowsRepeatAndRowsPerPageSplitsTheBody)
 {
-    struct Case { int rows, height, rowsPerPage, scale; QList<int> pageSizes; };
+    struct Case
+    {
+        int rows, height, rowsPerPage, scale;
+        QList<int> pageSizes;
+    };
     // A4 portrait: 2770 printable height, of which the header rows take 287.
     const Case cases[] = {
-        {60, 60, 25, 100, {25, 25, 10}},
-        {25, 60, 25, 100, {25}},
-        {0, 60, 25, 100, {0}},          // headings only
-        {60, 60, 0, 100, {41, 19}},     // as many as fit: (2770 - 287) / 60 = 41.4
-        {10, 0, 0, 100, {10}},          // zero heights: all on one page
-        {60, 60, 100, 100, {41, 19}},   // a rows-per-page larger than fits breaks at the page end
-        {60, 60, 0, 50, {60}},          // half size: twice as many rows fit
+        {60, 60, 25, 100, {25, 25, 10}}, {25, 60, 25, 100, {25}}, {0, 60, 25, 100, {0}}, // headings only
+        {60, 60, 0, 100, {41, 19}},   // as many as fit: (2770 - 287) / 60 = 41.4
+        {10, 0, 0, 100, {10}},        // zero heights: all on one page
+        {60, 60, 100, 100, {41, 19}}, // a rows-per-page larger than fits breaks at the page end
+        {60, 60, 0, 50, {60}},        // half size: twice as many rows fit
     };
     for (const Case &c : cases) {
         ReportTable t = tableWithRows(c.rows, c.height);
@@ -210,8 +219,10 @@ TEST(ReportPagination, ATableTooWideForThePageContinuesWithItsNamesRepeated)
     t.insertColumns(1, 20);
     t.setColumnWidths(2, 1, 300); // the name
     t.setColumnWidths(3, 19, 250);
-    for (int i = 0; i < 30; ++i) t.appendRow(60);
-    for (int c = 2; c <= 21; ++c) t.setText(6, c, QStringLiteral("x"));
+    for (int i = 0; i < 30; ++i)
+        t.appendRow(60);
+    for (int c = 2; c <= 21; ++c)
+        t.setText(6, c, QStringLiteral("x"));
     t.setFontHeight(5, 2, 31, 20, 42);
     t.setHeaderRows(5);
     t.setRepeatedColumns(1);
@@ -234,13 +245,15 @@ TEST(ReportPagination, ATableTooWideForThePageContinuesWithItsNamesRepeated)
         ASSERT_GE(cols.size(), 3);
         EXPECT_EQ(cols.mid(0, 2), (QList<int>{1, 2})) << "page " << p;
         int width = 0;
-        for (int c : cols) width += t.columnWidth(c);
+        for (int c : cols)
+            width += t.columnWidth(c);
         EXPECT_LE(width, room) << "page " << p;
         seen << cols.mid(2);
         EXPECT_EQ(pages.bodyRows(p).first(), 6) << "across first, then down";
     }
     QList<int> all;
-    for (int c = 3; c <= 21; ++c) all << c;
+    for (int c = 3; c <= 21; ++c)
+        all << c;
     EXPECT_EQ(seen, all);
     EXPECT_EQ(pages.columns(pages.columnBands()), pages.columns(0));
     EXPECT_EQ(pages.bodyRows(pages.columnBands()).first(), 26);
@@ -361,7 +374,8 @@ TEST(ReportPainting, AStoppedPdfLeavesWhatWasAtItsPath)
             EXPECT_EQ(f.readAll(), c.before) << c.what;
         }
         const QStringList left = c.before.isEmpty() ? QStringList() : QStringList{QStringLiteral("报表.pdf")};
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), left) << c.what << ": nothing half written beside it";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), left)
+            << c.what << ": nothing half written beside it";
     }
 }
 
@@ -386,10 +400,13 @@ TEST(ReportPainting, ChosenPagesArePaintedAlone)
         {
             QPdfWriter writer(&out);
             writer.setPageLayout(reportPageLayout(*b.table));
-            const Status painted = paintReport(*b.table, writer, {}, [&](int done, int total) {
-                told.append({done, total});
-                return true;
-            }, ranges);
+            const Status painted = paintReport(
+                *b.table, writer, {},
+                [&](int done, int total) {
+                    told.append({done, total});
+                    return true;
+                },
+                ranges);
             EXPECT_EQ(painted.ok(), c.pages > 0) << c.ranges;
         }
         if (c.pages == 0) {

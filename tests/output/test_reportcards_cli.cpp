@@ -41,7 +41,8 @@ protected:
     void setFullMarks()
     {
         ASSERT_TRUE(marqivo::IniFile(marqivo::configPath(dir.path() + QLatin1Char('/')))
-                        .setValues(marqivo::fullMarkSection(db), {{"1", "100"}, {"2", "100"}, {"3", "100"}, {"4", "300"}}));
+                        .setValues(marqivo::fullMarkSection(db),
+                                   {{"1", "100"}, {"2", "100"}, {"3", "100"}, {"4", "300"}}));
     }
 
     // The text of each page, as pdftotext lays it out.
@@ -61,8 +62,7 @@ protected:
     {
         for (const QString &line : page.split(QLatin1Char('\n'))) {
             const QString s = line.simplified();
-            if (s.startsWith(first + QLatin1Char(' ')))
-                return s;
+            if (s.startsWith(first + QLatin1Char(' '))) return s;
         }
         return {};
     }
@@ -92,7 +92,10 @@ TEST_F(ReportCardsCli, OnePagePerStudentWithScoresAveragesAndRanks)
             EXPECT_EQ(compact.contains(names[j]), i == j) << pages[i].toStdString();
     }
     // 张三 beside the class (90, 95, 90 …) and grade (five students) averages of 期中.
-    struct Row { const char *subject, *line; };
+    struct Row
+    {
+        const char *subject, *line;
+    };
     const Row rows[] = {
         {"语文", "语文 90 91.67 86"},
         {"数学", "数学 80 79.67 79.8"},
@@ -100,12 +103,15 @@ TEST_F(ReportCardsCli, OnePagePerStudentWithScoresAveragesAndRanks)
         {"总分", "总分 240 240.67 240.4"},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(lineOf(pages[0], QString::fromUtf8(row.subject)), QString::fromUtf8(row.line)) << pages[0].toStdString();
+        EXPECT_EQ(lineOf(pages[0], QString::fromUtf8(row.subject)), QString::fromUtf8(row.line))
+            << pages[0].toStdString();
     // The chart: 总分 grade rank 3 of 5 in 期中 and 2 of 3 in 期末, under its title.
     const QString compact = QString(pages[0]).remove(QRegularExpression(QStringLiteral("\\s")));
     EXPECT_TRUE(compact.contains(QStringLiteral("历次考试总分年级名次")));
     const qsizetype chart = pages[0].indexOf(QStringLiteral("历次考试总分年级名次"));
-    const QStringList chartWords = pages[0].mid(chart).left(pages[0].indexOf(QStringLiteral("教师评语")) - chart)
+    const QStringList chartWords = pages[0]
+                                       .mid(chart)
+                                       .left(pages[0].indexOf(QStringLiteral("教师评语")) - chart)
                                        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const char *word : {"期中", "期末", "1", "5", "3", "2"})
         EXPECT_TRUE(chartWords.contains(QString::fromUtf8(word))) << word << "\n" << pages[0].toStdString();
@@ -113,7 +119,11 @@ TEST_F(ReportCardsCli, OnePagePerStudentWithScoresAveragesAndRanks)
 
 TEST_F(ReportCardsCli, LatestExamByDefaultAndOneStudentAlone)
 {
-    struct Case { QStringList args; QStringList names; };
+    struct Case
+    {
+        QStringList args;
+        QStringList names;
+    };
     const Case cases[] = {
         {{"--class", "1班"}, {"张三", "李四"}}, // 王五 has no 期末 scores
         {{"--class", "1班", "--student", "李四"}, {"李四"}},
@@ -126,10 +136,12 @@ TEST_F(ReportCardsCli, LatestExamByDefaultAndOneStudentAlone)
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         const QStringList pages = pdfPages(pdf);
         ASSERT_EQ(pages.size(), c.names.size()) << c.args.join(' ').toStdString();
-        const QString exam = c.args.contains(QStringLiteral("期中")) ? QStringLiteral("期中") : QStringLiteral("期末");
+        const QString exam =
+            c.args.contains(QStringLiteral("期中")) ? QStringLiteral("期中") : QStringLiteral("期末");
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const QString compact = QString(pages[i]).remove(QRegularExpression(QStringLiteral("\\s")));
-            EXPECT_TRUE(compact.contains(QStringLiteral("一年级%1成绩报告单").arg(exam))) << pages[i].toStdString();
+            EXPECT_TRUE(compact.contains(QStringLiteral("一年级%1成绩报告单").arg(exam)))
+                << pages[i].toStdString();
             EXPECT_TRUE(compact.contains(QStringLiteral("姓名:") + c.names[i])) << pages[i].toStdString();
         }
     }
@@ -141,7 +153,12 @@ TEST_F(ReportCardsCli, LevelsAloneRevealNoScoreAndNoRank)
 {
     setFullMarks();
     const QString figures = QStringLiteral("^(学号:)?0[1-5]$|^(班级:)?[12]班$|^[0-9]人$");
-    struct Case { QStringList args; int pages; QString pageNumber; };
+    struct Case
+    {
+        QStringList args;
+        int pages;
+        QString pageNumber;
+    };
     const Case cases[] = {
         {cards({"--class", "1班", "--exam", "期中", "--levels-only"}), 3, {}},
         {cards({"--class", "2班", "--levels-only"}), 1, {}},
@@ -156,27 +173,40 @@ TEST_F(ReportCardsCli, LevelsAloneRevealNoScoreAndNoRank)
         EXPECT_EQ(pages.size(), c.pages) << c.args.join(' ').toStdString();
         const QString text = pages.join(QLatin1Char('\n'));
         const QRegularExpression allowed(figures + c.pageNumber);
-        for (const QString &token : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString &token :
+             text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             if (token.contains(QRegularExpression(QStringLiteral("[0-9]"))))
-                EXPECT_TRUE(allowed.match(token).hasMatch()) << token.toStdString() << " in\n" << text.toStdString();
+                EXPECT_TRUE(allowed.match(token).hasMatch()) << token.toStdString() << " in\n"
+                                                             << text.toStdString();
         for (const char *word : {"名次", "语名", "总名", "平均", "成绩:"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << " in\n" << text.toStdString();
     }
     // The levels themselves are there: 张三 in 期中 is A, B, B and B (240 of 300 is 80 %), and his
     // class has one A in 语文 … counted for the class, not named.
     const QString pdf = path(QStringLiteral("张三.pdf"));
-    ASSERT_EQ(cli(cards({"--class", "1班", "--exam", "期中", "--student", "张三", "--levels-only", "--pdf", pdf})).exit, 0);
+    ASSERT_EQ(
+        cli(cards({"--class", "1班", "--exam", "期中", "--student", "张三", "--levels-only", "--pdf", pdf}))
+            .exit,
+        0);
     const QString page = pdfPages(pdf).value(0);
-    EXPECT_EQ(lineOf(page, QStringLiteral("语文")), QStringLiteral("语文 A A 3人 B 0人 C 0人 D 0人")) << page.toStdString();
-    EXPECT_EQ(lineOf(page, QStringLiteral("总分")), QStringLiteral("总分 B A 0人 B 3人 C 0人 D 0人")) << page.toStdString();
+    EXPECT_EQ(lineOf(page, QStringLiteral("语文")), QStringLiteral("语文 A A 3人 B 0人 C 0人 D 0人"))
+        << page.toStdString();
+    EXPECT_EQ(lineOf(page, QStringLiteral("总分")), QStringLiteral("总分 B A 0人 B 3人 C 0人 D 0人"))
+        << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("历次考试总分等级")));
 }
 
 TEST_F(ReportCardsCli, BadInputSaysWhyAndWritesNothing)
 {
-    ASSERT_TRUE(marqivo::ScoreStore::createGradeDatabase(path(QStringLiteral("空.mdb")), QStringLiteral("60917")));
+    ASSERT_TRUE(
+        marqivo::ScoreStore::createGradeDatabase(path(QStringLiteral("空.mdb")), QStringLiteral("60917")));
     const QString pdf = path(QStringLiteral("不应存在.pdf"));
-    struct Case { QStringList args; int exit; const char *message; };
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        const char *message;
+    };
     const QStringList out = {QStringLiteral("--pdf"), pdf};
     const Case cases[] = {
         {cards({"--class", "1班", "--exam", "期初"}) + out, 1, "没有考试期初的成绩."},

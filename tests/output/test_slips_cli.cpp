@@ -37,7 +37,8 @@ protected:
     void setFullMarks()
     {
         ASSERT_TRUE(marqivo::IniFile(marqivo::configPath(dir.path() + QLatin1Char('/')))
-                        .setValues(marqivo::fullMarkSection(db), {{"1", "100"}, {"2", "100"}, {"3", "100"}, {"4", "300"}}));
+                        .setValues(marqivo::fullMarkSection(db),
+                                   {{"1", "100"}, {"2", "100"}, {"3", "100"}, {"4", "300"}}));
     }
 
     static QString pdfText(const QString &pdf)
@@ -61,9 +62,9 @@ TEST_F(SlipsCli, LevelRuleIsShownAndSetOnlyWithAnAccount)
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("share:A=85,B=70,C=60,D\n"));
 
-    const QStringList set = show + QStringList{QStringLiteral("--user"), QStringLiteral("admin"),
-                                               QStringLiteral("--password-file"), QStringLiteral("-"),
-                                               QStringLiteral("--set")};
+    const QStringList set =
+        show + QStringList{QStringLiteral("--user"), QStringLiteral("admin"),
+                           QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("--set")};
     r = cli(set + QStringList{QStringLiteral("position:A=40,B=40,C=40,D")}, "60917\n");
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("合计不能超过100"))) << r.err.toStdString();
@@ -83,8 +84,8 @@ TEST_F(SlipsCli, PdfHoldsOneSlipPerStudentOfTheClassInNumberOrder)
     const QString pdf = path(QStringLiteral("成绩条.pdf"));
     const auto r = cli({QStringLiteral("slips"), QStringLiteral("--db"), db, QStringLiteral("--exam"),
                         QStringLiteral("期中"), QStringLiteral("--class"), QStringLiteral("1班"),
-                        QStringLiteral("--show"), QStringLiteral("scores,ranks,levels"), QStringLiteral("--per-page"),
-                        QStringLiteral("2"), QStringLiteral("--pdf"), pdf});
+                        QStringLiteral("--show"), QStringLiteral("scores,ranks,levels"),
+                        QStringLiteral("--per-page"), QStringLiteral("2"), QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     const QString text = pdfText(pdf);
     // pdftotext does not keep the blanks between words exactly.
@@ -164,9 +165,15 @@ TEST_F(SlipsCli, SubjectWithoutFullMarkGetsNoLevelAndANotice)
 
 TEST_F(SlipsCli, BadInputSaysWhyAndWritesNothing)
 {
-    struct Case { QStringList args; int exit; const char *message; };
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        const char *message;
+    };
     const QString pdf = path(QStringLiteral("不应存在.pdf"));
-    const QStringList base = {QStringLiteral("slips"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf};
+    const QStringList base = {QStringLiteral("slips"), QStringLiteral("--db"), db, QStringLiteral("--pdf"),
+                              pdf};
     const Case cases[] = {
         {base + QStringList{"--exam", "期初"}, 1, "没有考试期初的成绩."},
         {base + QStringList{"--exam", "期中", "--class", "9班"}, 1, "考试期中没有9班的成绩."},

@@ -51,7 +51,10 @@ class SlipsWindowTest : public QObject
     }
 
     QTreeWidgetItem *classNode(int i) const { return m_main->tree()->topLevelItem(0)->child(i); }
-    void chooseExam(const QString &exam) { m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam)); }
+    void chooseExam(const QString &exam)
+    {
+        m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam));
+    }
 
     // Runs `answer` on the modal window of type T once it is up.
     template <typename T, typename F> void whenModal(F answer) { testing::whenModal<T>(this, answer); }
@@ -65,7 +68,10 @@ class SlipsWindowTest : public QObject
     }
     static QString compact(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
-    static void clickBox(QAbstractButton *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void clickBox(QAbstractButton *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
 
     QByteArray settings() const
     {
@@ -87,8 +93,7 @@ class SlipsWindowTest : public QObject
         for (int k = 1; k <= levelPositions; ++k)
             g->letterBox(k)->setText(letters.value(k - 1));
         for (int k = 1; k <= levelPositions; ++k)
-            if (g->limitBox(k)->isEnabled())
-                g->limitBox(k)->setText(limits.value(k - 1));
+            if (g->limitBox(k)->isEnabled()) g->limitBox(k)->setText(limits.value(k - 1));
     }
 
 private slots:
@@ -171,7 +176,8 @@ private slots:
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
         });
         m_main->actions().printSlips->trigger();
-        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("成绩条至少要显示分数、名次、等级中的一项.")});
+        QCOMPARE(m_notices->texts(),
+                 QStringList{QStringLiteral("成绩条至少要显示分数、名次、等级中的一项.")});
 
         // 取消 does nothing at all.
         m_notices->clear();
@@ -231,7 +237,8 @@ private slots:
         const QString text = pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("赵六")) && text.contains(QStringLiteral("O'Neil")));
         for (const char *score : {"70", "75", "80", "85", "225", "255"})
-            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(score)))), score);
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(score)))),
+                     score);
         QVERIFY(!text.contains(QStringLiteral("名次")));
     }
 
@@ -269,8 +276,7 @@ private slots:
         const QByteArray before = settings();
         LevelRuleGroup *g = openLevelGroup();
         QVERIFY(g);
-        if (byPosition)
-            clickBox(g->byPositionButton());
+        if (byPosition) clickBox(g->byPositionButton());
         type(g, letters, limits);
         QTest::mouseClick(g->saveButton(), Qt::LeftButton);
         QCOMPARE(m_notices->texts(), QStringList{message});
@@ -294,7 +300,8 @@ private slots:
         type(g, {"优秀", "良好", "合格", "待合格"}, {"25", "35", "30"});
         QTest::mouseClick(g->saveButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("等级规则已保存."));
-        const LevelRule saved = *loadLevelRule(GradeSettings(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb"))));
+        const LevelRule saved =
+            *loadLevelRule(GradeSettings(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb"))));
         QCOMPARE(saved.kind, LevelKind::ByPosition);
         QCOMPARE(saved.letters, (QStringList{"优秀", "良好", "合格", "待合格"}));
         QCOMPARE(saved.limits, (QList<double>{25, 35, 30}));
@@ -306,7 +313,8 @@ private slots:
         QVERIFY(g->byPositionButton()->isChecked());
         QCOMPARE(g->letterBox(4)->text(), QStringLiteral("待合格"));
         QCOMPARE(g->limitBox(2)->text(), QStringLiteral("35"));
-        QVERIFY(saveLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")), LevelRule::byShare()));
+        QVERIFY(saveLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")),
+                              LevelRule::byShare()));
     }
 
     void guestSeesTheLevelRuleAndCannotChangeIt()

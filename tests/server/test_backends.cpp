@@ -15,10 +15,10 @@
 #include "data/config.h"
 #include "data/gradecopy.h"
 #include "data/gradesettings.h"
-#include "data/inifile.h"
-#include "data/lazyrows.h"
 #include "data/gridops.h"
 #include "data/importstore.h"
+#include "data/inifile.h"
+#include "data/lazyrows.h"
 #include "data/passwords.h"
 #include "data/scoreload.h"
 #include "data/storeengine.h"
@@ -302,11 +302,12 @@ TEST_P(OnBoth, SettingsBelongToTheGradeAndAPreparedWriteShowsOnlyOnceCommitted)
     const IniValues sentinel = {{QStringLiteral("x"), QStringLiteral("y")}}; // what a failed read shows
     EXPECT_EQ(settings.read(settingsection::fullMarks).valueOr(sentinel), IniValues{});
 
-    auto prepared = settings.prepare({{settingsection::fullMarks,
-                                       {{QStringLiteral("10"), QStringLiteral("300")},
-                                        {QStringLiteral("2"), QStringLiteral("120")},
-                                        {QStringLiteral("1"), QStringLiteral("150")}}},
-                                      {settingsection::levelRule, {{QStringLiteral("方式"), QStringLiteral("满分比例")}}}});
+    auto prepared = settings.prepare(
+        {{settingsection::fullMarks,
+          {{QStringLiteral("10"), QStringLiteral("300")},
+           {QStringLiteral("2"), QStringLiteral("120")},
+           {QStringLiteral("1"), QStringLiteral("150")}}},
+         {settingsection::levelRule, {{QStringLiteral("方式"), QStringLiteral("满分比例")}}}});
     ASSERT_TRUE(prepared.ok()) << prepared.error().toStdString();
     EXPECT_EQ(settings.read(settingsection::fullMarks).valueOr(sentinel), IniValues{});
     ASSERT_TRUE(prepared->commit().ok());
@@ -318,7 +319,8 @@ TEST_P(OnBoth, SettingsBelongToTheGradeAndAPreparedWriteShowsOnlyOnceCommitted)
                                      {QStringLiteral("10"), QStringLiteral("300")}}));
     EXPECT_EQ(loadFullMarkTable(GradeSettings(where), 2).valueOr({}), (QList<double>{150, 120}));
 
-    ASSERT_TRUE(settings.write({{settingsection::fullMarks, {{QStringLiteral("2"), QStringLiteral("100")}}}}).ok());
+    ASSERT_TRUE(
+        settings.write({{settingsection::fullMarks, {{QStringLiteral("2"), QStringLiteral("100")}}}}).ok());
     EXPECT_EQ(loadFullMarkTable(GradeSettings(where), 2).valueOr({}), (QList<double>{150, 100}));
     EXPECT_EQ(GradeSettings(other).readAll().valueOr({{QStringLiteral("x"), {}}}), QList<IniSectionValues>{});
     EXPECT_EQ(loadLevelRule(GradeSettings(other)).valueOr({}), LevelRule::byShare());
@@ -405,13 +407,16 @@ TEST_P(OnBoth, AGridReadAsItScrollsSavesWhatItShowsAndGuardsWhatWasTyped)
     CellTable their = theirs->scores.table;
     their.setCell(1, score, QStringLiteral("99"));
     their.setCell(5, score, QStringLiteral("77"));
-    ASSERT_TRUE(saveGridRows(UserRole::Administrator, other, their, theirs->scores.ids, theirs->scores.fields, subjects).ok);
+    ASSERT_TRUE(saveGridRows(UserRole::Administrator, other, their, theirs->scores.ids, theirs->scores.fields,
+                             subjects)
+                    .ok);
 
     // Scrolling down reads 戊 as it is now; back up, 甲 still shows what was typed.
     EXPECT_EQ(cellText(grid.cell(4, score)), QStringLiteral("77"));
     EXPECT_EQ(cellText(grid.cell(0, score)), QStringLiteral("10"));
 
-    const SaveOutcome saved = saveGridRows(UserRole::Administrator, store, grid.tableRows(), grid.ids(), fields, subjects);
+    const SaveOutcome saved =
+        saveGridRows(UserRole::Administrator, store, grid.tableRows(), grid.ids(), fields, subjects);
     ASSERT_TRUE(saved.ok) << saved.notice.text.toStdString();
     auto after = loadSelectionView(other, cls);
     ASSERT_TRUE(after.ok());
@@ -434,9 +439,10 @@ TEST_P(OnBoth, AnOlderClassIndexOnTheServerIsWidenedWhenTheGradeIsOpened)
     if (GetParam() == Engine::File) GTEST_SKIP() << "the file engine's widening is tested with the store";
     const auto width = [](ScoreStore &s) {
         QSqlQuery q(s.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("select i.indnatts from pg_index i join pg_class c on c.oid=i.indexrelid "
-                                          "join pg_namespace n on n.oid=c.relnamespace "
-                                          "where n.nspname=current_schema() and c.relname='gy_cj_class'")));
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("select i.indnatts from pg_index i join pg_class c on c.oid=i.indexrelid "
+                                  "join pg_namespace n on n.oid=c.relnamespace "
+                                  "where n.nspname=current_schema() and c.relname='gy_cj_class'")));
         return q.next() ? q.value(0).toInt() : 0;
     };
     EXPECT_EQ(width(store), 3);
@@ -543,14 +549,20 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     ASSERT_TRUE(before.ok());
     // Every setting of the grade goes along.
     const QList<IniSectionValues> settings = {
-        {settingsection::fullMarks, {{QStringLiteral("1"), QStringLiteral("150")}, {QStringLiteral("2"), QStringLiteral("120.5")}}},
-        {settingsection::mainSubjects, {{QStringLiteral("1"), QStringLiteral("语文")}, {QStringLiteral("主总科目"), QStringLiteral("语文'")}}},
-        {settingsection::levelRule, {{QStringLiteral("方式"), QStringLiteral("年级名次")}, {QStringLiteral("等级"), QStringLiteral("A=20,B=30,C=30,D")}}},
+        {settingsection::fullMarks,
+         {{QStringLiteral("1"), QStringLiteral("150")}, {QStringLiteral("2"), QStringLiteral("120.5")}}},
+        {settingsection::mainSubjects,
+         {{QStringLiteral("1"), QStringLiteral("语文")},
+          {QStringLiteral("主总科目"), QStringLiteral("语文'")}}},
+        {settingsection::levelRule,
+         {{QStringLiteral("方式"), QStringLiteral("年级名次")},
+          {QStringLiteral("等级"), QStringLiteral("A=20,B=30,C=30,D")}}},
     };
     ASSERT_TRUE(GradeSettings(file).write(settings).ok());
     // A key an earlier grade of the returning file's name left in Lssj.ini must not tick 数学.
-    ASSERT_TRUE(IniFile(configPath(dir.path() + QLatin1Char('/')))
-                    .setValue(QStringLiteral("回来.mdb主总科目"), QStringLiteral("2"), QStringLiteral("数学")));
+    ASSERT_TRUE(
+        IniFile(configPath(dir.path() + QLatin1Char('/')))
+            .setValue(QStringLiteral("回来.mdb主总科目"), QStringLiteral("2"), QStringLiteral("数学")));
 
     const Status up = copyGrade(source, server, CopySettings::Yes);
     ASSERT_TRUE(up.ok()) << up.error().toStdString();
@@ -584,8 +596,10 @@ TEST(Copies, FileToServerAndBackKeepsEveryCellIdAndAccount)
     ASSERT_TRUE(returned.open(back).ok());
     EXPECT_EQ(gradeDigest(returned).valueOr({}), gradeDigest(onServer).valueOr({}));
     const GradeSettings returnedSettings(back);
-    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("1")).valueOr({}), QStringLiteral("语文"));
-    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("2")).valueOr({}), QString());
+    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("1")).valueOr({}),
+              QStringLiteral("语文"));
+    EXPECT_EQ(returnedSettings.value(settingsection::mainSubjects, QStringLiteral("2")).valueOr({}),
+              QString());
     EXPECT_EQ(loadLevelRule(GradeSettings(back)).valueOr({}), LevelRule::byPosition());
 
     // The backup of a server grade is such a file.
@@ -770,14 +784,15 @@ TEST(ServerCli, SettingsAndEveryTableCommandAgreeBetweenAFileAndTheServer)
                                         account,
                                     "60917\n");
         ASSERT_EQ(marks.exit, 0) << marks.err.toStdString();
-        const CliRun rule = runCli(global + QStringList{QStringLiteral("levels")} + grade +
-                                       QStringList{QStringLiteral("--set"), QStringLiteral("position:A=25,B=25,C=25,D")} +
-                                       account,
-                                   "60917\n");
+        const CliRun rule = runCli(
+            global + QStringList{QStringLiteral("levels")} + grade +
+                QStringList{QStringLiteral("--set"), QStringLiteral("position:A=25,B=25,C=25,D")} + account,
+            "60917\n");
         ASSERT_EQ(rule.exit, 0) << rule.err.toStdString();
     }
     // Nothing of the server grade went into this computer's Lssj.ini.
-    EXPECT_FALSE(IniFile(configPath(dir.path() + QLatin1Char('/'))).hasSection(name + settingsection::fullMarks));
+    EXPECT_FALSE(
+        IniFile(configPath(dir.path() + QLatin1Char('/'))).hasSection(name + settingsection::fullMarks));
 
     const QList<QStringList> commands = {
         {QStringLiteral("full-marks")},
@@ -787,14 +802,17 @@ TEST(ServerCli, SettingsAndEveryTableCommandAgreeBetweenAFileAndTheServer)
         {QStringLiteral("three-rate"), QStringLiteral("--exam"), QStringLiteral("期中")},
         {QStringLiteral("averages")},
         {QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期中")},
-        {QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--class"), QStringLiteral("1班")},
+        {QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--class"),
+         QStringLiteral("1班")},
         {QStringLiteral("extremes")},
-        {QStringLiteral("extremes"), QStringLiteral("--class"), QStringLiteral("1班"), QStringLiteral("--student"), QStringLiteral("张三")},
+        {QStringLiteral("extremes"), QStringLiteral("--class"), QStringLiteral("1班"),
+         QStringLiteral("--student"), QStringLiteral("张三")},
         {QStringLiteral("quality"), QStringLiteral("--exam"), QStringLiteral("期中")},
         {QStringLiteral("zscores"), QStringLiteral("--exam"), QStringLiteral("期中")},
-        {QStringLiteral("progress"), QStringLiteral("--from"), QStringLiteral("期中"), QStringLiteral("--to"), QStringLiteral("期末")},
-        {QStringLiteral("borderline"), QStringLiteral("--exam"), QStringLiteral("期中"), QStringLiteral("--top"), QStringLiteral("2"),
-         QStringLiteral("--margin"), QStringLiteral("1")},
+        {QStringLiteral("progress"), QStringLiteral("--from"), QStringLiteral("期中"), QStringLiteral("--to"),
+         QStringLiteral("期末")},
+        {QStringLiteral("borderline"), QStringLiteral("--exam"), QStringLiteral("期中"),
+         QStringLiteral("--top"), QStringLiteral("2"), QStringLiteral("--margin"), QStringLiteral("1")},
         {QStringLiteral("rank-bands"), QStringLiteral("--exam"), QStringLiteral("期中")},
     };
     for (const QStringList &command : commands) {
@@ -806,8 +824,10 @@ TEST(ServerCli, SettingsAndEveryTableCommandAgreeBetweenAFileAndTheServer)
         EXPECT_EQ(b.out, a.out);
         EXPECT_EQ(b.err, a.err);
     }
-    const CliRun marks = runCli(onServer + QStringList{QStringLiteral("full-marks"), QStringLiteral("--db"), name});
-    EXPECT_TRUE(marks.out.startsWith(QStringLiteral("1=100\n2=120\n3=150\n4=370\n5=220\n"))) << marks.out.toStdString();
+    const CliRun marks =
+        runCli(onServer + QStringList{QStringLiteral("full-marks"), QStringLiteral("--db"), name});
+    EXPECT_TRUE(marks.out.startsWith(QStringLiteral("1=100\n2=120\n3=150\n4=370\n5=220\n")))
+        << marks.out.toStdString();
 }
 
 } // namespace

@@ -17,12 +17,12 @@
 #include "data/gradesettings.h"
 #include "data/inifile.h"
 #include "data/storeengine.h"
-#include "ui/loginwindow.h"
-#include "ui/mainwindow.h"
-#include "ui/browsecontroller.h"
-#include "ui/scoregrid.h"
 #include "stats/levels.h"
 #include "stats/pages.h"
+#include "ui/browsecontroller.h"
+#include "ui/loginwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/scoregrid.h"
 
 using namespace marqivo;
 using namespace marqivo::ui;
@@ -108,15 +108,20 @@ private slots:
         QVERIFY(testing::buildGrade(grade));
         QTemporaryDir office, classroom;
         for (const QTemporaryDir *d : {&office, &classroom})
-            QVERIFY(IniFile(configPath(d->path() + QLatin1Char('/'))).setValues(serverSection, {{serverKey, conninfo}}));
+            QVERIFY(IniFile(configPath(d->path() + QLatin1Char('/')))
+                        .setValues(serverSection, {{serverKey, conninfo}}));
 
         // The office sets the full marks; nothing is written to its own Lssj.ini.
-        QVERIFY(saveSettingsFullMarks(UserRole::Administrator, grade,
-                                      *loadSettingsFullMarks(grade, FullMarkKeys{{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}}),
-                                      {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}, {})
-                    .text.isEmpty());
+        QVERIFY(
+            saveSettingsFullMarks(
+                UserRole::Administrator, grade,
+                *loadSettingsFullMarks(grade, FullMarkKeys{{QStringLiteral("语文"), QStringLiteral("数学"),
+                                                            QStringLiteral("英语")}}),
+                {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}, {})
+                .text.isEmpty());
         QVERIFY(saveLevelRule(grade, LevelRule::byPosition()));
-        QVERIFY(!IniFile(configPath(office.path() + QLatin1Char('/'))).hasSection(grade.grade + settingsection::fullMarks));
+        QVERIFY(!IniFile(configPath(office.path() + QLatin1Char('/')))
+                     .hasSection(grade.grade + settingsection::fullMarks));
 
         testing::NoticeRecorder notices;
         Session state = testing::sessionState(classroom.path(), UserRole::Administrator, QString());
@@ -127,10 +132,12 @@ private slots:
         QVERIFY(mine.open(grade));
         const GradeLoad load = loadGrade(mine);
         QVERIFY(load.grade);
-        const PageOutcome rates = threeRatePage(mine, *load.grade, Selection::grade(load.grade->lists.examList.value(0)));
+        const PageOutcome rates =
+            threeRatePage(mine, *load.grade, Selection::grade(load.grade->lists.examList.value(0)));
         QVERIFY(rates.done);
         for (const Notice &n : rates.notices)
-            QVERIFY2(!n.text.contains(QStringLiteral("满分")), qPrintable(n.text)); // the server's full marks serve
+            QVERIFY2(!n.text.contains(QStringLiteral("满分")),
+                     qPrintable(n.text)); // the server's full marks serve
         QCOMPARE(loadLevelRule(GradeSettings(state.grade)).valueOr({}), LevelRule::byPosition());
 
         // 张三's row of 期中 is edited here while another teacher changes it too.
@@ -149,7 +156,8 @@ private slots:
             QVERIFY(other.exec(QStringLiteral("update gy_cj set 语文=2 where 姓名='张三'")).ok());
         }
         main.actions().save->trigger();
-        QVERIFY2(notices.lastText().contains(QStringLiteral("没有保存:张三")), qPrintable(notices.lastText()));
+        QVERIFY2(notices.lastText().contains(QStringLiteral("没有保存:张三")),
+                 qPrintable(notices.lastText()));
         QCOMPARE(grid->getCell(row, column), QStringLiteral("77"));
         QVERIFY(main.browse().hasUnsavedEdits());
         notices.clear();
@@ -189,7 +197,8 @@ private slots:
             notices.textAnswers = {QStringLiteral("wrong")};
             LoginWindow login(state, dir.path(), notices);
             QCOMPARE(notices.texts().value(0), QStringLiteral("请输入数据库服务器的口令:"));
-            QVERIFY2(notices.lastText().startsWith(QStringLiteral("无法列出数据库服务器上的年级:") + serverPasswordNeeded),
+            QVERIFY2(notices.lastText().startsWith(QStringLiteral("无法列出数据库服务器上的年级:") +
+                                                   serverPasswordNeeded),
                      qPrintable(notices.lastText()));
             QVERIFY(login.databaseList()->findText(shown) < 0);
         }
@@ -226,7 +235,8 @@ private slots:
         const GradeLocation target = GradeLocation::serverGrade(conninfo, name);
         // The grade's full marks go along.
         QVERIFY(IniFile(configPath(programDir))
-                    .setValues(name + QStringLiteral(".mdb满分值"), {{QStringLiteral("1"), QStringLiteral("150")}}));
+                    .setValues(name + QStringLiteral(".mdb满分值"),
+                               {{QStringLiteral("1"), QStringLiteral("150")}}));
 
         testing::NoticeRecorder notices;
         {
@@ -237,16 +247,19 @@ private slots:
             QVERIFY(!ScoreStore::serverGrades(conninfo).valueOr({}).contains(name));
         }
         notices.clear();
-        Session admin = testing::sessionState(programDir, UserRole::Administrator, name + QStringLiteral(".mdb"));
+        Session admin =
+            testing::sessionState(programDir, UserRole::Administrator, name + QStringLiteral(".mdb"));
         MainWindow main(admin, notices);
         notices.answers = {true};
         main.actions().upload->trigger();
-        QVERIFY2(notices.lastText().startsWith(QStringLiteral("年级%1.mdb已复制到数据库服务器并核对无误").arg(name)),
+        QVERIFY2(notices.lastText().startsWith(
+                     QStringLiteral("年级%1.mdb已复制到数据库服务器并核对无误").arg(name)),
                  qPrintable(notices.lastText()));
         ScoreStore copy;
         QVERIFY(copy.open(target));
         QCOMPARE(copy.rowCount().valueOr(-1), qint64(testing::samplePupils().size()));
-        QCOMPARE(GradeSettings(target).value(settingsection::fullMarks, QStringLiteral("1")).valueOr({}), QStringLiteral("150"));
+        QCOMPARE(GradeSettings(target).value(settingsection::fullMarks, QStringLiteral("1")).valueOr({}),
+                 QStringLiteral("150"));
         // Never over the grade now there.
         notices.answers = {true};
         main.actions().upload->trigger();

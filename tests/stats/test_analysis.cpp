@@ -67,7 +67,8 @@ TEST(Analysis, FiguresRoundHalfUpOnTheMagnitude)
         rows.names << QString();
         rows.values.push_back(v);
     }
-    const QString row = csv(qualityTable(computeQuality(rows, {QStringLiteral("1班")}, {0}))).section('\n', 1, 1);
+    const QString row =
+        csv(qualityTable(computeQuality(rows, {QStringLiteral("1班")}, {0}))).section('\n', 1, 1);
     EXPECT_EQ(row, QStringLiteral("语文,1班,2,80.13,0.13,80.13,80.25,80,0%,,"));
     EXPECT_EQ(cellText(figureCell(-2.125)), QStringLiteral("-2.13"));
     EXPECT_EQ(cellText(percentCell(-0.125)), QStringLiteral("-0.13%"));
@@ -150,8 +151,9 @@ TEST_F(AnalysisGrade, QualityPerSubjectAndClass)
     EXPECT_DOUBLE_EQ(second.lowerQuartile, 75);
     EXPECT_DOUBLE_EQ(second.upperQuartile, 88.75);
     // The node does not narrow the view: every class is a row of it.
-    EXPECT_EQ(csv(run(AnalysisView::Quality, Selection::ofClass(QStringLiteral("2班"), QStringLiteral("期中")))),
-              csv(out));
+    EXPECT_EQ(
+        csv(run(AnalysisView::Quality, Selection::ofClass(QStringLiteral("2班"), QStringLiteral("期中")))),
+        csv(out));
 
     AnalysisOptions maths;
     maths.subject = QStringLiteral("数学");
@@ -180,11 +182,13 @@ TEST_F(AnalysisGrade, StandardScoresAgainstTheWholeGrade)
     const QString firstClass = header + QStringLiteral("1班,01,张三,0.9,0.6,1.49,2\n"
                                                        "1班,02,李四,0.05,,0.05,5\n"
                                                        "1班,03,王五,-0.79,-2.13,-2.92,8\n");
-    EXPECT_EQ(csv(run(AnalysisView::ZScores, Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中")))),
-              firstClass);
-    EXPECT_EQ(csv(run(AnalysisView::ZScores,
-                      Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("李四"), QStringLiteral("期中")))),
-              firstClass);
+    EXPECT_EQ(
+        csv(run(AnalysisView::ZScores, Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中")))),
+        firstClass);
+    EXPECT_EQ(
+        csv(run(AnalysisView::ZScores,
+                Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("李四"), QStringLiteral("期中")))),
+        firstClass);
     // One student: every deviation is 0 and so is every Z.
     EXPECT_EQ(csv(run(AnalysisView::ZScores, Selection::grade(QStringLiteral("补考")))),
               header + QStringLiteral("1班,01,张三,0,0,0,1\n"));
@@ -327,7 +331,10 @@ TEST_F(AnalysisGrade, BadOptionsStopWithTheReason)
         AnalysisOptions options;
         QString text;
     } cases[] = {
-        {AnalysisView::Quality, Selection::grade(QStringLiteral("月考")), {}, "考试月考不存在,请检查考试名称."},
+        {AnalysisView::Quality,
+         Selection::grade(QStringLiteral("月考")),
+         {},
+         "考试月考不存在,请检查考试名称."},
         {AnalysisView::RankBands, Selection::grade(), {}, "请先选择考试名称."},
         {AnalysisView::Progress, midterm, fromMidterm, "进退步要比较两次不同的考试,请选择另一次考试."},
         {AnalysisView::Progress, midterm, {}, "请选择要对比的前一次考试."},
@@ -337,9 +344,13 @@ TEST_F(AnalysisGrade, BadOptionsStopWithTheReason)
         {AnalysisView::Borderline, midterm, borderline(100, {}, -1), "临界幅度不能为负数."},
         {AnalysisView::Borderline, midterm, borderline({}, 9, 5), "这次考试只有8名学生有成绩,名次不能超过8."},
         {AnalysisView::Quality, midterm, physics, "科目物理不存在,请检查科目名称."},
-        {AnalysisView::ZScores, Selection::ofClass(QStringLiteral("9班"), QStringLiteral("期中")), {},
+        {AnalysisView::ZScores,
+         Selection::ofClass(QStringLiteral("9班"), QStringLiteral("期中")),
+         {},
          "班级9班不存在,请检查班级名称."},
-        {AnalysisView::Progress, Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("郑一")), {},
+        {AnalysisView::Progress,
+         Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("郑一")),
+         {},
          "班级1班中没有学生郑一."},
     };
     for (const auto &c : cases) {

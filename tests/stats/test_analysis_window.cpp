@@ -54,8 +54,8 @@ class AnalysisWindowTest : public QObject
     // What the core gives for the same selection and options: the window shows nothing of its own.
     QString coreCsv(AnalysisView view, const Selection &s, const AnalysisOptions &o = {}) const
     {
-        const PageOutcome out = analysisPage(
-            m_grade->store, {m_grade->where(), m_grade->lists()}, view, s, o);
+        const PageOutcome out =
+            analysisPage(m_grade->store, {m_grade->where(), m_grade->lists()}, view, s, o);
         return out.table ? QString::fromUtf8(toCsv(*out.table)) : QString();
     }
     static Selection midterm() { return Selection::grade(QStringLiteral("期中")); }
@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(grid()->gridRowCount(), 9);
         QVERIFY(!panel()->chartWidget());
         m_main->tree()->setCurrentItem(root()->child(0)); // 1班
-        QCOMPARE(gridCsv(), coreCsv(AnalysisView::ZScores, Selection::ofClass(QStringLiteral("1班"),
-                                                                                QStringLiteral("期中"))));
+        QCOMPARE(gridCsv(), coreCsv(AnalysisView::ZScores,
+                                    Selection::ofClass(QStringLiteral("1班"), QStringLiteral("期中"))));
         QCOMPARE(grid()->gridRowCount(), 4);
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("2")); // the grade's rank
         savePng(panel(), QStringLiteral("analysis_zscores"));

@@ -71,8 +71,7 @@ protected:
     }
     PageOutcome run(const QString &exam, const GradeLists &lists)
     {
-        PageOutcome out =
-            averagesPage(g.store, {g.where(), lists}, Selection::grade(exam));
+        PageOutcome out = averagesPage(g.store, {g.where(), lists}, Selection::grade(exam));
         EXPECT_TRUE(out.table.has_value());
         if (!out.table) out.table = CellTable();
         return out;

@@ -69,10 +69,7 @@ protected:
         return g.addRow(exam, cls, QStringLiteral("01"), QStringLiteral("张三"),
                         {{QStringLiteral("语文"), c}, {QStringLiteral("数学"), m}});
     }
-    BandsOutcome run(const Selection &s)
-    {
-        return bandsPage(g.store, {g.where(), g.lists()}, s);
-    }
+    BandsOutcome run(const Selection &s) { return bandsPage(g.store, {g.where(), g.lists()}, s); }
     TestGrade g;
 };
 
@@ -130,7 +127,8 @@ TEST_F(BandGrade, StudentOverAllExamsFromTheDatabase)
     EXPECT_EQ(pieTitle(out.report, QStringLiteral("语文")), QStringLiteral("3班 张三 历次考试 语文\n3人/次"));
     const BandsOutcome grade = run(Selection::grade(QStringLiteral("一")));
     EXPECT_EQ(pieTitle(grade.report, QStringLiteral("数学")), QStringLiteral("年级 一 数学\n2人/次"));
-    EXPECT_EQ(pieTitle(run(Selection::ofClass(QStringLiteral("4班"), QStringLiteral("一"))).report, QStringLiteral("语文")),
+    EXPECT_EQ(pieTitle(run(Selection::ofClass(QStringLiteral("4班"), QStringLiteral("一"))).report,
+                       QStringLiteral("语文")),
               QStringLiteral("4班 一 语文\n1人/次"));
 
     // The grade and a class: the rows of that exam.
@@ -239,8 +237,7 @@ TEST_F(ExtremeGrade, GradeWithExamAndEmptySelections)
 
 TEST_F(ExtremeGrade, NoClassesGivesTheNoDataNotice)
 {
-    const PageOutcome out =
-        extremesPage(g.store, {g.where(), GradeLists{}}, Selection::grade());
+    const PageOutcome out = extremesPage(g.store, {g.where(), GradeLists{}}, Selection::grade());
     EXPECT_FALSE(out.done);
     EXPECT_FALSE(out.table); // the grid is untouched
     ASSERT_EQ(out.notices.size(), 1);

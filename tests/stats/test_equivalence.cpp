@@ -200,9 +200,9 @@ class EquivalenceTest : public QObject
         m_main->tree()->setCurrentItem(item);
         if (QComboBox *subjects = panel->subjectBox(v.view)) {
             // No subject named: every subject for 学科质量, 总分 for the others.
-            const QString wanted = !v.subject.isEmpty()                ? v.subject
+            const QString wanted = !v.subject.isEmpty()              ? v.subject
                                    : v.view == AnalysisView::Quality ? analysisui::allSubjects
-                                                                      : layout::totalColumn;
+                                                                     : layout::totalColumn;
             const int at = subjects->findText(wanted);
             if (at < 0) return false;
             subjects->setCurrentIndex(at);

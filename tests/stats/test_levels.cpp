@@ -25,10 +25,15 @@ QStringList levelsOf(const LevelRule &rule, const QList<std::optional<double>> &
 
 TEST(Levels, ByShareMeetsEachLimitExactly)
 {
-    struct Case { double full; double value; const char *level; };
+    struct Case
+    {
+        double full;
+        double value;
+        const char *level;
+    };
     const Case cases[] = {
-        {100, 100, "A"}, {100, 85, "A"},     {100, 84.9, "B"},  {100, 70, "B"}, {100, 69.99, "C"},
-        {100, 60, "C"},  {100, 59.5, "D"},   {100, 0, "D"},     {150, 127.5, "A"}, // exactly 85 % of 150
+        {100, 100, "A"},   {100, 85, "A"},   {100, 84.9, "B"},       {100, 70, "B"},    {100, 69.99, "C"},
+        {100, 60, "C"},    {100, 59.5, "D"}, {100, 0, "D"},          {150, 127.5, "A"}, // exactly 85 % of 150
         {150, 127.4, "B"}, {120, 72, "C"},   {120, 71.9999999, "C"},
     };
     for (const Case &c : cases)
@@ -52,7 +57,8 @@ TEST(Levels, ByPositionTiesAtABoundaryAllEarnTheBetterLevel)
     EXPECT_EQ(levelsOf(LevelRule::byPosition(), values, 0),
               (QStringList{"A", "A", "A", "B", "B", "B", "C", "C", "D", "D"}));
     // Ties within 1e-7 are ties; three at the top share rank 1.
-    const QList<std::optional<double>> top = {88.0, 88.00000001, 88.0, 70.0, 60.0, 60.0, 50.0, 40.0, 30.0, 20.0};
+    const QList<std::optional<double>> top = {88.0, 88.00000001, 88.0, 70.0, 60.0,
+                                              60.0, 50.0,        40.0, 30.0, 20.0};
     EXPECT_EQ(levelsOf(LevelRule::byPosition(), top, 0),
               (QStringList{"A", "A", "A", "B", "B", "B", "C", "C", "D", "D"}));
     // Letters and parts of the grade are the rule's own.
@@ -62,7 +68,11 @@ TEST(Levels, ByPositionTiesAtABoundaryAllEarnTheBetterLevel)
 
 TEST(Levels, RuleTextIsCheckedBeforeUse)
 {
-    struct Good { const char *text; LevelRule rule; };
+    struct Good
+    {
+        const char *text;
+        LevelRule rule;
+    };
     const Good good[] = {
         {"share:A=85,B=70,C=60,D", LevelRule::byShare()},
         {"position:A=20,B=30,C=30,D", LevelRule::byPosition()},
@@ -76,15 +86,15 @@ TEST(Levels, RuleTextIsCheckedBeforeUse)
         EXPECT_EQ(levelRuleText(*rule), QString::fromUtf8(g.text));
     }
     const char *bad[] = {
-        "share:A=70,B=85,C=60,D",   // limits rise
-        "share:A=85,B=85,D",        // equal limits overlap
-        "share:A=120,B",            // above the full mark
-        "share:A=0,B",              // nothing below
+        "share:A=70,B=85,C=60,D",    // limits rise
+        "share:A=85,B=85,D",         // equal limits overlap
+        "share:A=120,B",             // above the full mark
+        "share:A=0,B",               // nothing below
         "position:A=50,B=30,C=30,D", // parts exceed the grade
         "position:A=0,B",
-        "share:A=85,A=70,D",        // a letter twice
-        "share:A",                  // one level
-        "share:A=85,B=70",          // no lowest level
+        "share:A=85,A=70,D", // a letter twice
+        "share:A",           // one level
+        "share:A=85,B=70",   // no lowest level
         "rank:A=20,B",
         "share:A=x,B",
         "",
@@ -112,14 +122,18 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
     ASSERT_TRUE(grade.setFullMarks({"100", "150"}));
     ASSERT_TRUE(saveLevelRule(where, LevelRule::byPosition()));
     EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byPosition());
-    EXPECT_EQ(*loadLevelRule(GradeSettings(GradeLocation::file(dir + QStringLiteral("二年级.mdb")))), LevelRule::byShare());
+    EXPECT_EQ(*loadLevelRule(GradeSettings(GradeLocation::file(dir + QStringLiteral("二年级.mdb")))),
+              LevelRule::byShare());
     const IniFile ini(configPath(dir));
-    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("方式")), QStringLiteral("年级名次"));
-    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("等级")), QStringLiteral("A=20,B=30,C=30,D"));
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("方式")),
+              QStringLiteral("年级名次"));
+    EXPECT_EQ(ini.value(QStringLiteral("一年级.mdb等级规则"), QStringLiteral("等级")),
+              QStringLiteral("A=20,B=30,C=30,D"));
     EXPECT_EQ(ini.value(fullMarkSection(grade.databaseName), QStringLiteral("2")), QStringLiteral("150"));
 
     // A rule edited by hand into overlapping parts is not used.
-    ASSERT_TRUE(IniFile(configPath(dir)).setValue(levelSection(grade.databaseName), QStringLiteral("等级"),
-                                                  QStringLiteral("A=80,B=30,D")));
+    ASSERT_TRUE(IniFile(configPath(dir))
+                    .setValue(levelSection(grade.databaseName), QStringLiteral("等级"),
+                              QStringLiteral("A=80,B=30,D")));
     EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byShare());
 }

@@ -8,9 +8,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -19,11 +19,11 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "ui/browsecontroller.h"
 #include "ui/chartwidgets.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/statscontroller.h"
@@ -220,7 +220,8 @@ private slots:
         m_main->tree()->setCurrentItem(classNode(2)->child(0));
         QVERIFY(old.isNull());
         QCOMPARE(g->getCell(0, 0), QStringLiteral("张'三2"));
-        QCOMPARE(pies->slotView(1)->chart()->title(), QStringLiteral("初一.3'班 张'三 历次考试 语文\n2人/次"));
+        QCOMPARE(pies->slotView(1)->chart()->title(),
+                 QStringLiteral("初一.3'班 张'三 历次考试 语文\n2人/次"));
     }
 
     void extremeValuesFollowTheRefresh()
@@ -339,10 +340,15 @@ private slots:
         QStringList names, shortLabels;
         for (int c = 1; c <= count; ++c) {
             const QString letter(QChar(u'A' + c - 1));
-            names << QString(pattern).replace(QLatin1Char('N'), QString::number(c)).replace(QLatin1Char('X'), letter);
-            shortLabels << QString(shortPattern).replace(QLatin1Char('N'), QString::number(c)).replace(QLatin1Char('X'), letter);
+            names << QString(pattern)
+                         .replace(QLatin1Char('N'), QString::number(c))
+                         .replace(QLatin1Char('X'), letter);
+            shortLabels << QString(shortPattern)
+                               .replace(QLatin1Char('N'), QString::number(c))
+                               .replace(QLatin1Char('X'), letter);
             // Averages fall with the class number, so the bars keep this order.
-            QVERIFY(m_grade->addRow(QStringLiteral("期中"), names.last(), QString::number(c), QStringLiteral("生%1").arg(c),
+            QVERIFY(m_grade->addRow(QStringLiteral("期中"), names.last(), QString::number(c),
+                                    QStringLiteral("生%1").arg(c),
                                     {{QStringLiteral("语文"), 140 - c}, {QStringLiteral("数学"), 100 - c}}));
         }
         openWindow();
@@ -351,8 +357,10 @@ private slots:
         chooseExam(QStringLiteral("期中"));
         BarChartBoard *board = m_main->stats().barBoard();
         auto categoriesOf = [](QChart *chart) {
-            QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
-            for (QString &c : shown) c.remove(QChar(0x200B));
+            QStringList shown =
+                qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
+            for (QString &c : shown)
+                c.remove(QChar(0x200B));
             return shown;
         };
         // The class labels the chart shows, as text items of its scene that can be seen: none cut
@@ -367,7 +375,8 @@ private slots:
                 const QRectF box = t->sceneBoundingRect();
                 if (!view->sceneRect().contains(box)) continue;
                 bool overlaps = false;
-                for (const QRectF &other : boxes) overlaps = overlaps || other.intersects(box);
+                for (const QRectF &other : boxes)
+                    overlaps = overlaps || other.intersects(box);
                 if (overlaps) continue;
                 boxes << box;
                 texts << t->text();
@@ -380,12 +389,15 @@ private slots:
             QChartView *view = combined ? board->slotView(1) : board->singleView();
             QVERIFY(view);
             QCOMPARE(categoriesOf(view->chart()), combined ? shortLabels : names);
-            QCOMPARE(qobject_cast<QBarSeries *>(view->chart()->series().first())->barSets().first()->count(), count);
+            QCOMPARE(qobject_cast<QBarSeries *>(view->chart()->series().first())->barSets().first()->count(),
+                     count);
             QTest::qWait(50);
-            savePng(m_main->barChartArea(), QStringLiteral("bars-%1-%2").arg(QString(QTest::currentDataTag()).remove(' '), subject));
+            savePng(m_main->barChartArea(),
+                    QStringLiteral("bars-%1-%2").arg(QString(QTest::currentDataTag()).remove(' '), subject));
             for (const QString &label : combined ? shortLabels : names)
-                QTRY_VERIFY2(drawnLabels(view).contains(label),
-                             qPrintable(label + QStringLiteral(" not drawn whole: ") + drawnLabels(view).join(',')));
+                QTRY_VERIFY2(
+                    drawnLabels(view).contains(label),
+                    qPrintable(label + QStringLiteral(" not drawn whole: ") + drawnLabels(view).join(',')));
         }
     }
 

@@ -19,10 +19,9 @@ TEST(ThreeRate, RateCellIsCountSlashRoundedShare)
     {
         int count, size;
         const char *text;
-    } cases[] = {{1, 3, "1/0.33"}, {2, 3, "2/0.67"},
-                 {1, 8, "1/0.13"}, // 0.125 rounds up
-                 {40, 40, "40/1"}, {0, 40, "0/0"}, {12, 34, "12/0.35"}, {7, 35, "7/0.2"},
-                 {3, 0, "3/0"}}; // no students: no share
+    } cases[] = {{1, 3, "1/0.33"}, {2, 3, "2/0.67"}, {1, 8, "1/0.13"}, // 0.125 rounds up
+                 {40, 40, "40/1"}, {0, 40, "0/0"},   {12, 34, "12/0.35"},
+                 {7, 35, "7/0.2"}, {3, 0, "3/0"}}; // no students: no share
     for (const auto &c : cases)
         EXPECT_EQ(rateCellText({c.count, rateOf(c.count, c.size)}), QString::fromUtf8(c.text))
             << c.count << "/" << c.size;
@@ -73,8 +72,7 @@ protected:
     // "一键三率" for the exam (empty: every exam); the table is there whenever the page ran.
     PageOutcome run(const QString &exam)
     {
-        PageOutcome out =
-            threeRatePage(g.store, {g.where(), g.lists()}, Selection::grade(exam));
+        PageOutcome out = threeRatePage(g.store, {g.where(), g.lists()}, Selection::grade(exam));
         EXPECT_TRUE(out.table.has_value());
         if (!out.table) out.table = CellTable();
         return out;
@@ -154,10 +152,14 @@ TEST_F(ThreeRateGrade, SubjectsWithoutAFullMarkGetNoRatesAndANotice)
         QString notice;
     } cases[] = {
         {"none configured", {}, QStringLiteral("语文、数学满分未配置,无法计算三率.")},
-        {"数学 is 0", {QStringLiteral("100"), QStringLiteral("0")}, QStringLiteral("数学满分未配置,无法计算三率.")},
-        {"数学 truncates to 0", {QStringLiteral("100"), QStringLiteral("0.5")},
+        {"数学 is 0",
+         {QStringLiteral("100"), QStringLiteral("0")},
          QStringLiteral("数学满分未配置,无法计算三率.")},
-        {"数学 is not a number", {QStringLiteral("100"), QStringLiteral("数学")},
+        {"数学 truncates to 0",
+         {QStringLiteral("100"), QStringLiteral("0.5")},
+         QStringLiteral("数学满分未配置,无法计算三率.")},
+        {"数学 is not a number",
+         {QStringLiteral("100"), QStringLiteral("数学")},
          QStringLiteral("数学满分未配置,无法计算三率.")},
     };
     add(QStringLiteral("期中"), QStringLiteral("1班"), 1, 90, 70);
@@ -219,11 +221,8 @@ TEST_F(ThreeRateGrade, TextAndEmptyScoresAreJudgedAsTheEngineJudgesThem)
         Aggregate what;
         std::optional<double> chinese, maths;
     } cases[] = {
-        {Aggregate::Count, 4, 3},
-        {Aggregate::Sum, 220, 110},
-        {Aggregate::Average, 55, 110.0 / 3},
-        {Aggregate::Max, 90, std::nullopt},
-        {Aggregate::Min, 20, 20},
+        {Aggregate::Count, 4, 3},           {Aggregate::Sum, 220, 110}, {Aggregate::Average, 55, 110.0 / 3},
+        {Aggregate::Max, 90, std::nullopt}, {Aggregate::Min, 20, 20},
     };
     for (const auto &c : cases) {
         EXPECT_EQ((*extremes)[int(c.what)].value(0), c.chinese) << int(c.what);

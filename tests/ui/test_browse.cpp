@@ -12,11 +12,11 @@
 #include <QtTest>
 
 #include "../common/gridtyping.h"
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "data/scoreload.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 
@@ -35,14 +35,17 @@ class BrowseTest : public QObject
     ScoreGrid *grid() const { return m_main->scoreGrid(); }
     QTreeWidgetItem *classNode(int i) const { return m_main->tree()->topLevelItem(0)->child(i); }
 
-    void chooseExam(const QString &exam) { m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam)); }
+    void chooseExam(const QString &exam)
+    {
+        m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam));
+    }
 
     void clickHeader(ScoreGrid *g, int column)
     {
         QHeaderView *h = g->horizontalHeader();
-        if (g->model()->rowCount() > 0)
-            g->scrollTo(g->model()->index(0, column));
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+        if (g->model()->rowCount() > 0) g->scrollTo(g->model()->index(0, column));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, 5));
     }
 
     // Types into a cell as a user would: start the editor, type, Enter.
@@ -51,8 +54,7 @@ class BrowseTest : public QObject
     int rows(const Selection &s)
     {
         ScoreStore store;
-        if (!store.open(m_state.databasePath))
-            return -1;
+        if (!store.open(m_state.databasePath)) return -1;
         return store.loadSelection(s)->table.dataRowCount();
     }
 
@@ -183,7 +185,8 @@ private slots:
         QStringList ranks;
         for (int r = 1; r < grid()->gridRowCount(); ++r)
             ranks << grid()->getCell(r, 4) + grid()->getCell(r, 5);
-        QCOMPARE(ranks, (QStringList{QStringLiteral("张三2"), QStringLiteral("李四1"), QStringLiteral("王五2")}));
+        QCOMPARE(ranks,
+                 (QStringList{QStringLiteral("张三2"), QStringLiteral("李四1"), QStringLiteral("王五2")}));
     }
 
     void gridCommandsWorkOnTheCurrentPage()
@@ -257,8 +260,11 @@ private slots:
         m_notices->answers = {true, false}; // delete, without a backup
         m_main->actions().clearScores->trigger();
         QCOMPARE(m_notices->texts(),
-                 (QStringList{QStringLiteral("将删除 一年级 历次考试 全年级 的全部 8 条成绩记录和各学科的列, 删除后无法恢复."),
-                              QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“备份”文件夹中.")}));
+                 (QStringList{
+                     QStringLiteral(
+                         "将删除 一年级 历次考试 全年级 的全部 8 条成绩记录和各学科的列, 删除后无法恢复."),
+                     QStringLiteral(
+                         "删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“备份”文件夹中.")}));
         QCOMPARE(m_notices->seen.first().kind, testing::RecordedNotice::Kind::Confirmation);
         QVERIFY(m_main->browse().clearing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->browse().clearing(), 15000);
@@ -282,12 +288,15 @@ private slots:
         QCOMPARE(m_notices->lastText(), QStringLiteral("数据库一年级.mdb已经存在,请换一个名称."));
         m_notices->textAnswers = {QStringLiteral("二年级")};
         m_main->toolbarAction(4)->trigger();
-        QCOMPARE(m_notices->lastText(), QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "));
+        QCOMPARE(m_notices->lastText(),
+                 QStringLiteral("新建数据库成功,请重新登录软件.登录的时候选择刚刚建立的数据库登录. "));
         m_main->toolbarAction(3)->trigger();
-        QVERIFY(m_notices->lastText().startsWith(QStringLiteral("备份成功,备份文件保存在本软件同目录下的“备份”文件夹中,以")));
+        QVERIFY(m_notices->lastText().startsWith(
+            QStringLiteral("备份成功,备份文件保存在本软件同目录下的“备份”文件夹中,以")));
         // The backup is beside the grades, in its own folder: the login list stays the grades.
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb")}).size(), 2);
-        QCOMPARE(QDir(m_dir->path() + QStringLiteral("/备份")).entryList({QStringLiteral("*.mdb")}).size(), 1);
+        QCOMPARE(QDir(m_dir->path() + QStringLiteral("/备份")).entryList({QStringLiteral("*.mdb")}).size(),
+                 1);
     }
 };
 

@@ -18,8 +18,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "../common/noticerecorder.h"
 #include "../common/gridtyping.h"
+#include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
 #include "data/config.h"
 #include "data/login.h"
@@ -92,9 +92,9 @@ class KeepWorkTest : public QObject
     QString storedChinese() const
     {
         ScoreStore store;
-        if (!store.open(m_state.databasePath))
-            return {};
-        const auto rows = store.loadSelection(Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("张三")));
+        if (!store.open(m_state.databasePath)) return {};
+        const auto rows =
+            store.loadSelection(Selection::ofStudent(QStringLiteral("1班"), QStringLiteral("张三")));
         return rows ? rows->table.text(1, 6) : QString();
     }
     // 期中, class 1班, and 张三's 语文 typed as 66 (stored: 90).
@@ -236,7 +236,8 @@ private slots:
         m_main->toolbarAction(4)->trigger(); // 一键三率
         QCOMPARE(m_main->grid(MainWindow::ThreeRatePage)->gridRowCount(), 1);
         m_main->selectPage(MainWindow::ScoresPage);
-        m_main->importer().importFiles({m_dir->path() + QStringLiteral("/期末.xlsx")}); // its end would reload
+        m_main->importer().importFiles(
+            {m_dir->path() + QStringLiteral("/期末.xlsx")}); // its end would reload
         QVERIFY(!m_main->importer().isRunning());
         QCOMPARE(m_notices->texts(), QStringList(5, unsavedQuestion));
 
@@ -254,19 +255,23 @@ private slots:
         DialogNotices dialogs;
         QStringList buttons;
         answerBox(Qt::Key_Escape, &buttons);
-        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Cancel);
+        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")),
+                 SaveChoice::Cancel);
         buttons.sort();
-        QCOMPARE(buttons, (QStringList{QStringLiteral("不保存(&N)"), QStringLiteral("保存(&S)"), QStringLiteral("取消")}));
+        QCOMPARE(buttons, (QStringList{QStringLiteral("不保存(&N)"), QStringLiteral("保存(&S)"),
+                                       QStringLiteral("取消")}));
         answerBox(Qt::Key_Return, &buttons);
         QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Save);
         // The access keys answer as their buttons do.
         answerBox(Qt::Key_N, &buttons, Qt::AltModifier);
-        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Discard);
+        QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")),
+                 SaveChoice::Discard);
         answerBox(Qt::Key_S, &buttons, Qt::AltModifier);
         QCOMPARE(dialogs.askSaveEdits(m_main, unsavedQuestion, QStringLiteral("操作提示")), SaveChoice::Save);
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             answerBox(key, &buttons);
-            QVERIFY(!dialogs.confirmDestructive(m_main, QStringLiteral("将删除 …"), QStringLiteral("操作提示")));
+            QVERIFY(
+                !dialogs.confirmDestructive(m_main, QStringLiteral("将删除 …"), QStringLiteral("操作提示")));
         }
     }
 
@@ -279,16 +284,19 @@ private slots:
         m_main->actions().deleteExam->trigger();
         QCOMPARE(m_notices->seen.size(), 1);
         QCOMPARE(m_notices->seen[0].kind, testing::RecordedNotice::Kind::Confirmation);
-        QCOMPARE(m_notices->seen[0].notice.text, QStringLiteral("将删除 期中 全年级 的 5 条成绩记录, 删除后无法恢复."));
+        QCOMPARE(m_notices->seen[0].notice.text,
+                 QStringLiteral("将删除 期中 全年级 的 5 条成绩记录, 删除后无法恢复."));
         QCOMPARE(stored(), before);
 
         // A whole exam: Yes, then the backup offered first is made before anything goes.
         m_notices->clear();
         m_notices->answers = {true, true};
         m_main->actions().deleteExam->trigger();
-        QCOMPARE(m_notices->texts().mid(0, 2),
-                 (QStringList{QStringLiteral("将删除 期中 全年级 的 5 条成绩记录, 删除后无法恢复."),
-                              QStringLiteral("删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“备份”文件夹中.")}));
+        QCOMPARE(
+            m_notices->texts().mid(0, 2),
+            (QStringList{QStringLiteral("将删除 期中 全年级 的 5 条成绩记录, 删除后无法恢复."),
+                         QStringLiteral(
+                             "删除之前是否先备份当前数据库?备份文件保存在本软件同目录下的“备份”文件夹中.")}));
         QCOMPARE(backups().size(), 1);
         ScoreStore copy;
         QVERIFY(copy.open(backupDirectory(m_state.programDirectory) + backups().first()));
@@ -301,7 +309,8 @@ private slots:
         m_main->tree()->setCurrentItem(classNode(1));
         m_notices->answers = {true};
         m_main->actions().deleteExam->trigger();
-        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("将删除 期末 2班 的 1 条成绩记录, 删除后无法恢复.")});
+        QCOMPARE(m_notices->texts(),
+                 QStringList{QStringLiteral("将删除 期末 2班 的 1 条成绩记录, 删除后无法恢复.")});
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 3);
     }
 
@@ -329,7 +338,8 @@ private slots:
         m_notices->textAnswers = {backup};
         m_notices->answers = {true};
         m_main->actions().restoreBackup->trigger();
-        QVERIFY2(m_notices->lastText().startsWith(QStringLiteral("已用备份文件")), qPrintable(m_notices->lastText()));
+        QVERIFY2(m_notices->lastText().startsWith(QStringLiteral("已用备份文件")),
+                 qPrintable(m_notices->lastText()));
         QCOMPARE(stored(), saved);
         QCOMPARE(m_main->scoreGrid()->gridRowCount(), 9); // the grade as restored
         QCOMPARE(backups().size(), 2);                    // and the grade as it was before
@@ -341,7 +351,8 @@ private slots:
     {
         open(UserRole::Guest);
         QVERIFY(IniFile(configPath(m_state.programDirectory))
-                    .setValues(fullMarkSection(m_state.databaseFileName), {{QStringLiteral("1"), QStringLiteral("100")}}));
+                    .setValues(fullMarkSection(m_state.databaseFileName),
+                               {{QStringLiteral("1"), QStringLiteral("100")}}));
         const QByteArray scores = stored();
         const QByteArray marks = settings();
         chooseExam(QStringLiteral("期中"));
@@ -361,18 +372,21 @@ private slots:
             {"恢复备份", [&] { m_main->actions().restoreBackup->trigger(); }},
             {"导入成绩", [&] { m_main->actions().importScores->trigger(); }},
             {"粘贴", [&] { m_main->actions().pasteCells->trigger(); }},
-            {"满分值 修改", [&] {
+            {"满分值 修改",
+             [&] {
                  SettingsWindow settings(*m_main);
                  settings.findChild<FullMarkGroup *>()->save();
              }},
-            {"添加用户", [&] {
+            {"添加用户",
+             [&] {
                  SettingsWindow settings(*m_main);
                  settings.nameBox()->setText(QStringLiteral("hacker"));
                  settings.passwordBox()->setText(QStringLiteral("x"));
                  settings.repeatBox()->setText(QStringLiteral("x"));
                  settings.addButton()->click();
              }},
-            {"改密码", [&] {
+            {"改密码",
+             [&] {
                  SettingsWindow settings(*m_main);
                  settings.passwordBox()->setText(QStringLiteral("x"));
                  settings.repeatBox()->setText(QStringLiteral("x"));
@@ -406,8 +420,9 @@ private slots:
     {
         chooseExam(QStringLiteral("期中"));
         m_main->tree()->setCurrentItem(classNode(0));
-        grid()->selectionModel()->select(QItemSelection(grid()->model()->index(0, 4), grid()->model()->index(1, 6)),
-                                         QItemSelectionModel::ClearAndSelect);
+        grid()->selectionModel()->select(
+            QItemSelection(grid()->model()->index(0, 4), grid()->model()->index(1, 6)),
+            QItemSelectionModel::ClearAndSelect);
         m_main->actions().copyCells->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("张三\t\t90\n李四\t\t95\n"));
 
@@ -415,7 +430,8 @@ private slots:
         grid()->setCurrentIndex(grid()->model()->index(0, 6));
         QGuiApplication::clipboard()->setText(QStringLiteral("77\t1\r\n缺考\t2\r\n"));
         m_main->actions().pasteCells->trigger();
-        QVERIFY2(m_notices->lastText().contains(QStringLiteral("第2行“语文”列不能粘贴“缺考”")), qPrintable(m_notices->lastText()));
+        QVERIFY2(m_notices->lastText().contains(QStringLiteral("第2行“语文”列不能粘贴“缺考”")),
+                 qPrintable(m_notices->lastText()));
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("90"));
         QVERIFY(!m_main->browse().hasUnsavedEdits());
 
@@ -496,12 +512,15 @@ private slots:
         QVERIFY(installQtTranslations(*qApp));
         QMessageBox box(QMessageBox::Information, QStringLiteral("操作提示"), QStringLiteral("?"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
-        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
+        for (QMessageBox::StandardButton b :
+             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
             const QString text = box.button(b)->text();
-            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+                     qPrintable(text));
         }
         QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:").startsWith(QStringLiteral("查找")));
-        QVERIFY(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview").contains(QStringLiteral("预览")));
+        QVERIFY(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview")
+                    .contains(QStringLiteral("预览")));
     }
 };
 

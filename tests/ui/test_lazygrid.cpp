@@ -26,8 +26,8 @@ private slots:
         const int records = 3000;
         QVERIFY(grade.store.beginTransaction().ok());
         for (int i = 0; i < records; ++i)
-            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("%1班").arg(i % 7 + 1), QString::number(i),
-                                    QStringLiteral("学生%1").arg(i), {i % 100}));
+            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("%1班").arg(i % 7 + 1),
+                                    QString::number(i), QStringLiteral("学生%1").arg(i), {i % 100}));
         QVERIFY(grade.store.commit().ok());
         const auto ids = loadFullIds(grade.store);
         QVERIFY(ids.ok());
@@ -36,10 +36,12 @@ private slots:
             header.append(f.name);
 
         ScoreGrid grid;
-        QAbstractItemModelTester tester(grid.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grid.gridModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         grid.resize(600, 400);
         grid.setEditGuard([](int, int) { return true; });
-        grid.setLazyRows(header, std::make_unique<LazyRows>(grade.store, std::nullopt, ids->fields, ids->ids));
+        grid.setLazyRows(header,
+                         std::make_unique<LazyRows>(grade.store, std::nullopt, ids->fields, ids->ids));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         LazyRows *rows = grid.gridModel()->lazyRows();

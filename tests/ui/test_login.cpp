@@ -12,12 +12,12 @@
 #include <QtTest>
 
 #include "../common/damage.h"
+#include "../common/noticerecorder.h"
+#include "../common/testgrade.h"
 #include "data/login.h"
 #include "data/scorestore.h"
-#include "../common/testgrade.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 
 using namespace marqivo;
@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(m_login->databaseList()->placeholderText(), QStringLiteral("请选择年级段数据库"));
         QTest::mouseClick(m_login->loginButton(), Qt::LeftButton);
         QTest::mouseClick(m_login->guestButton(), Qt::LeftButton);
-        QCOMPARE(m_notices->texts(), (QStringList{QStringLiteral("年级段数据不能为空.."), QStringLiteral("年级段数据不能为空..")}));
+        QCOMPARE(m_notices->texts(), (QStringList{QStringLiteral("年级段数据不能为空.."),
+                                                  QStringLiteral("年级段数据不能为空..")}));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("操作提示"));
         QVERIFY(!m_main);
     }
@@ -148,7 +149,8 @@ private slots:
         m_login->chooseDatabase(QStringLiteral("一年级.mdb"));
         m_login->databaseList()->setFocus();
         QTest::keyClick(m_login->databaseList(), Qt::Key_Return);
-        QVERIFY(m_login->focusWidget() == m_login->userBox() || m_login->focusWidget() == m_login->userBox()->lineEdit());
+        QVERIFY(m_login->focusWidget() == m_login->userBox() ||
+                m_login->focusWidget() == m_login->userBox()->lineEdit());
         QTest::keyClick(m_login->userBox()->lineEdit(), Qt::Key_Return);
         QCOMPARE(m_login->focusWidget(), m_login->passwordBox());
         m_login->passwordBox()->setText(QStringLiteral("  60917 "));
@@ -209,7 +211,8 @@ private slots:
     void cancelEndsTheProgram()
     {
         openLogin();
-        QTimer::singleShot(0, m_login->cancelButton(), [this] { QTest::mouseClick(m_login->cancelButton(), Qt::LeftButton); });
+        QTimer::singleShot(0, m_login->cancelButton(),
+                           [this] { QTest::mouseClick(m_login->cancelButton(), Qt::LeftButton); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!m_main);

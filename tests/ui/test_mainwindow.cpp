@@ -3,8 +3,8 @@
 // status bar, the guest's refusals and the start-up update timer.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -13,9 +13,9 @@
 #include "../common/testgrade.h"
 #include "data/login.h"
 
+#include "../common/noticerecorder.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
 #include "ui/settingswindow.h"
@@ -78,9 +78,12 @@ private slots:
         QTest::addColumn<bool>("button6");
         QTest::addColumn<QString>("info");
         QTest::addColumn<int>("treeTop");
-        QTest::newRow("成绩") << 0 << true << false << true << "新数据库" << true << "当前处于成绩汇总窗口" << 75;
-        QTest::newRow("三率") << 1 << true << false << true << "一键三率" << true << "当前处于三率统计窗口" << 75;
-        QTest::newRow("均分") << 2 << true << false << true << "一键均分" << true << "当前处于平均分统计窗口" << 75;
+        QTest::newRow("成绩") << 0 << true << false << true << "新数据库" << true << "当前处于成绩汇总窗口"
+                              << 75;
+        QTest::newRow("三率") << 1 << true << false << true << "一键三率" << true << "当前处于三率统计窗口"
+                              << 75;
+        QTest::newRow("均分") << 2 << true << false << true << "一键均分" << true << "当前处于平均分统计窗口"
+                              << 75;
         QTest::newRow("柱形") << 3 << true << true << false << "" << false << "各班各科柱形图模式" << 97;
         QTest::newRow("折线") << 4 << false << true << false << "" << false << "学生成绩趋势图模式" << 97;
         QTest::newRow("饼图") << 5 << true << false << false << "" << true << "分数段饼形图表模式" << 75;
@@ -102,8 +105,7 @@ private slots:
         QCOMPARE(m_main->examSelector()->isVisible(), examShown);
         QCOMPARE(m_main->subjectSelector()->isVisible(), subjectShown);
         QCOMPARE(m_main->toolbarAction(4)->isEnabled(), button4);
-        if (button4)
-            QCOMPARE(m_main->toolbarAction(4)->text(), button4Text);
+        if (button4) QCOMPARE(m_main->toolbarAction(4)->text(), button4Text);
         QCOMPARE(m_main->toolbarAction(6)->isEnabled(), button6);
         for (int i : {0, 1, 3})
             QCOMPARE(m_main->toolbarAction(i)->isEnabled(), page == 0);
@@ -153,10 +155,13 @@ private slots:
         QCOMPARE(grid->getCell(0, 5), QStringLiteral("班名"));
         QCOMPARE(grid->getCell(0, 6), QStringLiteral("语文"));
         QCOMPARE(grid->getCell(0, 13), QStringLiteral("总名"));
-        QCOMPARE(m_main->browse().lists().subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
-                                                   QStringLiteral("总分")}));
-        QCOMPARE(m_main->browse().lists().examList, (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
-        QCOMPARE(m_main->browse().lists().classList, (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
+        QCOMPARE(m_main->browse().lists().subjectList,
+                 (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                              QStringLiteral("总分")}));
+        QCOMPARE(m_main->browse().lists().examList,
+                 (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
+        QCOMPARE(m_main->browse().lists().classList,
+                 (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
         QCOMPARE(m_main->browse().lists().classSizes, (QList<int>{3, 2}));
         QCOMPARE(m_main->recordSummary(), QStringLiteral("当前列表共有2次考试&4个学科&8人(次)成绩."));
         QCOMPARE(m_main->examSelector()->count(), 2);

@@ -19,6 +19,8 @@
 
 #include "../common/noticerecorder.h"
 #include "../common/testgrade.h"
+#include "data/config.h"
+#include "data/inifile.h"
 #include "ui/browsecontroller.h"
 #include "ui/chartwidgets.h"
 #include "ui/helpcontroller.h"
@@ -29,8 +31,6 @@
 #include "ui/scoregrid.h"
 #include "ui/statscontroller.h"
 #include "ui/windowplace.h"
-#include "data/config.h"
-#include "data/inifile.h"
 
 using namespace marqivo;
 using namespace marqivo::ui;
@@ -50,12 +50,16 @@ class OnScreenTest : public QObject
 
     ScoreGrid *grid(int page = MainWindow::ScoresPage) const { return m_main->grid(page); }
     QTreeWidgetItem *root() const { return m_main->tree()->topLevelItem(0); }
-    void chooseExam(const QString &exam) { m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam)); }
+    void chooseExam(const QString &exam)
+    {
+        m_main->examSelector()->setCurrentIndex(m_main->examSelector()->findText(exam));
+    }
 
     void clickHeader(ScoreGrid *g, int column)
     {
         QHeaderView *h = g->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, 5));
     }
 
     void open(const QList<testing::Pupil> &pupils, UserRole role = UserRole::Administrator)
@@ -107,7 +111,8 @@ private slots:
         QVERIFY(selector->width() < QFontMetrics(selector->font()).horizontalAdvance(longExam));
         const int index = selector->findText(longExam);
         QVERIFY(index >= 0);
-        QVERIFY(selector->view()->minimumWidth() > QFontMetrics(selector->view()->font()).horizontalAdvance(longExam));
+        QVERIFY(selector->view()->minimumWidth() >
+                QFontMetrics(selector->view()->font()).horizontalAdvance(longExam));
         QCOMPARE(selector->itemData(index, Qt::ToolTipRole).toString(), longExam);
         QCOMPARE(m_main->examStatusText(), QStringLiteral("当前考试：未选择"));
         selector->setCurrentIndex(index);
@@ -143,7 +148,8 @@ private slots:
         QCOMPARE(g->columnWidth(3), uniform);
         m_main->browse().fullLoad();
         QCOMPARE(g->columnWidth(4), uniform + 70);
-        QCOMPARE(grid(MainWindow::ThreeRatePage)->columnWidth(4), grid(MainWindow::ThreeRatePage)->uniformColumnWidth());
+        QCOMPARE(grid(MainWindow::ThreeRatePage)->columnWidth(4),
+                 grid(MainWindow::ThreeRatePage)->uniformColumnWidth());
 
         m_main->actions().widerColumns->trigger();
         QCOMPARE(g->columnWidth(4), uniform + 2);
@@ -176,7 +182,8 @@ private slots:
         QTableView *frozen = g->frozenView();
         g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
         QCoreApplication::processEvents();
-        QVERIFY(g->visualRect(g->model()->index(0, 4)).right() < frozen->width()); // 姓名 under the frozen part
+        QVERIFY(g->visualRect(g->model()->index(0, 4)).right() <
+                frozen->width()); // 姓名 under the frozen part
         const QRect name = frozen->visualRect(frozen->model()->index(0, 4));
         QVERIFY(name.isValid());
         QVERIFY(frozen->viewport()->rect().contains(name));
@@ -267,11 +274,17 @@ private slots:
         cleanup();
         QList<testing::Pupil> pupils;
         for (int i = 0; i < 10; ++i)
-            pupils << testing::Pupil{QStringLiteral("期中"), QStringLiteral("1班"), QString::number(10 + i),
-                                     QStringLiteral("甲%1").arg(i), {i < 3 ? 95.0 : 50.0, 60, 60}};
+            pupils << testing::Pupil{QStringLiteral("期中"),
+                                     QStringLiteral("1班"),
+                                     QString::number(10 + i),
+                                     QStringLiteral("甲%1").arg(i),
+                                     {i < 3 ? 95.0 : 50.0, 60, 60}};
         for (int i = 0; i < 2; ++i)
-            pupils << testing::Pupil{QStringLiteral("期中"), QStringLiteral("2班"), QString::number(30 + i),
-                                     QStringLiteral("乙%1").arg(i), {90, 60, 60}};
+            pupils << testing::Pupil{QStringLiteral("期中"),
+                                     QStringLiteral("2班"),
+                                     QString::number(30 + i),
+                                     QStringLiteral("乙%1").arg(i),
+                                     {90, 60, 60}};
         m_dir = new QTemporaryDir;
         QVERIFY(testing::buildGrade(m_dir->path() + QStringLiteral("/一年级.mdb"), pupils));
         QVERIFY(IniFile(configPath(m_dir->path() + QLatin1Char('/')))
@@ -328,7 +341,8 @@ private slots:
         m_main->actions().deleteExam->trigger(); // every question answered yes
         QCOMPARE(m_main->recordSummary(), QStringLiteral("当前列表共有2次考试&4个学科&5人(次)成绩."));
         // 赵六 of 2班 sat both exams.
-        const QList<QTreeWidgetItem *> found = m_main->tree()->findItems(QStringLiteral("赵六"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            m_main->tree()->findItems(QStringLiteral("赵六"), Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         m_main->tree()->setCurrentItem(found.first());
         m_main->actions().deleteAllExams->trigger();

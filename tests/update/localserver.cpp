@@ -12,8 +12,7 @@
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
     for (const auto &[n, v] : headers)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
     return {};
 }
 
@@ -21,8 +20,7 @@ int HttpRequest::headerCount(const QByteArray &name) const
 {
     int count = 0;
     for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            ++count;
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) ++count;
     return count;
 }
 
@@ -70,8 +68,14 @@ QString LocalHttpServer::url(const QString &path) const
         .arg(path);
 }
 
-quint16 LocalHttpServer::serverPort() const { return m_server->serverPort(); }
-void LocalHttpServer::close() { m_server->close(); }
+quint16 LocalHttpServer::serverPort() const
+{
+    return m_server->serverPort();
+}
+void LocalHttpServer::close()
+{
+    m_server->close();
+}
 
 void LocalHttpServer::onConnection()
 {
@@ -86,8 +90,7 @@ void LocalHttpServer::serve(QTcpSocket *socket)
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     for (;;) {
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            break;
+        if (headEnd < 0) break;
         HttpRequest request;
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -100,15 +103,13 @@ void LocalHttpServer::serve(QTcpSocket *socket)
                 request.headers.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
         }
         const qsizetype length = request.header("Content-Length").toLongLong();
-        if (buffer.size() < headEnd + 4 + length)
-            break;
+        if (buffer.size() < headEnd + 4 + length) break;
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
         requests.append(request);
 
         const HttpAnswer answer = handler ? handler(request) : HttpAnswer::page("");
-        if (answer.silent)
-            continue;
+        if (answer.silent) continue;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
         for (const auto &[n, v] : answer.headers)
             out += n + ": " + v + "\r\n";

@@ -46,10 +46,8 @@ FetchResult fetchNow(PageFetcher &fetcher, const FetchRequest &request)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     guard.start(30000);
-    if (!done)
-        loop.exec();
-    if (!done)
-        qFatal("fetch never reported");
+    if (!done) loop.exec();
+    if (!done) qFatal("fetch never reported");
     return result;
 }
 
@@ -63,8 +61,7 @@ UpdateReport checkNow(UpdateChecker &checker, const QString &url)
         done = true;
         loop.quit();
     });
-    if (!done)
-        loop.exec();
+    if (!done) loop.exec();
     return report;
 }
 
@@ -114,23 +111,44 @@ void UpdateTest::splitsAddresses_data()
     QTest::addColumn<bool>("valid");
 
     QTest::newRow("plain") << "http://www.example.com/gg/index.html"
-                           << "http" << "www.example.com" << 80 << "/gg/index.html" << true;
-    QTest::newRow("no scheme: host from the first character")
-        << "www.example.com/a.txt" << "http" << "www.example.com" << 80 << "/a.txt" << true;
-    QTest::newRow("port and query, server lower-cased")
-        << "http://Host.Example.COM:8080/p?q=1&r=2" << "http" << "host.example.com" << 8080 << "/p?q=1&r=2" << true;
-    QTest::newRow("no slash after host: object /") << "http://host:8080" << "http" << "host" << 8080 << "/" << true;
-    QTest::newRow("host only") << "http://host" << "http" << "host" << 80 << "/" << true;
-    QTest::newRow("colon without digits: default port") << "http://host:/x" << "http" << "host" << 80 << "/x" << true;
-    QTest::newRow("https default port") << "https://secure.example.com/a" << "https" << "secure.example.com" << 443
-                                        << "/a" << true;
-    QTest::newRow("https with port") << "https://h:8443/n" << "https" << "h" << 8443 << "/n" << true;
-    QTest::newRow("server name found in the scheme text is skipped")
-        << "http://t/x" << "http" << "t" << 80 << "/x" << true;
-    QTest::newRow("scheme is case-sensitive") << "HTTP://h/x" << "http" << "http" << 80 << "//h/x" << true;
-    QTest::newRow("empty server") << "http:///x" << "http" << "" << 80 << "/x" << false;
-    QTest::newRow("port out of range") << "http://h:99999/" << "http" << "h" << 80 << "/" << false;
-    QTest::newRow("empty address") << "" << "http" << "" << 80 << "/" << false;
+                           << "http"
+                           << "www.example.com" << 80 << "/gg/index.html" << true;
+    QTest::newRow("no scheme: host from the first character") << "www.example.com/a.txt"
+                                                              << "http"
+                                                              << "www.example.com" << 80 << "/a.txt" << true;
+    QTest::newRow("port and query, server lower-cased") << "http://Host.Example.COM:8080/p?q=1&r=2"
+                                                        << "http"
+                                                        << "host.example.com" << 8080 << "/p?q=1&r=2" << true;
+    QTest::newRow("no slash after host: object /") << "http://host:8080"
+                                                   << "http"
+                                                   << "host" << 8080 << "/" << true;
+    QTest::newRow("host only") << "http://host"
+                               << "http"
+                               << "host" << 80 << "/" << true;
+    QTest::newRow("colon without digits: default port") << "http://host:/x"
+                                                        << "http"
+                                                        << "host" << 80 << "/x" << true;
+    QTest::newRow("https default port") << "https://secure.example.com/a"
+                                        << "https"
+                                        << "secure.example.com" << 443 << "/a" << true;
+    QTest::newRow("https with port") << "https://h:8443/n"
+                                     << "https"
+                                     << "h" << 8443 << "/n" << true;
+    QTest::newRow("server name found in the scheme text is skipped") << "http://t/x"
+                                                                     << "http"
+                                                                     << "t" << 80 << "/x" << true;
+    QTest::newRow("scheme is case-sensitive") << "HTTP://h/x"
+                                              << "http"
+                                              << "http" << 80 << "//h/x" << true;
+    QTest::newRow("empty server") << "http:///x"
+                                  << "http"
+                                  << "" << 80 << "/x" << false;
+    QTest::newRow("port out of range") << "http://h:99999/"
+                                       << "http"
+                                       << "h" << 80 << "/" << false;
+    QTest::newRow("empty address") << ""
+                                   << "http"
+                                   << "" << 80 << "/" << false;
 }
 
 void UpdateTest::splitsAddresses()
@@ -150,14 +168,27 @@ void UpdateTest::cutsMarkedFields_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("announcement");
 
-    QTest::newRow("both") << QString::fromUtf8(page("V4.1", "明天放假")) << "V4.1" << "明天放假";
-    QTest::newRow("not trimmed") << "===文件头首=== V4.1\r\n===文件末尾===" << " V4.1\r\n" << "";
-    QTest::newRow("no start marker") << "V4.1===文件末尾======公告头首===A===公告末尾===" << "" << "A";
-    QTest::newRow("no end marker") << "===文件头首===V4.1 ===公告头首===A" << "" << "";
-    QTest::newRow("end only before start") << "===文件末尾======文件头首===V4.1" << "" << "";
+    QTest::newRow("both") << QString::fromUtf8(page("V4.1", "明天放假")) << "V4.1"
+                          << "明天放假";
+    QTest::newRow("not trimmed") << "===文件头首=== V4.1\r\n===文件末尾==="
+                                 << " V4.1\r\n"
+                                 << "";
+    QTest::newRow("no start marker") << "V4.1===文件末尾======公告头首===A===公告末尾==="
+                                     << ""
+                                     << "A";
+    QTest::newRow("no end marker") << "===文件头首===V4.1 ===公告头首===A"
+                                   << ""
+                                   << "";
+    QTest::newRow("end only before start") << "===文件末尾======文件头首===V4.1"
+                                           << ""
+                                           << "";
     QTest::newRow("first start, first end after it")
-        << "===文件头首===V4.1===文件末尾======文件头首===V9===文件末尾===" << "V4.1" << "";
-    QTest::newRow("empty field") << "===文件头首======文件末尾===" << "" << "";
+        << "===文件头首===V4.1===文件末尾======文件头首===V9===文件末尾==="
+        << "V4.1"
+        << "";
+    QTest::newRow("empty field") << "===文件头首======文件末尾==="
+                                 << ""
+                                 << "";
 }
 
 void UpdateTest::cutsMarkedFields()
@@ -195,17 +226,22 @@ void UpdateTest::completesHeaders_data()
     const QString accept = QStringLiteral("Accept: ") + updatetexts::defaultAccept + QStringLiteral("\r\n");
     const QString rest = QStringLiteral("Referer: http://h/p\r\nAccept-Language: zh-cn\r\n");
 
-    QTest::newRow("nothing given") << "" << "GET" << QByteArray() << accept + rest;
+    QTest::newRow("nothing given") << ""
+                                   << "GET" << QByteArray() << accept + rest;
     QTest::newRow("given headers kept, tests ignore case")
-        << "accept: text/html\r\nREFERER: x\r\n" << "" << QByteArray()
-        << "accept: text/html\r\nREFERER: x\r\nAccept-Language: zh-cn\r\n";
-    QTest::newRow("post with body") << "" << "POST" << QByteArray("a=1&b=2")
-                                    << accept + rest +
-                                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n";
+        << "accept: text/html\r\nREFERER: x\r\n"
+        << "" << QByteArray() << "accept: text/html\r\nREFERER: x\r\nAccept-Language: zh-cn\r\n";
+    QTest::newRow("post with body")
+        << ""
+        << "POST" << QByteArray("a=1&b=2")
+        << accept + rest + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n";
     QTest::newRow("post keeps its content type")
-        << "Content-Type: text/plain\r\n" << "post" << QByteArray("xyz")
+        << "Content-Type: text/plain\r\n"
+        << "post" << QByteArray("xyz")
         << "Content-Type: text/plain\r\n" + accept + rest + "Content-Length: 3\r\n";
-    QTest::newRow("empty post: length only") << "" << "POST" << QByteArray() << accept + rest + "Content-Length: 0\r\n";
+    QTest::newRow("empty post: length only")
+        << ""
+        << "POST" << QByteArray() << accept + rest + "Content-Length: 0\r\n";
 }
 
 void UpdateTest::completesHeaders()
@@ -335,8 +371,7 @@ void UpdateTest::credentialsAnswerAChallenge()
     LocalHttpServer server;
     const QByteArray expected = "Basic " + QByteArray("office:60917").toBase64();
     server.handler = [expected](const HttpRequest &r) {
-        if (r.header("Authorization") == expected)
-            return HttpAnswer::page("inside");
+        if (r.header("Authorization") == expected) return HttpAnswer::page("inside");
         HttpAnswer a = HttpAnswer::page("", 401);
         a.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"school\"")));
         return a;
@@ -370,16 +405,23 @@ void UpdateTest::failuresGiveNoBody()
     QFETCH(int, kind);
     LocalHttpServer server;
     switch (kind) {
-    case 0: server.answerAlways(HttpAnswer::page(page("V4.1"), 404)); break;
-    case 1: server.answerAlways(HttpAnswer::page(page("V4.1"), 500)); break;
-    case 2: server.answerAlways(HttpAnswer::page(page("V4.1") + QByteArray(1024 * 1024, 'x'))); break;
+    case 0:
+        server.answerAlways(HttpAnswer::page(page("V4.1"), 404));
+        break;
+    case 1:
+        server.answerAlways(HttpAnswer::page(page("V4.1"), 500));
+        break;
+    case 2:
+        server.answerAlways(HttpAnswer::page(page("V4.1") + QByteArray(1024 * 1024, 'x')));
+        break;
     case 3: {
         HttpAnswer a;
         a.silent = true;
         server.answerAlways(a);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     QString url = server.url(QStringLiteral("/notice"));
     if (kind == 4) {
@@ -396,8 +438,7 @@ void UpdateTest::failuresGiveNoBody()
     const FetchResult result = fetchNow(fetcher, request);
     QTEST(result.status, "status");
     QVERIFY(result.body.isEmpty());
-    if (kind == 3)
-        QVERIFY(clock.elapsed() >= 900 && clock.elapsed() < 10000);
+    if (kind == 3) QVERIFY(clock.elapsed() >= 900 && clock.elapsed() < 10000);
     QCOMPARE(fetcher.pending(), 0);
 }
 
@@ -433,32 +474,38 @@ void UpdateTest::checkOutcomes_data()
     QTest::addColumn<QString>("title");
 
     const QString upToDate = QStringLiteral("您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\nHello");
-    const QString newer = QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.1版,软件需要下载更新.\r\n"
-                                         "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\nHello");
+    const QString newer =
+        QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.1版,软件需要下载更新.\r\n"
+                       "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\nHello");
     const QString failed = QStringLiteral("检测失败,请重新检测");
     using K = UpdateAction::Kind;
 
     QTest::newRow("current, manual") << page("V4.0") << 200 << false << K::Message << upToDate << "信息：";
-    QTest::newRow("current, automatic: silent") << page("V4.0") << 200 << true << K::Nothing << "" << "";
+    QTest::newRow("current, automatic: silent") << page("V4.0") << 200 << true << K::Nothing << ""
+                                                << "";
     QTest::newRow("newer, manual") << page("V4.1") << 200 << false << K::AskUpgrade << newer << "升级提示";
-    QTest::newRow("newer, automatic: still asked") << page("V4.1") << 200 << true << K::AskUpgrade << newer
-                                                   << "升级提示";
+    QTest::newRow("newer, automatic: still asked")
+        << page("V4.1") << 200 << true << K::AskUpgrade << newer << "升级提示";
     QTest::newRow("letter case differs: newer")
         << page("v4.0", "") << 200 << false << K::AskUpgrade
         << QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为v4.0版,软件需要下载更新.\r\n"
                           "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n")
         << "升级提示";
-    QTest::newRow("no markers, manual") << QByteArray("<html>maintenance</html>") << 200 << false << K::Message
-                                        << failed << "信息：";
-    QTest::newRow("no markers, automatic: silent") << QByteArray("<html></html>") << 200 << true << K::Nothing << ""
-                                                   << "";
+    QTest::newRow("no markers, manual")
+        << QByteArray("<html>maintenance</html>") << 200 << false << K::Message << failed << "信息：";
+    QTest::newRow("no markers, automatic: silent")
+        << QByteArray("<html></html>") << 200 << true << K::Nothing << ""
+        << "";
     QTest::newRow("not found, though the body has markers")
         << page("V4.1") << 404 << false << K::Message << failed << "信息：";
-    QTest::newRow("body over 1 MB") << page("V4.1") + QByteArray(1024 * 1024, ' ') << 200 << false << K::Message
-                                    << failed << "信息：";
-    QTest::newRow("end value, manual") << page("结束") << 200 << false << K::EndProgram << "" << "";
-    QTest::newRow("end value, automatic") << page("结束") << 200 << true << K::EndProgram << "" << "";
-    QTest::newRow("no answer within the time-out") << QByteArray() << -1 << false << K::Message << failed << "信息：";
+    QTest::newRow("body over 1 MB") << page("V4.1") + QByteArray(1024 * 1024, ' ') << 200 << false
+                                    << K::Message << failed << "信息：";
+    QTest::newRow("end value, manual") << page("结束") << 200 << false << K::EndProgram << ""
+                                       << "";
+    QTest::newRow("end value, automatic") << page("结束") << 200 << true << K::EndProgram << ""
+                                          << "";
+    QTest::newRow("no answer within the time-out")
+        << QByteArray() << -1 << false << K::Message << failed << "信息：";
 }
 
 void UpdateTest::checkOutcomes()
@@ -540,16 +587,20 @@ void UpdateTest::commandLineCheck_data()
     QTest::addColumn<QString>("stderrText");
     QTest::addColumn<bool>("configured"); // the address is also the one in Lssj.ini
     QTest::newRow("current") << page("V4.0", "周五停电") << 0
-                             << QStringLiteral("您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\n周五停电\n")
+                             << QStringLiteral(
+                                    "您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\n周五停电\n")
                              << false;
     QTest::newRow("newer") << page("V4.2", "") << 0
-                           << QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.2版,软件需要下载更新.\r\n"
-                                             "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n\n")
+                           << QStringLiteral(
+                                  "您使用的ZemviaMarqivoV4.0版,最新版为V4.2版,软件需要下载更新.\r\n"
+                                  "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n\n")
                            << false;
-    QTest::newRow("no markers") << QByteArray("nothing") << 1 << QStringLiteral("检测失败,请重新检测\n") << false;
+    QTest::newRow("no markers") << QByteArray("nothing") << 1 << QStringLiteral("检测失败,请重新检测\n")
+                                << false;
     QTest::newRow("end value from an address given on the command line")
         << page("结束") << 1 << QStringLiteral("检测失败,请重新检测\n") << false;
-    QTest::newRow("end value from the configured address: ends silently") << page("结束") << 1 << QString() << true;
+    QTest::newRow("end value from the configured address: ends silently")
+        << page("结束") << 1 << QString() << true;
 }
 
 void UpdateTest::commandLineCheck()
@@ -558,19 +609,18 @@ void UpdateTest::commandLineCheck()
     LocalHttpServer server;
     server.answerAlways(HttpAnswer::page(body));
     const QString program = QStringLiteral(MARQIVO_BUILD_DIR "/src/cli/marqivo-cli");
-    if (!QFile::exists(program))
-        QSKIP("marqivo-cli is not built");
+    if (!QFile::exists(program)) QSKIP("marqivo-cli is not built");
     QTemporaryDir dir;
     QFETCH(bool, configured);
     if (configured)
         QVERIFY(IniFile(configPath(dir.path() + QLatin1Char('/')))
-                    .setValue(systemSection, QStringLiteral("公告页地址"), server.url(QStringLiteral("/n.html"))));
+                    .setValue(systemSection, QStringLiteral("公告页地址"),
+                              server.url(QStringLiteral("/n.html"))));
     QProcess cli;
     QEventLoop loop;
     connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
-    cli.start(program,
-              {QStringLiteral("--dir"), dir.path(), QStringLiteral("check-update"), QStringLiteral("--url"),
-               server.url(QStringLiteral("/n.html"))});
+    cli.start(program, {QStringLiteral("--dir"), dir.path(), QStringLiteral("check-update"),
+                        QStringLiteral("--url"), server.url(QStringLiteral("/n.html"))});
     QVERIFY(cli.waitForStarted());
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();

@@ -5,14 +5,14 @@
 #include "../common/testgrade.h"
 #include "localserver.h"
 
-#include "data/session.h"
+#include "../common/noticerecorder.h"
 #include "data/config.h"
 #include "data/inifile.h"
 #include "data/scorestore.h"
+#include "data/session.h"
 #include "ui/helpcontroller.h"
 #include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
-#include "../common/noticerecorder.h"
 #include "ui/noticelayer.h"
 #include "ui/updatecontroller.h"
 #include "update/updatecheck.h"
@@ -42,7 +42,10 @@ QByteArray page(const QString &version, const QString &announcement = QStringLit
 const QString website = QStringLiteral("https://www.example.edu.cn/marqivo/");
 const QString failedText = QStringLiteral("检测失败,请重新检测");
 
-QString shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString shown(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 } // namespace
 
@@ -110,7 +113,8 @@ void HelpUpdateWindowTest::cleanupTestCase()
 void HelpUpdateWindowTest::writeSettings(const QString &announcement, const QString &site)
 {
     IniFile ini(configPath(m_state.programDirectory));
-    QVERIFY(ini.setValues(systemSection, {{QStringLiteral("公告页地址"), announcement}, {QStringLiteral("官网地址"), site}}));
+    QVERIFY(ini.setValues(
+        systemSection, {{QStringLiteral("公告页地址"), announcement}, {QStringLiteral("官网地址"), site}}));
 }
 
 void HelpUpdateWindowTest::init()
@@ -142,8 +146,7 @@ QList<HelpWindow *> HelpUpdateWindowTest::helpWindows() const
 {
     QList<HelpWindow *> out;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *help = qobject_cast<HelpWindow *>(w); help && help->isVisible())
-            out.append(help);
+        if (auto *help = qobject_cast<HelpWindow *>(w); help && help->isVisible()) out.append(help);
     return out;
 }
 
@@ -154,8 +157,10 @@ void HelpUpdateWindowTest::pageHelp_data()
     QTest::newRow("scores") << 0 << "    本窗口的功能主要有四个:";
     QTest::newRow("three rates") << 1 << "    本窗口的主要功能为统计三率并排名.";
     QTest::newRow("averages") << 2 << "    本窗口的主要功能为统计平均分并排名.";
-    QTest::newRow("score bands") << 5 << "    一.个体分析:直接点击学生姓名即可分析任何该生历次考试各科分数段分布并生成饼形图比较分析.";
-    QTest::newRow("extreme values") << 6 << "    本窗口的主要功能是统计当前项目参考人数、总分、平均分、最高分、最低分等值.";
+    QTest::newRow("score bands")
+        << 5 << "    一.个体分析:直接点击学生姓名即可分析任何该生历次考试各科分数段分布并生成饼形图比较分析.";
+    QTest::newRow("extreme values")
+        << 6 << "    本窗口的主要功能是统计当前项目参考人数、总分、平均分、最高分、最低分等值.";
 }
 
 void HelpUpdateWindowTest::pageHelp()
@@ -209,7 +214,8 @@ void HelpUpdateWindowTest::deletionHelpFromTheTreeMenu()
     const QList<HelpWindow *> open = helpWindows();
     QCOMPARE(open.size(), 1);
     QVERIFY(open.first()->text().startsWith(
-        QStringLiteral("    请先选中操作对象,点击年级或班级或个人(建议删除前一键备份数据).\r\n    一.删除当前考试成绩;\r\n")));
+        QStringLiteral("    请先选中操作对象,点击年级或班级或个人(建议删除前一键备份数据).\r\n    "
+                       "一.删除当前考试成绩;\r\n")));
     QVERIFY(open.first()->text().endsWith(QStringLiteral("输入完毕一定注意点击保存修改按钮即可.")));
     auto *label = open.first()->findChild<QLabel *>(QStringLiteral("标签1"));
     QVERIFY(label->heightForWidth(label->width()) <= label->height());
@@ -221,8 +227,7 @@ void HelpUpdateWindowTest::aboutWindow()
     bool modal = false;
     QTimer::singleShot(0, this, [&] {
         auto *about = qobject_cast<AboutWindow *>(QApplication::activeModalWidget());
-        if (!about)
-            return;
+        if (!about) return;
         caption = about->windowTitle();
         modal = about->isModal();
         title = about->findChild<QLabel *>(QStringLiteral("标签1"))->text();
@@ -233,7 +238,8 @@ void HelpUpdateWindowTest::aboutWindow()
     QCOMPARE(caption, QStringLiteral("软件说明"));
     QVERIFY(modal);
     QCOMPARE(title, QStringLiteral("ZemviaMarqivoV4.0版"));
-    QVERIFY(summary.startsWith(QStringLiteral("    主要功能简介:\n    1.数据处理:一键导入成绩,同时自动合成总分并按各学科排名.\n")));
+    QVERIFY(summary.startsWith(
+        QStringLiteral("    主要功能简介:\n    1.数据处理:一键导入成绩,同时自动合成总分并按各学科排名.\n")));
     QVERIFY(summary.contains(QStringLiteral("机械的软件人性化.\n")));
     QVERIFY(summary.contains(QStringLiteral("电子邮件")));
 }
@@ -242,15 +248,17 @@ void HelpUpdateWindowTest::manualOpensOnceBesideTheProgram()
 {
     const QString help = m_state.programDirectory + QStringLiteral("help");
     QVERIFY(QDir().mkpath(help));
-    QVERIFY(QFile::copy(QStringLiteral(MARQIVO_SOURCE_DIR "/docs/manual/index.html"), help + QStringLiteral("/index.html")));
+    QVERIFY(QFile::copy(QStringLiteral(MARQIVO_SOURCE_DIR "/docs/manual/index.html"),
+                        help + QStringLiteral("/index.html")));
     m_window->actions().manual->trigger();
     ManualWindow *manual = m_window->findChild<ManualWindow *>();
     QVERIFY(manual);
     QVERIFY(manual->isVisible());
     const QString text = manual->browser()->toPlainText();
-    for (const QString &part : {QStringLiteral("成绩名称"), QStringLiteral("成绩导入模板.xlsx"), QStringLiteral("三率统计窗口"),
-                                QStringLiteral("自由打印"), QStringLiteral("数据备份"), QStringLiteral("marqivo-cli"),
-                                QStringLiteral("check-update")})
+    for (const QString &part :
+         {QStringLiteral("成绩名称"), QStringLiteral("成绩导入模板.xlsx"), QStringLiteral("三率统计窗口"),
+          QStringLiteral("自由打印"), QStringLiteral("数据备份"), QStringLiteral("marqivo-cli"),
+          QStringLiteral("check-update")})
         QVERIFY2(text.contains(part), qPrintable(part));
     QVERIFY(m_recorder->seen.isEmpty());
 
@@ -271,29 +279,34 @@ void HelpUpdateWindowTest::checkOutcomes_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("automatic");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("text");  // empty: nothing shown
+    QTest::addColumn<QString>("text"); // empty: nothing shown
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("question");
     QTest::addColumn<bool>("websiteOpened");
 
     const QString upToDate = QStringLiteral("您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\nHello");
-    const QString newer = QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.1版,软件需要下载更新.\r\n"
-                                         "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\nHello");
-    QTest::newRow("manual, current") << page("V4.0") << 200 << false << true << upToDate << "信息：" << false << false;
-    QTest::newRow("automatic, current: silent") << page("V4.0") << 200 << true << true << "" << "" << false << false;
-    QTest::newRow("manual, newer, No") << page("V4.1") << 200 << false << false << newer << "升级提示" << true << false;
+    const QString newer =
+        QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.1版,软件需要下载更新.\r\n"
+                       "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\nHello");
+    QTest::newRow("manual, current") << page("V4.0") << 200 << false << true << upToDate << "信息：" << false
+                                     << false;
+    QTest::newRow("automatic, current: silent") << page("V4.0") << 200 << true << true << ""
+                                                << "" << false << false;
+    QTest::newRow("manual, newer, No")
+        << page("V4.1") << 200 << false << false << newer << "升级提示" << true << false;
     QTest::newRow("automatic, newer, Yes opens the site")
         << page("V4.1") << 200 << true << true << newer << "升级提示" << true << true;
-    QTest::newRow("manual, missing markers") << QByteArray("<html/>") << 200 << false << true << failedText << "信息："
-                                             << false << false;
-    QTest::newRow("automatic, missing markers: silent") << QByteArray("<html/>") << 200 << true << true << "" << ""
-                                                        << false << false;
-    QTest::newRow("manual, server error") << page("V4.1") << 503 << false << true << failedText << "信息：" << false
-                                          << false;
+    QTest::newRow("manual, missing markers")
+        << QByteArray("<html/>") << 200 << false << true << failedText << "信息：" << false << false;
+    QTest::newRow("automatic, missing markers: silent") << QByteArray("<html/>") << 200 << true << true << ""
+                                                        << "" << false << false;
+    QTest::newRow("manual, server error")
+        << page("V4.1") << 503 << false << true << failedText << "信息：" << false << false;
     QTest::newRow("manual, no answer within the time-out")
         << QByteArray() << -1 << false << true << failedText << "信息：" << false << false;
     QTest::newRow("automatic, no answer within the time-out: silent")
-        << QByteArray() << -1 << true << true << "" << "" << false << false;
+        << QByteArray() << -1 << true << true << ""
+        << "" << false << false;
 }
 
 void HelpUpdateWindowTest::checkOutcomes()
