@@ -9,16 +9,29 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace marqivo {
 
 // A workbook cell as read: text, or a number that the program shows in its number text.
 struct WorkbookCell
 {
-    enum class Kind { Text, Number };
+    // Uncomputed: a formula cell saved without its result (text holds the formula when known).
+    enum class Kind { Text, Number, Uncomputed };
     Kind kind = Kind::Text;
-    QString text;      // Text
+    QString text;      // Text; the formula of an Uncomputed cell
     double number = 0; // Number
+};
+
+// A rectangle of merged cells, 1-based and inclusive. The workbook keeps the value in the
+// top-left cell only; the sheet's reader reports the rectangles so the table can carry it.
+struct MergedRange
+{
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+    bool operator==(const MergedRange &) const = default;
 };
 
 // The text a cell shows when read as text: whole numbers in plain decimal (long candidate
@@ -43,9 +56,12 @@ public:
     // Reads sheet `index` (0-based). False with error() when the sheet cannot be read.
     virtual bool readSheet(int index, const CellSink &sink, const ReadProgress &progress = {}) = 0;
     QString error() const { return m_error; }
+    // The merged rectangles of the sheet last read by readSheet() (empty when it has none).
+    const std::vector<MergedRange> &mergedRanges() const { return m_merges; }
 
 protected:
     QString m_error;
+    std::vector<MergedRange> m_merges;
 };
 
 enum class WorkbookFormat { Unknown, Xlsx, Xls, Csv };
