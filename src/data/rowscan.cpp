@@ -142,6 +142,23 @@ struct Slice
     std::optional<Failure> failure;
 };
 
+// The first and last ID of the table; nothing when it is empty or cannot be read (or when IDs
+// so far apart could not be counted in slices). A look at each end: min and max in one select
+// would read all of it.
+std::optional<std::pair<qint64, qint64>> idSpan(sqlite3 *db)
+{
+    SqliteStatement span(db,
+                         QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
+    if (!span.get() || sqlite3_step(span.get()) != SQLITE_ROW) return std::nullopt;
+    if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER ||
+        sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
+        return std::nullopt;
+    const qint64 first = sqlite3_column_int64(span.get(), 0);
+    const qint64 last = sqlite3_column_int64(span.get(), 1);
+    if (last < first || last - first > std::numeric_limits<qint64>::max() / 2) return std::nullopt;
+    return std::pair{first, last};
+}
+
 // Reads every row of a large file grade on several connections of its own: each reads slices of
 // IDs in turn (reader w the slices w, w + readers, …) while the caller hands the slices it has to
 // the visitor in order. At most two slices per reader wait, so memory does not grow with the
@@ -192,6 +209,11 @@ public:
         }
         return true;
     }
+
+    // The span of IDs as the readers see it. Read on a reader's connection, inside the snapshot
+    // they share: the caller's look at the table came before their locks, and rows another
+    // program appended since would otherwise lie beyond the span and be left out.
+    std::optional<std::pair<qint64, qint64>> span() const { return idSpan(m_readers.front().db); }
 
     Result<bool> run(qint64 firstId, qint64 lastId, qint64 sliceRows, const RowVisitor &visit)
     {
@@ -330,33 +352,23 @@ int readersFor(const ScanSplit &split)
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
-// The span of IDs of the table, when it is worth reading on several connections (on a SQLite
-// built for threads) and they would all see what the caller's connection sees: no write of its
-// own still open, a rollback journal (whose read locks keep every write out while they are
-// held), a file on disk.
-std::optional<std::pair<qint64, qint64>> splitSpan(sqlite3 *db, const ScanSplit &split)
+// Whether the table is worth reading on several connections (on a SQLite built for threads) and
+// they would all see what the caller's connection sees: no write of its own still open, a
+// rollback journal (whose read locks keep every write out while they are held), a file on disk,
+// and a span of IDs long enough.
+bool worthSplitting(sqlite3 *db, const ScanSplit &split)
 {
-    if (!sqlite3_threadsafe() || !sqlite3_get_autocommit(db)) return std::nullopt;
+    if (!sqlite3_threadsafe() || !sqlite3_get_autocommit(db)) return false;
     const char *file = sqlite3_db_filename(db, "main");
-    if (!file || !*file) return std::nullopt;
+    if (!file || !*file) return false;
     {
         SqliteStatement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
-        if (!mode.get() || sqlite3_step(mode.get()) != SQLITE_ROW) return std::nullopt;
+        if (!mode.get() || sqlite3_step(mode.get()) != SQLITE_ROW) return false;
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(mode.get(), 0));
-        if (!text || qstricmp(text, "wal") == 0 || qstricmp(text, "memory") == 0) return std::nullopt;
+        if (!text || qstricmp(text, "wal") == 0 || qstricmp(text, "memory") == 0) return false;
     }
-    // A look at each end of the table: min and max in one select would read all of it.
-    SqliteStatement span(db,
-                         QStringLiteral("select (select min(ID) from gy_cj), (select max(ID) from gy_cj)"));
-    if (!span.get() || sqlite3_step(span.get()) != SQLITE_ROW) return std::nullopt;
-    if (sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER ||
-        sqlite3_column_type(span.get(), 1) != SQLITE_INTEGER)
-        return std::nullopt;
-    const qint64 first = sqlite3_column_int64(span.get(), 0);
-    const qint64 last = sqlite3_column_int64(span.get(), 1);
-    if (last - first + 1 < split.minRows || last - first > std::numeric_limits<qint64>::max() / 2)
-        return std::nullopt;
-    return std::pair{first, last};
+    const auto span = idSpan(db);
+    return span && span->second - span->first + 1 >= split.minRows;
 }
 
 // A server grade: through the driver, cell by cell.
@@ -414,11 +426,13 @@ Result<bool> scanRows(ScoreStore &store, const RowQuery &query, int textColumns,
     if (!db) return scanQuery(store, query, textColumns, numberColumns, visit);
     const int readers = readersFor(split);
     if (query.where.isEmpty() && readers > 1 && split.sliceRows > 0) {
-        if (const auto span = splitSpan(db, split)) {
+        if (worthSplitting(db, split)) {
             SplitScan scan(query, textColumns, numberColumns);
             if (scan.open(sqlite3_db_filename(db, "main"), readers)) {
-                if (split.readersUsed) *split.readersUsed = readers;
-                return scan.run(span->first, span->second, split.sliceRows, visit);
+                if (const auto span = scan.span()) {
+                    if (split.readersUsed) *split.readersUsed = readers;
+                    return scan.run(span->first, span->second, split.sliceRows, visit);
+                }
             }
         }
     }
