@@ -68,7 +68,8 @@ function(marqivo_gtest name)
   target_compile_definitions(${name} PRIVATE MARQIVO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                              MARQIVO_BUILD_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS unit DISCOVERY_TIMEOUT 60)
+  set_property(GLOBAL APPEND PROPERTY MARQIVO_UNIT_TESTS ${name})
 endfunction()
 
 # A Qt Test executable driving real windows offscreen.
@@ -114,6 +115,9 @@ function(marqivo_warnings target)
     target_compile_options(${target} PRIVATE /W4)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(MARQIVO_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
   endif()
 endfunction()
 

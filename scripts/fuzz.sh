@@ -16,7 +16,8 @@ targets=("$@")
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DMARQIVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DMARQIVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMARQIVO_WERROR="${MARQIVO_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
 
 seeds="$build/fuzz/seeds"

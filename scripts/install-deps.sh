@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config ccache
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev
   qt6-translations-l10n
   libgl1-mesa-dev libegl-dev libvulkan-dev libxkbcommon-dev
