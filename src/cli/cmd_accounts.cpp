@@ -4,8 +4,8 @@
 
 #include "data/config.h"
 #include "data/login.h"
-#include "data/maintenance.h"
 #include "data/passwords.h"
+#include "ops/maintenance.h"
 
 namespace marqivo::cli {
 
@@ -31,10 +31,7 @@ int databases(Context &ctx)
 int newDatabase(Context &ctx)
 {
     if (ctx.positional.size() != 1) return ctx.usage();
-    const QString password = loadSystemSettings(ctx.programDirectory).defaultAdminPassword;
-    const NewDatabaseResult r =
-        ctx.server.isEmpty() ? createNamedDatabase(ctx.programDirectory, ctx.positional.first(), password)
-                             : createServerGrade(ctx.server, ctx.positional.first(), password);
+    const NewDatabaseResult r = createGrade(ctx.programDirectory, ctx.server, ctx.positional.first());
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }

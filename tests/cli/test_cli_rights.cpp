@@ -10,7 +10,7 @@
 #include "../common/clirun.h"
 #include "../common/testgrade.h"
 #include "data/login.h"
-#include "data/maintenance.h"
+#include "ops/maintenance.h"
 
 using namespace marqivo;
 using namespace marqivo::testing;

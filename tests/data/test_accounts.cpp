@@ -8,8 +8,8 @@
 
 #include "data/config.h"
 #include "data/login.h"
-#include "data/maintenance.h"
 #include "data/passwords.h"
+#include "ops/maintenance.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;
