@@ -3,8 +3,9 @@
 #include "cli/cli.h"
 
 #include "data/config.h"
-#include "data/login.h"
+#include "data/installation.h"
 #include "data/passwords.h"
+#include "ops/login.h"
 #include "ops/maintenance.h"
 
 namespace marqivo::cli {

@@ -9,7 +9,7 @@
 
 #include "../common/clirun.h"
 #include "../common/testgrade.h"
-#include "data/login.h"
+#include "ops/login.h"
 #include "ops/maintenance.h"
 
 using namespace marqivo;
