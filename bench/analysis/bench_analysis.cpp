@@ -26,7 +26,7 @@
 #include "data/platform.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
-#include "stats/analysis.h"
+#include "ops/analysis.h"
 #include "ui/analysiscontroller.h"
 #include "ui/analysispanel.h"
 #include "ui/mainwindow.h"

@@ -13,11 +13,11 @@
 #include <numeric>
 #include <random>
 
-#include "data/gridops.h"
 #include "data/navigation.h"
 #include "data/platform.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
+#include "ops/gridops.h"
 #include "ui/browsecontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/scoregrid.h"

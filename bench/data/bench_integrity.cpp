@@ -4,9 +4,9 @@
 // runs it. Prints medians.
 //   bench_integrity [ROWS=100000] [REPEATS=7]
 #include "data/importstore.h"
-#include "data/login.h"
 #include "data/scorestore.h"
 #include "import/importtable.h"
+#include "ops/login.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 #include "data/scorestore.h"
 #include "data/storeengine.h"
 #include "import/importpipeline.h"
-#include "stats/pages.h"
+#include "ops/pages.h"
 
 #include <QCoreApplication>
 #include <QDir>

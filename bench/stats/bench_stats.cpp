@@ -14,7 +14,7 @@
 #include "common/benchgrade.h"
 #include "data/config.h"
 #include "data/scorestore.h"
-#include "stats/pages.h"
+#include "ops/pages.h"
 
 using namespace marqivo;
 using namespace marqivo::bench;

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "data/installation.h"
-#include "data/login.h"
 #include "data/platform.h"
+#include "ops/login.h"
 
 namespace marqivo::cli {
 

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "data/celltable.h"
-#include "data/login.h"
 #include "data/notice.h"
 #include "data/scorestore.h"
 #include "data/session.h"
+#include "ops/login.h"
 
 #include <QHash>
 #include <QSet>

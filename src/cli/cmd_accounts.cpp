@@ -3,9 +3,10 @@
 #include "cli/cli.h"
 
 #include "data/config.h"
-#include "data/login.h"
-#include "data/maintenance.h"
+#include "data/installation.h"
 #include "data/passwords.h"
+#include "ops/login.h"
+#include "ops/maintenance.h"
 
 namespace marqivo::cli {
 
@@ -31,10 +32,7 @@ int databases(Context &ctx)
 int newDatabase(Context &ctx)
 {
     if (ctx.positional.size() != 1) return ctx.usage();
-    const QString password = loadSystemSettings(ctx.programDirectory).defaultAdminPassword;
-    const NewDatabaseResult r =
-        ctx.server.isEmpty() ? createNamedDatabase(ctx.programDirectory, ctx.positional.first(), password)
-                             : createServerGrade(ctx.server, ctx.positional.first(), password);
+    const NewDatabaseResult r = createGrade(ctx.programDirectory, ctx.server, ctx.positional.first());
     ctx.printNotice(r.notice);
     return r.ok ? Done : Refused;
 }

@@ -7,36 +7,22 @@ namespace marqivo::cli {
 
 std::optional<AnalysisOptions> analysisOptions(Context &ctx, AnalysisView view)
 {
-    AnalysisOptions o;
-    if (view != AnalysisView::ZScores) o.subject = ctx.option(QStringLiteral("subject"));
-    if (view == AnalysisView::Progress) o.fromExam = ctx.option(QStringLiteral("from"));
-    auto refuse = [&](const QString &why) -> std::optional<AnalysisOptions> {
-        ctx.printError(why);
-        return std::nullopt;
+    AnalysisInputs in;
+    in.subject = ctx.option(QStringLiteral("subject"));
+    in.fromExam = ctx.option(QStringLiteral("from"));
+    auto given = [&](const QString &name) {
+        return ctx.has(name) ? std::optional<QString>(ctx.option(name)) : std::nullopt;
     };
-    if (view == AnalysisView::Borderline) {
-        if (ctx.has(QStringLiteral("line"))) {
-            const auto line = parseScoreLine(ctx.option(QStringLiteral("line")));
-            if (!line) return refuse(line.error());
-            o.line = *line;
-        }
-        if (ctx.has(QStringLiteral("top"))) {
-            const auto top = parseTopCount(ctx.option(QStringLiteral("top")));
-            if (!top) return refuse(top.error());
-            o.top = *top;
-        }
-        if (ctx.has(QStringLiteral("margin"))) {
-            const auto margin = parseMargin(ctx.option(QStringLiteral("margin")));
-            if (!margin) return refuse(margin.error());
-            o.margin = *margin;
-        }
+    in.line = given(QStringLiteral("line"));
+    in.top = given(QStringLiteral("top"));
+    in.margin = given(QStringLiteral("margin"));
+    in.bands = given(QStringLiteral("bands"));
+    auto options = marqivo::analysisOptions(view, in);
+    if (!options) {
+        ctx.printError(options.error());
+        return std::nullopt;
     }
-    if (view == AnalysisView::RankBands && ctx.has(QStringLiteral("bands"))) {
-        const auto bands = parseRankBands(ctx.option(QStringLiteral("bands")));
-        if (!bands) return refuse(bands.error());
-        o.bands = *bands;
-    }
-    return o;
+    return *options;
 }
 
 namespace {

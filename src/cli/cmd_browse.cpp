@@ -2,9 +2,9 @@
 // Browsing and keeping the data: show, class-rank, delete, clear, backup.
 #include "cli/pagetables.h"
 
-#include "data/gridops.h"
-#include "data/maintenance.h"
 #include "data/scoreload.h"
+#include "ops/gridops.h"
+#include "ops/maintenance.h"
 
 #include <QFileInfo>
 
@@ -25,38 +25,20 @@ int classRank(Context &ctx)
     ScoreStore store;
     UserRole role = UserRole::Guest;
     if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
-    const Selection selection = ctx.selection();
-    auto view = loadSelectionView(store, selection);
-    if (!view) {
-        ctx.printError(view.error());
+    const auto ranked = rankSavedClass(role, store, ctx.selection(), ctx.option(QStringLiteral("by")),
+                                       ctx.has(QStringLiteral("ascending")));
+    if (!ranked) {
+        ctx.printError(ranked.error());
         return Refused;
     }
-    const CellTable &table = view->scores.table;
-    const int column = int(table.header().indexOf(ctx.option(QStringLiteral("by"))));
-    if (column < 0) {
-        ctx.printError(QStringLiteral("表头中没有“%1”这一列.").arg(ctx.option(QStringLiteral("by"))));
-        return Refused;
-    }
-    // The header clicks of the window: the first sorts descending, the second ascending.
-    SortState sort;
-    bool descending = nextSortDescending(sort, column);
-    if (ctx.has(QStringLiteral("ascending"))) descending = nextSortDescending(sort, column);
-    const QList<int> order = sortedRowOrder(table, column, descending);
-    CellTable sorted = table;
-    QList<qint64> ids;
-    for (int i = 0; i < order.size(); ++i) {
-        sorted.rows[i + 1] = table.rows[order[i] + 1];
-        ids.append(view->scores.ids[order[i]]);
-    }
-    const ClassRankOutcome out = rankClassAndSave(role, store, sorted, ids, view->scores.fields,
-                                                  int(view->subjectList.size()), selection, column);
+    const ClassRankOutcome &out = ranked->outcome;
     if (!out.ranked) {
         if (!out.refusal.text.isEmpty()) ctx.printNotice(out.refusal);
         return Refused;
     }
     ctx.printNotice(out.saved.notice);
     if (!out.saved.ok) return Refused;
-    ctx.printTable(sorted);
+    ctx.printTable(ranked->table);
     return Done;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "data/gradecopy.h"
+#include "ops/maintenance.h"
 
 #include <QFileInfo>
 
@@ -36,9 +37,7 @@ int migrate(Context &ctx)
             return Refused;
         }
         source = GradeLocation::file(ctx.programDirectory + from);
-        QString name = from;
-        if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) name.chop(4);
-        target = GradeLocation::serverGrade(ctx.server, name);
+        target = GradeLocation::serverGrade(ctx.server, gradeNameOfFile(from));
     } else {
         source = GradeLocation::serverGrade(ctx.server, fromServer);
         target = GradeLocation::file(QFileInfo(to).absoluteFilePath());

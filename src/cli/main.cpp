@@ -8,8 +8,8 @@
 
 #include "cli/cli.h"
 #include "data/installation.h"
-#include "data/login.h"
 #include "data/platform.h"
+#include "ops/login.h"
 
 using namespace marqivo;
 using namespace marqivo::cli;

@@ -6,8 +6,8 @@
 
 #include "cli/cli.h"
 #include "data/lazyrows.h"
-#include "stats/analysis.h"
-#include "stats/pages.h"
+#include "ops/analysis.h"
+#include "ops/pages.h"
 
 #include <memory>
 #include <optional>

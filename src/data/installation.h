@@ -8,6 +8,7 @@
 #include "data/notice.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace marqivo {
 
@@ -71,5 +72,11 @@ PreparedDirectory prepareProgramDirectory(const ProgramDirectory &directory);
 
 // The folder as the user reads it: native separators, no trailing separator.
 QString displayedDirectory(const QString &path);
+
+// File names of the program directory ending exactly in "mdb", sorted by name.
+QStringList listGradeDatabases(const QString &programDirectory);
+
+// The directory with a trailing '/'.
+QString withTrailingSlash(const QString &directory);
 
 } // namespace marqivo

@@ -2,10 +2,10 @@
 #include "output/reportcards.h"
 
 #include "data/config.h"
+#include "data/examcolumns.h"
 #include "data/gradesettings.h"
 #include "data/navigation.h"
 #include "data/scorelayout.h"
-#include "data/scoreload.h"
 #include "output/reportrenderer.h"
 #include "output/reporttable.h"
 #include "output/slips.h"
@@ -16,16 +16,11 @@
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
+#include <numeric>
 
 namespace marqivo {
 
 namespace {
-
-std::optional<double> scoreOf(const Cell &cell)
-{
-    if (!cellIsNumber(cell)) return std::nullopt;
-    return cell.toDouble();
-}
 
 // A student is the same student in every exam when class and name agree, as the tree and the rank
 // line chart take them.
@@ -39,34 +34,6 @@ int trendColumn(const QStringList &subjects)
 {
     const int total = int(subjects.indexOf(layout::totalColumn));
     return total >= 0 ? total : (subjects.isEmpty() ? -1 : 0);
-}
-
-// One exam of the grade, read once: every row's values per subject.
-struct ExamValues
-{
-    CellTable grid;
-    QStringList subjects;
-    QList<QList<std::optional<double>>> values; // per subject, per data row (0-based)
-};
-
-Result<ExamValues> readExam(ScoreStore &store, const QString &exam)
-{
-    auto view = loadSelectionView(store, Selection::grade(exam));
-    if (!view) return view.failure();
-    ExamValues e;
-    e.grid = std::move(view->scores.table);
-    e.subjects = view->subjectList;
-    const QStringList header = e.grid.header();
-    const int rows = e.grid.dataRowCount();
-    for (const QString &s : e.subjects) {
-        const int column = int(header.indexOf(s));
-        QList<std::optional<double>> column_values;
-        column_values.reserve(rows);
-        for (int r = 1; r <= rows; ++r)
-            column_values << (column >= 0 ? scoreOf(e.grid.cell(r, column)) : std::nullopt);
-        e.values << column_values;
-    }
-    return e;
 }
 
 std::optional<double> average(const QList<std::optional<double>> &values, const QList<int> &rows)
@@ -101,10 +68,10 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
         if (progress) progress(++step, steps);
     };
 
-    const auto chosen = readExam(store, exam);
+    const auto chosen = readExamColumns(store, exam);
     if (!chosen) return chosen.failure();
     advance();
-    const ExamValues &e = *chosen;
+    const ExamColumns &e = *chosen;
     const int rows = e.grid.dataRowCount();
     if (rows == 0) return fail(sliptexts::unknownExam.arg(exam));
 
@@ -162,14 +129,14 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
         wanted.insert(studentKey(options.className, e.grid.text(cardRows[i] + 1, layout::NameAt)), i);
     QList<QList<std::optional<int>>> trends(cardRows.size(), QList<std::optional<int>>(exams.size()));
     for (int x = 0; x < exams.size(); ++x) {
-        std::optional<ExamValues> other;
+        std::optional<ExamColumns> other;
         if (exams[x] != exam) {
-            auto read = readExam(store, exams[x]);
+            auto read = readExamColumns(store, exams[x]);
             if (!read) return read.failure();
             other = std::move(*read);
             advance();
         }
-        const ExamValues &ev = other ? *other : e;
+        const ExamColumns &ev = other ? *other : e;
         const int column = trendColumn(ev.subjects);
         if (column < 0) continue;
         const QList<std::optional<double>> &values = ev.values[column];
@@ -179,14 +146,12 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
             for (qsizetype r = 0; r < lv.size(); ++r)
                 if (lv[r]) points[r] = int(rule.letters.indexOf(*lv[r]));
         } else {
-            std::vector<double> present;
-            for (const auto &v : values)
-                if (v) present.push_back(*v);
-            const std::vector<int> ranks = competitionRanks(present);
-            std::size_t p = 0;
-            for (qsizetype r = 0; r < values.size(); ++r)
-                if (values[r]) points[r] = ranks[p++];
-            set.trendDepth = std::max(set.trendDepth, int(present.size()));
+            QList<int> everyExamRow(values.size());
+            std::iota(everyExamRow.begin(), everyExamRow.end(), 0);
+            const QHash<int, int> ranks = columnRanks(values, everyExamRow);
+            for (auto it = ranks.constBegin(); it != ranks.constEnd(); ++it)
+                points[it.key()] = it.value();
+            set.trendDepth = std::max(set.trendDepth, int(ranks.size()));
         }
         for (qsizetype r = 0; r < values.size(); ++r) {
             if (!points[r] || ev.grid.text(int(r) + 1, layout::ClassAt) != options.className) continue;

@@ -2,9 +2,9 @@
 #include "output/slips.h"
 
 #include "data/config.h"
+#include "data/examcolumns.h"
 #include "data/gradesettings.h"
 #include "data/scorelayout.h"
-#include "data/scoreload.h"
 #include "output/exporter.h"
 #include "output/reportrenderer.h"
 #include "output/reporttable.h"
@@ -21,16 +21,6 @@
 
 namespace marqivo {
 
-namespace {
-
-std::optional<double> scoreOf(const Cell &cell)
-{
-    if (!cellIsNumber(cell)) return std::nullopt;
-    return cell.toDouble();
-}
-
-} // namespace
-
 bool studentNumberBefore(const QString &a, const QString &b)
 {
     double x = 0, y = 0;
@@ -42,24 +32,16 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
 {
     if (options.exam.isEmpty()) return fail(sliptexts::noExam);
     if (!options.scores && !options.ranks && !options.levels) return fail(sliptexts::nothingShown);
-    const auto view = loadSelectionView(store, Selection::grade(options.exam));
-    if (!view) return view.failure();
-    const CellTable &grid = view->scores.table;
+    const auto exam = readExamColumns(store, options.exam);
+    if (!exam) return exam.failure();
+    const CellTable &grid = exam->grid;
     if (grid.dataRowCount() == 0) return fail(sliptexts::unknownExam.arg(options.exam));
 
-    const QStringList gridHeader = grid.header();
-    const QStringList &subjects = view->subjectList;
+    const QStringList &subjects = exam->subjects;
     const int n = int(subjects.size());
-    QList<int> columnOf;
-    for (const QString &s : subjects)
-        columnOf << int(gridHeader.indexOf(s));
-
     // Every value of the grade: position levels and grade ranks are the grade's.
     const int rows = grid.dataRowCount();
-    QList<QList<std::optional<double>>> values(n);
-    for (int s = 0; s < n; ++s)
-        for (int r = 1; r <= rows; ++r)
-            values[s] << (columnOf[s] >= 0 ? scoreOf(grid.cell(r, columnOf[s])) : std::nullopt);
+    const QList<QList<std::optional<double>>> &values = exam->values;
 
     SlipSet set;
     QList<QList<std::optional<QString>>> levels(n);
@@ -75,17 +57,6 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
             levels[s] = columnLevels(*rule, values[s], full);
         }
     }
-    auto ranksOf = [](const QList<std::optional<double>> &column, const QList<int> &rowsTaken) {
-        std::vector<double> present;
-        for (int r : rowsTaken)
-            if (column[r]) present.push_back(*column[r]);
-        const std::vector<int> ranks = competitionRanks(present);
-        QHash<int, int> byRow;
-        std::size_t p = 0;
-        for (int r : rowsTaken)
-            if (column[r]) byRow.insert(r, ranks[p++]);
-        return byRow;
-    };
 
     // The students of the slips: the class (or every class in the order the grade lists them), by 学号.
     QStringList classOrder;
@@ -109,7 +80,7 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
     QList<QHash<int, int>> ranks(n);
     if (options.ranks)
         for (int s = 0; s < n; ++s)
-            ranks[s] = ranksOf(values[s], everyRow);
+            ranks[s] = columnRanks(values[s], everyRow);
     // The class rank of 总分 within each student's own class.
     const int totalAt = int(subjects.indexOf(layout::totalColumn));
     QHash<int, int> classRanks;
@@ -118,7 +89,7 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
             QList<int> members;
             for (int r = 0; r < rows; ++r)
                 if (grid.text(r + 1, layout::ClassAt) == cls) members << r;
-            classRanks.insert(ranksOf(values[totalAt], members));
+            classRanks.insert(columnRanks(values[totalAt], members));
         }
 
     set.header << layout::numberColumn << layout::nameColumn;

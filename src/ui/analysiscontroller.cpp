@@ -40,29 +40,10 @@ void AnalysisController::run(bool quietWithoutExam)
     const Selection selection = m_window.currentSelection();
     m_shownView = m_panel.view();
     m_outputSubject = analysisTitleSubject(m_shownView, selection, *options);
-    Notices notices;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto show = [&](const auto &outcome) {
-        m_panel.showOutcome(outcome);
-        notices = outcome.notices;
-    };
-    switch (m_shownView) {
-    case AnalysisView::Quality:
-        show(qualityPage(store, g, selection, *options));
-        break;
-    case AnalysisView::ZScores:
-        show(zScoresPage(store, g, selection, *options));
-        break;
-    case AnalysisView::Progress:
-        show(progressPage(store, g, selection, *options));
-        break;
-    case AnalysisView::Borderline:
-        show(borderlinePage(store, g, selection, *options));
-        break;
-    case AnalysisView::RankBands:
-        show(rankBandsPage(store, g, selection, *options));
-        break;
-    }
+    const AnalysisOutcome outcome = analysisPage(store, g, m_shownView, selection, *options);
+    m_panel.showOutcome(outcome);
+    const Notices &notices = outcome.notices;
     QApplication::restoreOverrideCursor();
     // Coming to the page, choosing a view or a tree node before an exam is chosen is no mistake:
     // the grid shows its header and nothing is said. The button says what is missing.

@@ -3,7 +3,7 @@
 // command-line tool runs as well, and shows its notices, grid and chart.
 #pragma once
 
-#include "stats/analysis.h"
+#include "ops/analysis.h"
 
 #include <QObject>
 

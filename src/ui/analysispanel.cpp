@@ -219,47 +219,20 @@ void AnalysisPanel::applyPreset(bool excellent)
 
 Result<AnalysisOptions> AnalysisPanel::options() const
 {
-    AnalysisOptions o;
+    AnalysisInputs in;
     const AnalysisView v = view();
     const QComboBox *subjects = m_subjects[int(v)];
     if (subjects && subjects->currentIndex() >= 0 && subjects->currentText() != analysisui::allSubjects)
-        o.subject = subjects->currentText();
-    switch (v) {
-    case AnalysisView::Quality:
-    case AnalysisView::ZScores:
-        break;
-    case AnalysisView::Progress:
-        if (m_earlier->currentIndex() >= 0) o.fromExam = m_earlier->currentText();
-        break;
-    case AnalysisView::Borderline: {
-        const QString line = m_line->text().trimmed();
-        if (!line.isEmpty()) {
-            if (m_lineKind->currentIndex() == 0) {
-                const auto value = parseScoreLine(line);
-                if (!value) return value.failure();
-                o.line = *value;
-            } else {
-                const auto value = parseTopCount(line);
-                if (!value) return value.failure();
-                o.top = *value;
-            }
-        }
-        if (const QString margin = m_margin->text().trimmed(); !margin.isEmpty()) {
-            const auto value = parseMargin(margin);
-            if (!value) return value.failure();
-            o.margin = *value;
-        }
-        break;
-    }
-    case AnalysisView::RankBands:
-        if (const QString bands = m_bands->text().trimmed(); !bands.isEmpty()) {
-            const auto value = parseRankBands(bands);
-            if (!value) return value.failure();
-            o.bands = *value;
-        }
-        break;
-    }
-    return o;
+        in.subject = subjects->currentText();
+    if (m_earlier->currentIndex() >= 0) in.fromExam = m_earlier->currentText();
+    auto typed = [](const QLineEdit *edit) -> std::optional<QString> {
+        const QString text = edit->text().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    (m_lineKind->currentIndex() == 0 ? in.line : in.top) = typed(m_line);
+    in.margin = typed(m_margin);
+    in.bands = typed(m_bands);
+    return analysisOptions(v, in);
 }
 
 void AnalysisPanel::clear(const CellTable &header)
@@ -289,26 +262,18 @@ void AnalysisPanel::fitHeadings()
     }
 }
 
-void AnalysisPanel::showOutcome(const QualityOutcome &out)
+void AnalysisPanel::showOutcome(const AnalysisOutcome &out)
 {
     showOutcome(static_cast<const PageOutcome &>(out));
     if (!out.done) return;
-    m_boxes->showPlots(qualityBoxPlots(out.report));
-    showChart(BoxPlots);
-}
-
-void AnalysisPanel::showOutcome(const ProgressOutcome &out)
-{
-    showOutcome(static_cast<const PageOutcome &>(out));
-    if (!out.done) return;
-    setChart(rankScatterChart(progressScatter(out.report)));
-}
-
-void AnalysisPanel::showOutcome(const RankBandsOutcome &out)
-{
-    showOutcome(static_cast<const PageOutcome &>(out));
-    if (!out.done) return;
-    setChart(stackedBandChart(rankBandBars(out.report)));
+    if (out.quality) {
+        m_boxes->showPlots(qualityBoxPlots(*out.quality));
+        showChart(BoxPlots);
+    } else if (out.progress) {
+        setChart(rankScatterChart(progressScatter(*out.progress)));
+    } else if (out.rankBands) {
+        setChart(stackedBandChart(rankBandBars(*out.rankBands)));
+    }
 }
 
 void AnalysisPanel::setChart(QChart *chart)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/result.h"
-#include "stats/analysis.h"
+#include "ops/analysis.h"
 
 #include <QWidget>
 #include <functional>
@@ -66,9 +66,7 @@ public:
     // Shows the outcome's grid (its header alone when the view stopped) and, when it ran, the view's
     // chart (标准分 and 临界生 have none).
     void showOutcome(const PageOutcome &outcome);
-    void showOutcome(const QualityOutcome &outcome);
-    void showOutcome(const ProgressOutcome &outcome);
-    void showOutcome(const RankBandsOutcome &outcome);
+    void showOutcome(const AnalysisOutcome &outcome);
     // Back to the header of the chosen view, without a chart (a new grade, no data).
     void clear(const CellTable &header);
 

@@ -14,13 +14,13 @@
 #include "data/celltable.h"
 #include "data/config.h"
 #include "data/gradecopy.h"
-#include "data/gridops.h"
 #include "data/installation.h"
-#include "data/maintenance.h"
 #include "data/navigation.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
-#include "stats/pages.h"
+#include "ops/gridops.h"
+#include "ops/maintenance.h"
+#include "ops/pages.h"
 #include "stats/statsoutcome.h"
 #include "stats/threerate.h"
 #include "ui/mainwindow.h"
@@ -225,8 +225,7 @@ void BrowseController::uploadToServer()
         m_window.notify(Notice::info(QStringLiteral("当前年级已经在数据库服务器上."), resultTitle));
         return;
     }
-    QString name = session.databaseFileName;
-    if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) name.chop(4);
+    const QString name = gradeNameOfFile(session.databaseFileName);
     if (!askYesNo(&m_window, QStringLiteral("将年级%1连同账号复制到数据库服务器,在服务器上名为%2.确定吗?")
                                  .arg(session.databaseFileName, name + serverGradeMark)))
         return;
@@ -705,11 +704,8 @@ void BrowseController::newDatabase()
     if (!accepted) return;
     const Session &session = m_window.session();
     // Logged in to a server grade, the new grade goes to that server.
-    const QString password = loadSystemSettings(session.programDirectory).defaultAdminPassword;
     const NewDatabaseResult r =
-        session.grade.onServer()
-            ? createServerGrade(session.grade.server, name, password, session.grade.password)
-            : createNamedDatabase(session.programDirectory, name, password);
+        createGrade(session.programDirectory, session.grade.server, name, session.grade.password);
     m_window.notify(r.notice);
 }
 

@@ -4,11 +4,11 @@
 // new database, backup).
 #pragma once
 
-#include "data/gridops.h"
-#include "data/maintenance.h"
 #include "data/navigation.h"
 #include "data/scoreload.h"
 #include "data/scorestore.h"
+#include "ops/gridops.h"
+#include "ops/maintenance.h"
 
 #include <QObject>
 #include <array>

@@ -16,8 +16,8 @@
 
 #include "data/config.h"
 #include "data/installation.h"
-#include "data/login.h"
 #include "data/notice.h"
+#include "ops/login.h"
 #include "ui/appicon.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"

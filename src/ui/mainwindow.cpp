@@ -24,8 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ops/pages.h"
 #include "stats/averages.h"
-#include "stats/pages.h"
 #include "ui/analysiscontroller.h"
 #include "ui/analysispanel.h"
 #include "ui/appicon.h"

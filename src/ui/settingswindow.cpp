@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "data/maintenance.h"
+#include "ops/maintenance.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/levelrulegroup.h"
 #include "ui/mainwindow.h"

@@ -5,8 +5,8 @@
 // boxes.
 #pragma once
 
-#include "data/maintenance.h"
 #include "data/scorestore.h"
+#include "ops/maintenance.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // exam selector, runs the page's pipeline of the core and shows its grid, chart and notices.
 #pragma once
 
-#include "stats/pages.h"
+#include "ops/pages.h"
 
 #include <QObject>
 #include <QStringList>

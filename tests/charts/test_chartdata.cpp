@@ -10,7 +10,7 @@
 #include "charts/analysischartdata.h"
 #include "charts/barchartdata.h"
 #include "charts/rankchart.h"
-#include "stats/pages.h"
+#include "ops/pages.h"
 
 using namespace marqivo;
 using marqivo::testing::TestGrade;

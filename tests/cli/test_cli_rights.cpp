@@ -9,8 +9,8 @@
 
 #include "../common/clirun.h"
 #include "../common/testgrade.h"
-#include "data/login.h"
-#include "data/maintenance.h"
+#include "ops/login.h"
+#include "ops/maintenance.h"
 
 using namespace marqivo;
 using namespace marqivo::testing;

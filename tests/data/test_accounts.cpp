@@ -7,9 +7,10 @@
 #include <QFile>
 
 #include "data/config.h"
-#include "data/login.h"
-#include "data/maintenance.h"
+#include "data/installation.h"
 #include "data/passwords.h"
+#include "ops/login.h"
+#include "ops/maintenance.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;

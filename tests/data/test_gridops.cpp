@@ -2,8 +2,8 @@
 // Sorting, class ranking and saving the score grid.
 #include "storefixture.h"
 
-#include "data/gridops.h"
 #include "data/scoreload.h"
+#include "ops/gridops.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;

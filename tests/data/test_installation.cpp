@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "data/installation.h"
-#include "data/login.h"
 #include "data/scorestore.h"
+#include "ops/login.h"
 
 using namespace marqivo;
 

@@ -3,9 +3,9 @@
 // load into memory shows, sorts and saves.
 #include "storefixture.h"
 
-#include "data/gridops.h"
 #include "data/lazyrows.h"
 #include "data/scoreload.h"
+#include "ops/gridops.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;

@@ -12,9 +12,9 @@
 #include "../common/fulldisk.h"
 #include "data/config.h"
 #include "data/inifile.h"
-#include "data/login.h"
 #include "data/notice.h"
 #include "data/passwords.h"
+#include "ops/login.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;

@@ -7,9 +7,9 @@
 #include <QSqlQuery>
 
 #include "data/importstore.h"
-#include "data/login.h"
 #include "data/navigation.h"
 #include "data/scoreload.h"
+#include "ops/login.h"
 
 using namespace marqivo;
 using marqivo::testing::GradeFixture;

@@ -15,7 +15,6 @@
 #include "data/config.h"
 #include "data/gradecopy.h"
 #include "data/gradesettings.h"
-#include "data/gridops.h"
 #include "data/importstore.h"
 #include "data/inifile.h"
 #include "data/lazyrows.h"
@@ -23,8 +22,9 @@
 #include "data/scoreload.h"
 #include "data/storeengine.h"
 #include "import/importtable.h"
+#include "ops/gridops.h"
+#include "ops/pages.h"
 #include "stats/levels.h"
-#include "stats/pages.h"
 
 using namespace marqivo;
 using namespace marqivo::testing;

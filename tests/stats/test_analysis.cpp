@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysisgrade.h"
-#include "stats/analysis.h"
+#include "ops/analysis.h"
 #include "stats/analysiscommon.h"
 #include "stats/descriptive.h"
 
@@ -87,6 +87,65 @@ TEST(Analysis, OptionTexts)
     EXPECT_EQ(parseTopCount(QStringLiteral("2.5")).error(), QStringLiteral("名次必须是正整数:2.5"));
     EXPECT_EQ(parseTopCount(QStringLiteral("0")).error(), QStringLiteral("名次必须是正整数:0"));
     EXPECT_EQ(parseMargin(QStringLiteral("-3")).valueOr(0), -3); // refused by the view, with its own words
+}
+
+// Both front ends hand their typed texts to one assembly: a view reads only its own inputs, so
+// a stray text of another view's input never stops it, and its own bad text does.
+TEST(Analysis, EachViewTakesOnlyItsOwnInputs)
+{
+    AnalysisInputs every;
+    every.subject = QStringLiteral("语文");
+    every.fromExam = QStringLiteral("期中");
+    every.line = QStringLiteral("abc");
+    every.top = QStringLiteral("2.5");
+    every.margin = QStringLiteral("x");
+    every.bands = QStringLiteral("10,,50");
+    struct Case
+    {
+        AnalysisView view;
+        QString subject;
+        QString fromExam;
+        QString error;
+    };
+    const Case cases[] = {
+        {AnalysisView::Quality, QStringLiteral("语文"), {}, {}},
+        {AnalysisView::ZScores, {}, {}, {}},
+        {AnalysisView::Progress, QStringLiteral("语文"), QStringLiteral("期中"), {}},
+        {AnalysisView::Borderline, {}, {}, QStringLiteral("分数线必须是数字:abc")},
+        {AnalysisView::RankBands,
+         {},
+         {},
+         QStringLiteral("名次段必须是用逗号分开的正整数(例如 10,50,100,200):10,,50")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(analysisTableName(c.view).toStdString());
+        const auto o = analysisOptions(c.view, every);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(o.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(o.ok());
+        EXPECT_EQ(o->subject, c.subject);
+        EXPECT_EQ(o->fromExam, c.fromExam);
+        EXPECT_FALSE(o->line || o->top || o->margin);
+        EXPECT_TRUE(o->bands.isEmpty());
+    }
+
+    // The line or the N-th score, then the margin, in that order; a text not given stays unset.
+    AnalysisInputs borderline;
+    borderline.top = QStringLiteral("3");
+    borderline.margin = QStringLiteral("x");
+    EXPECT_EQ(analysisOptions(AnalysisView::Borderline, borderline).error(),
+              QStringLiteral("临界幅度必须是数字:x"));
+    borderline.margin = QStringLiteral("5");
+    const auto o = analysisOptions(AnalysisView::Borderline, borderline);
+    ASSERT_TRUE(o.ok());
+    EXPECT_FALSE(o->line);
+    EXPECT_EQ(o->top, 3);
+    EXPECT_EQ(o->margin, 5.0);
+    AnalysisInputs bands;
+    bands.bands = QStringLiteral("50,10");
+    EXPECT_EQ(analysisOptions(AnalysisView::RankBands, bands)->bands, (QList<int>{10, 50}));
 }
 
 class AnalysisGrade : public ::testing::Test

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/testgrade.h"
+#include "ops/pages.h"
 #include "stats/averages.h"
-#include "stats/pages.h"
 
 using namespace marqivo;
 using marqivo::testing::TestGrade;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/testgrade.h"
+#include "ops/pages.h"
 #include "stats/extremes.h"
-#include "stats/pages.h"
 #include "stats/scorebands.h"
 
 using namespace marqivo;

@@ -5,7 +5,7 @@
 
 #include "../common/testgrade.h"
 #include "data/statsqueries.h"
-#include "stats/pages.h"
+#include "ops/pages.h"
 #include "stats/threerate.h"
 
 using namespace marqivo;

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "../common/testgrade.h"
-#include "data/login.h"
+#include "ops/login.h"
 
 #include "../common/noticerecorder.h"
 #include "ui/browsecontroller.h"

@@ -30,6 +30,15 @@ NewDatabaseResult createNamedDatabase(const QString &programDirectory, const QSt
 NewDatabaseResult createServerGrade(const QString &server, const QString &name, const QString &adminPassword,
                                     const QString &serverPassword = {});
 
+// "新建数据库" as both front ends offer it: a grade file of the program directory, or with `server`
+// set a grade on that server (`serverPassword` when it wants one); "admin" gets the program's
+// default password (Lssj.ini).
+NewDatabaseResult createGrade(const QString &programDirectory, const QString &server, const QString &name,
+                              const QString &serverPassword = {});
+
+// The name a grade file's grade takes on the server: the file's name without ".mdb".
+QString gradeNameOfFile(const QString &databaseFileName);
+
 // "2010年5月3日14时5分9秒": no leading zeros; trailing zero parts of the time left out.
 QString backupTimeText(const QDateTime &when);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/gridops.h"
+#include "ops/gridops.h"
 
 #include "data/rights.h"
 #include "data/scorelayout.h"
+#include "data/scoreload.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -361,6 +362,30 @@ ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &g
         grid.setCell(i + 1, layout::ClassRankAt, QString::number(ranks[i]));
     out.ranked = true;
     out.saved = saveGridRows(role, store, grid, ids, fields, subjectCount, progress);
+    return out;
+}
+
+Result<SavedClassRank> rankSavedClass(UserRole role, ScoreStore &store, const Selection &selection,
+                                      const QString &heading, bool ascending)
+{
+    auto view = loadSelectionView(store, selection);
+    if (!view) return view.failure();
+    const CellTable &table = view->scores.table;
+    const int column = int(table.header().indexOf(heading));
+    if (column < 0) return fail(QStringLiteral("表头中没有“%1”这一列.").arg(heading));
+    SortState sort;
+    bool descending = nextSortDescending(sort, column);
+    if (ascending) descending = nextSortDescending(sort, column);
+    const QList<int> order = sortedRowOrder(table, column, descending);
+    SavedClassRank out;
+    out.table = table;
+    QList<qint64> ids;
+    for (int i = 0; i < order.size(); ++i) {
+        out.table.rows[i + 1] = table.rows[order[i] + 1];
+        ids.append(view->scores.ids[order[i]]);
+    }
+    out.outcome = rankClassAndSave(role, store, out.table, ids, view->scores.fields,
+                                   int(view->subjectList.size()), selection, column);
     return out;
 }
 

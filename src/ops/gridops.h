@@ -7,6 +7,7 @@
 
 #include "data/celltable.h"
 #include "data/notice.h"
+#include "data/result.h"
 #include "data/scorestore.h"
 #include "data/session.h"
 
@@ -95,5 +96,17 @@ struct ClassRankOutcome
 ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,
                                   int column, const std::function<void(int row)> &progress = {});
+
+// "班级排名" over the rows of `selection` as saved (marqivo-cli's class-rank): they are loaded,
+// sorted by the column headed `heading` as the grid's header clicks sort them (the first click
+// descending, the second ascending), ranked and saved. `table` holds the rows in that order with
+// their ranks. The reason when the rows cannot be read or no column has that heading.
+struct SavedClassRank
+{
+    ClassRankOutcome outcome;
+    CellTable table;
+};
+Result<SavedClassRank> rankSavedClass(UserRole role, ScoreStore &store, const Selection &selection,
+                                      const QString &heading, bool ascending);
 
 } // namespace marqivo

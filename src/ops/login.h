@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The login rules shared by the login window and the command-line tool.
+// The login rules shared by the login window and the command-line tool: the check of a user
+// and password, and of the grade before anything is written to it.
 #pragma once
 
 #include "data/result.h"
@@ -22,12 +23,6 @@ inline const QString damagedDatabase =
     QStringLiteral("年级数据库%1已经损坏(完整性检查没有通过),为免损失更多数据,不能在其中修改或导入成绩."
                    "请用备份恢复后再登录;以游客身份仍可查看.");
 } // namespace logintexts
-
-// File names of the program directory ending exactly in "mdb", sorted by name.
-QStringList listGradeDatabases(const QString &programDirectory);
-
-// The directory with a trailing '/'.
-QString withTrailingSlash(const QString &directory);
 
 enum class LoginUse {
     Writing, // the window's login, a command that changes data

@@ -5,8 +5,9 @@
 // grid and the report its chart draws. The window and marqivo-cli both call these.
 #pragma once
 
+#include "ops/pages.h"
+#include "stats/analysisoptions.h"
 #include "stats/borderline.h"
-#include "stats/pages.h"
 #include "stats/progress.h"
 #include "stats/quality.h"
 #include "stats/rankbands.h"
@@ -15,27 +16,6 @@
 #include <optional>
 
 namespace marqivo {
-
-enum class AnalysisView { Quality = 0, ZScores, Progress, Borderline, RankBands };
-inline constexpr int analysisViewCount = 5;
-// "学科质量", "标准分", "进退步", "临界生", "名次段".
-QString analysisViewCaption(AnalysisView view);
-// The table names of export and print: quality, zscores, progress, borderline, rank-bands.
-QString analysisTableName(AnalysisView view);
-std::optional<AnalysisView> analysisViewNamed(const QString &tableName);
-
-// What a view takes besides the selection. The selection's exam is the view's exam (for 进退步 the
-// later one); a class node narrows 标准分 and 进退步 to that class; a student node turns 进退步 into
-// that student's pairs of consecutive exams. The other views cover the grade whatever the node.
-struct AnalysisOptions
-{
-    QString subject;            // empty: every subject for 学科质量, 总分 for the others
-    QString fromExam;           // 进退步: the earlier exam
-    std::optional<double> line; // 临界生: the score line, or
-    std::optional<int> top;     // the score of the N-th student as the line
-    std::optional<double> margin;
-    QList<int> bands; // 名次段; empty: 10, 50, 100, 200, 500
-};
 
 // Every view's grid is cleared to its header first: a view stopped by a notice (bad options, a
 // grade without scores, a failed read) shows its header alone, never the rows of other options.
@@ -75,27 +55,17 @@ QString analysisTitleSubject(AnalysisView view, const Selection &selection, cons
 // the tree's students; every other view needs the classes and their sizes alone.
 Tree analysisTree(AnalysisView view, const Selection &selection);
 
-// The grid of any view: what export and print write.
-PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
-                         const AnalysisOptions &options);
-
-// The option texts a teacher types, as both front ends read them; the reason when they do not
-// hold what they must.
-Result<double> parseScoreLine(const QString &text);
-Result<int> parseTopCount(const QString &text);
-Result<double> parseMargin(const QString &text);
-// "10,50,100": positive whole numbers separated by commas (blanks allowed), sorted, duplicates
-// dropped.
-Result<QList<int>> parseRankBands(const QString &text);
-
-// The lines of the three rates for a subject with full mark F, as the three-rate page counts them
-// (F as an integer: 优秀 F × 0.8, 及格 F × 0.6). The window offers them as presets.
-struct RateLines
+// Any view: its grid (what export and print write), and the report of a view that draws one.
+struct AnalysisOutcome : PageOutcome
 {
-    double excellent = 0;
-    double pass = 0;
+    AnalysisView view = AnalysisView::Quality;
+    std::optional<QualityReport> quality;    // 学科质量: the box plots
+    std::optional<ProgressReport> progress;  // 进退步: the scatter
+    std::optional<RankBandReport> rankBands; // 名次段: the stacked bars
 };
-RateLines rateLines(int fullMark);
+AnalysisOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view,
+                             const Selection &selection, const AnalysisOptions &options);
+
 // The full mark of a subject of the grade as the three-rate page reads it, for the window's
 // presets (0 when unset, or when the settings cannot be read: then no preset is offered).
 int rateFullMark(const Grade &grade, const QString &subject);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stats/pages.h"
+#include "ops/pages.h"
 
 #include "data/config.h"
 #include "data/gradesettings.h"

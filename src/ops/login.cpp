@@ -1,50 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/login.h"
+#include "ops/login.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "data/passwords.h"
 #include "data/scorestore.h"
 
 namespace marqivo {
-
-namespace {
-
-// A backup that earlier versions left beside the grades: the backup time text ("2010年5月3日",
-// then hours, minutes and seconds when not zero) followed by the name of a grade listed too.
-bool isOldBackup(const QString &name, const QStringList &names)
-{
-    static const QRegularExpression timeText(
-        QStringLiteral("^\\d{4}年\\d{1,2}月\\d{1,2}日(\\d{1,2}时(\\d{1,2}分(\\d{1,2}秒)?)?)?"));
-    const QRegularExpressionMatch m = timeText.match(name);
-    if (!m.hasMatch()) return false;
-    const QString rest = name.mid(m.capturedLength());
-    return !rest.isEmpty() && rest != name && names.contains(rest);
-}
-
-} // namespace
-
-QStringList listGradeDatabases(const QString &programDirectory)
-{
-    QStringList names;
-    const QDir dir(programDirectory);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (name.endsWith(QLatin1String("mdb"), Qt::CaseSensitive)) names.append(name);
-    }
-    QStringList out;
-    for (const QString &name : names)
-        if (!isOldBackup(name, names)) out.append(name);
-    return out;
-}
-
-QString withTrailingSlash(const QString &directory)
-{
-    QString d = QDir::fromNativeSeparators(directory);
-    if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
-    return d;
-}
 
 bool hasPassword(ScoreStore &store, const QString &user, const QString &password)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stats/analysis.h"
+#include "ops/analysis.h"
 
 #include "data/config.h"
 #include "data/gradesettings.h"
@@ -12,13 +12,6 @@
 namespace marqivo {
 
 namespace {
-
-const QString captions[analysisViewCount] = {QStringLiteral("学科质量"), QStringLiteral("标准分"),
-                                             QStringLiteral("进退步"), QStringLiteral("临界生"),
-                                             QStringLiteral("名次段")};
-const QString tableNames[analysisViewCount] = {QStringLiteral("quality"), QStringLiteral("zscores"),
-                                               QStringLiteral("progress"), QStringLiteral("borderline"),
-                                               QStringLiteral("rank-bands")};
 
 Notice refusal(const QString &text)
 {
@@ -82,25 +75,6 @@ QStringList scoreAndRank(const AnalysisOptions &o)
 }
 
 } // namespace
-
-QString analysisViewCaption(AnalysisView view)
-{
-    const int i = int(view);
-    return i >= 0 && i < analysisViewCount ? captions[i] : QString();
-}
-
-QString analysisTableName(AnalysisView view)
-{
-    const int i = int(view);
-    return i >= 0 && i < analysisViewCount ? tableNames[i] : QString();
-}
-
-std::optional<AnalysisView> analysisViewNamed(const QString &tableName)
-{
-    for (int i = 0; i < analysisViewCount; ++i)
-        if (tableNames[i] == tableName) return AnalysisView(i);
-    return std::nullopt;
-}
 
 QualityOutcome qualityPage(ScoreStore &store, const Grade &grade, const Selection &selection,
                            const AnalysisOptions &o)
@@ -278,65 +252,39 @@ QString analysisTitleSubject(AnalysisView view, const Selection &selection, cons
     return options.fromExam + QStringLiteral("至") + selection.exam;
 }
 
-PageOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view, const Selection &selection,
-                         const AnalysisOptions &options)
+AnalysisOutcome analysisPage(ScoreStore &store, const Grade &grade, AnalysisView view,
+                             const Selection &selection, const AnalysisOptions &options)
 {
+    AnalysisOutcome out;
+    out.view = view;
+    auto take = [&out](const PageOutcome &page) { static_cast<PageOutcome &>(out) = page; };
     switch (view) {
-    case AnalysisView::Quality:
-        return qualityPage(store, grade, selection, options);
+    case AnalysisView::Quality: {
+        QualityOutcome q = qualityPage(store, grade, selection, options);
+        take(q);
+        out.quality = std::move(q.report);
+        break;
+    }
     case AnalysisView::ZScores:
-        return zScoresPage(store, grade, selection, options);
-    case AnalysisView::Progress:
-        return progressPage(store, grade, selection, options);
+        take(zScoresPage(store, grade, selection, options));
+        break;
+    case AnalysisView::Progress: {
+        ProgressOutcome p = progressPage(store, grade, selection, options);
+        take(p);
+        out.progress = std::move(p.report);
+        break;
+    }
     case AnalysisView::Borderline:
-        return borderlinePage(store, grade, selection, options);
-    case AnalysisView::RankBands:
-        return rankBandsPage(store, grade, selection, options);
+        take(borderlinePage(store, grade, selection, options));
+        break;
+    case AnalysisView::RankBands: {
+        RankBandsOutcome r = rankBandsPage(store, grade, selection, options);
+        take(r);
+        out.rankBands = std::move(r.report);
+        break;
     }
-    return {};
-}
-
-Result<double> parseScoreLine(const QString &text)
-{
-    double v = 0;
-    if (!parseWholeNumber(text, &v)) return fail(analysistexts::badLine.arg(text));
-    return v;
-}
-
-Result<int> parseTopCount(const QString &text)
-{
-    double v = 0;
-    if (!parseWholeNumber(text, &v) || v < 1 || v != double(qint64(v)) || v > 1e9)
-        return fail(analysistexts::badTop.arg(text));
-    return int(v);
-}
-
-Result<double> parseMargin(const QString &text)
-{
-    double v = 0;
-    if (!parseWholeNumber(text, &v)) return fail(analysistexts::badMargin.arg(text));
-    return v;
-}
-
-Result<QList<int>> parseRankBands(const QString &text)
-{
-    QList<int> out;
-    const QString folded = foldFullWidth(text).replace(QChar(0xFF0C), QLatin1Char(','));
-    for (const QString &part : folded.split(QLatin1Char(','))) {
-        const QString t = part.trimmed();
-        bool ok = false;
-        const int n = t.toInt(&ok);
-        if (!ok || n < 1) return fail(analysistexts::badBands.arg(text));
-        out.append(n);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
-}
-
-RateLines rateLines(int fullMark)
-{
-    return {fullMark * 0.8, fullMark * 0.6};
 }
 
 int rateFullMark(const Grade &grade, const QString &subject)

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/maintenance.h"
+#include "ops/maintenance.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
+#include "data/config.h"
 #include "data/passwords.h"
 #include "data/rights.h"
 #include "data/scorestore.h"
@@ -71,6 +72,21 @@ NewDatabaseResult createServerGrade(const QString &server, const QString &name, 
                  : QStringLiteral("新建数据库失败. ") + created.error(),
             resultTitle);
     return r;
+}
+
+NewDatabaseResult createGrade(const QString &programDirectory, const QString &server, const QString &name,
+                              const QString &serverPassword)
+{
+    const QString password = loadSystemSettings(programDirectory).defaultAdminPassword;
+    return server.isEmpty() ? createNamedDatabase(programDirectory, name, password)
+                            : createServerGrade(server, name, password, serverPassword);
+}
+
+QString gradeNameOfFile(const QString &databaseFileName)
+{
+    QString name = databaseFileName;
+    if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) name.chop(4);
+    return name;
 }
 
 QString backupTimeText(const QDateTime &when)
