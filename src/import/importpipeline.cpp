@@ -8,6 +8,7 @@
 #include "data/scoreload.h"
 #include "data/scorestore.h"
 #include "import/importtable.h"
+#include "ops/changes.h"
 
 #include <QFileInfo>
 #include <new>
@@ -85,9 +86,13 @@ public:
             say(w);
         const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
         if (!store(ranked, !subjectWarned)) return m_outcome;
+        Changes::scores(m_options.changes, Selection::grade());
+        Changes::gradeLists(m_options.changes);
         if (marks->settings) {
             if (Status moved = marks->settings->commit(); !moved)
                 m_outcome.settingsFailure = pipelinetexts::settingsNotMoved.arg(moved.error());
+            else
+                Changes::settings(m_options.changes);
         }
         return m_outcome;
     }
