@@ -104,6 +104,7 @@ void OutputController::openPrintWindow(int page)
     // grade is never copied whole for printing.
     job.source = grid->gridModel()->rows();
     job.settingsPath = printSettingsPath(m_window.session().programDirectory);
+    job.changes = &m_window.changes();
     job.caption = printtexts::caption;
     job.titleMarker = printtexts::titleMarker;
     job.derivedTitle = reportTitle(m_parts.exam(page), m_parts.caption(page));

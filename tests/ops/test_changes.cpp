@@ -12,6 +12,7 @@
 #include "data/scoreload.h"
 #include "import/importpipeline.h"
 #include "ops/changes.h"
+#include "output/freeprint.h"
 #include "stats/levels.h"
 
 using namespace marqivo;
@@ -125,6 +126,11 @@ TEST(Changes, OperationsThatGoThroughAnnounceWhatTheyChanged)
                  .text.isEmpty();
          },
          {QStringLiteral("设置")}},
+        {"print settings written: the settings",
+         [](SmallGrade &g, Changes *to) {
+             return savePrintOptions(printSettingsPath(g.programDir), PrintOptions{}, to);
+         },
+         {QStringLiteral("设置")}},
     };
     for (const auto &c : cases) {
         SmallGrade grade;
@@ -199,14 +205,19 @@ TEST(Changes, RefusedAndFailedOperationsAnnounceNothing)
                                           {true}, to)
                  .text.isEmpty();
          }},
+        {"print settings into a folder that is not there",
+         [](SmallGrade &g, Changes *to) {
+             return savePrintOptions(g.programDir + QStringLiteral("没有/打印设置.ini"), PrintOptions{}, to);
+         }},
     };
     SmallGrade grade;
     ASSERT_TRUE(grade.ok) << grade.error.toStdString();
     Changes changes;
     Heard heard(changes);
     for (const auto &c : cases) {
+        const qsizetype before = heard.lines().size();
         EXPECT_FALSE(c.run(grade, &changes)) << c.what;
-        EXPECT_EQ(heard.lines(), QStringList()) << c.what;
+        EXPECT_EQ(heard.lines().mid(before), QStringList()) << c.what;
     }
 }
 
