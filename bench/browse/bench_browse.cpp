@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         ui::DialogNotices notices;
         ui::MainWindow window(state, notices);
         std::printf("main window opened with its full load: %.0f ms\n", double(open.elapsed()));
-        const double rebuild = medianMs(5, [&] { window.browse().rebuild(); });
+        const double rebuild = medianMs(5, [&] { window.browse().loader().rebuild(); });
         std::printf(
             "tree and exam selector rebuilt in the window (%lld classes, %d students): median %.1f ms\n",
             qlonglong(window.browse().lists().classList.size()),

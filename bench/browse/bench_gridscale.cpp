@@ -73,7 +73,7 @@ int openWindow(const QString &path)
     for (int c = 0; c < grid->gridColumnCount(); ++c)
         if (grid->getCell(0, c) == QStringLiteral("总分")) total = c;
     t.restart();
-    window.browse().headerClicked(ui::MainWindow::ScoresPage, total);
+    window.browse().gridCommands().headerClicked(ui::MainWindow::ScoresPage, total);
     bar->setValue(0);
     grid->viewport()->repaint();
     const double sort = msSince(t);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/fullmarks.h"
 
+#include "data/changes.h"
 #include "data/config.h"
 #include "data/gradesettings.h"
 #include "data/rights.h"
@@ -181,7 +182,7 @@ Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, cons
 }
 
 Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group,
-                             const QStringList &boxes, const QList<bool> &ticks)
+                             const QStringList &boxes, const QList<bool> &ticks, Changes *changes)
 {
     if (!mayChangeGrade(role)) return guestRefusal();
     const int n = int(group.subjects.size());
@@ -203,6 +204,7 @@ Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const Se
     marks.append({key(group.keys.mainTotalKey()), floorText(main)});
     const Status written = GradeSettings(grade).write({{settingsection::fullMarks, marks}});
     if (!written) return plain(fullmarktexts::notWritten.arg(written.error()));
+    Changes::settings(changes);
     return {};
 }
 

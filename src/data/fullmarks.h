@@ -17,6 +17,8 @@
 
 namespace marqivo {
 
+class Changes;
+
 class ScoreStore;
 struct Field;
 
@@ -103,8 +105,8 @@ struct SettingsFullMarks
 };
 Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys);
 // "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
-// written) when nothing was saved. A guest is refused.
+// written) when nothing was saved. A guest is refused. A save announces the settings to `changes`.
 Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group,
-                             const QStringList &boxes, const QList<bool> &ticks);
+                             const QStringList &boxes, const QList<bool> &ticks, Changes *changes = nullptr);
 
 } // namespace marqivo

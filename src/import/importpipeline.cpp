@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/importpipeline.h"
 
+#include "data/changes.h"
 #include "data/gradesettings.h"
 #include "data/importstore.h"
 #include "data/rights.h"
@@ -85,9 +86,13 @@ public:
             say(w);
         const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
         if (!store(ranked, !subjectWarned)) return m_outcome;
+        Changes::scores(m_options.changes, Selection::grade());
+        Changes::gradeLists(m_options.changes);
         if (marks->settings) {
             if (Status moved = marks->settings->commit(); !moved)
                 m_outcome.settingsFailure = pipelinetexts::settingsNotMoved.arg(moved.error());
+            else
+                Changes::settings(m_options.changes);
         }
         return m_outcome;
     }

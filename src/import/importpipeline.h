@@ -18,6 +18,8 @@
 
 namespace marqivo {
 
+class Changes;
+
 namespace pipelinetexts {
 inline const QString cancelled = QStringLiteral("导入已取消,数据库和满分值设置都没有改动.");
 inline const QString noStoredSubject =
@@ -38,6 +40,9 @@ struct ImportOptions
     // The sheet chosen ahead ("1" … "n" or "全部"); empty: a workbook with one sheet is read,
     // one with several asks chooseSheet.
     QString sheetChoice;
+    // Hears of the stored scores and the grade's lists once they are committed, and of the full
+    // marks once they are written; announced on the thread that runs the import.
+    Changes *changes = nullptr;
 };
 
 enum class ImportStage {

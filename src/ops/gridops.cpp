@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/gridops.h"
 
+#include "data/changes.h"
 #include "data/rights.h"
 #include "data/scorelayout.h"
 #include "data/scoreload.h"
@@ -306,14 +307,15 @@ void writeRows(ScoreStore &store, const TableRows &grid, const QList<int> &colum
 
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount,
-                         const std::function<void(int)> &progress)
+                         const std::function<void(int)> &progress, Changes *changes, const Selection &where)
 {
-    return saveGridRows(role, store, TableRows::of(grid), ids, fields, subjectCount, progress);
+    return saveGridRows(role, store, TableRows::of(grid), ids, fields, subjectCount, progress, changes,
+                        where);
 }
 
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount,
-                         const std::function<void(int)> &progress)
+                         const std::function<void(int)> &progress, Changes *changes, const Selection &where)
 {
     SaveOutcome out;
     if (!mayChangeGrade(role)) {
@@ -340,12 +342,13 @@ SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid
     else if (out.ok)
         out.notice = Notice::timed(QStringLiteral("修改数据成功,共%1条记录.").arg(out.written),
                                    QStringLiteral("数据修改成功!"));
+    if (out.ok) Changes::scores(changes, where);
     return out;
 }
 
 ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,
-                                  int column, const std::function<void(int row)> &progress)
+                                  int column, const std::function<void(int row)> &progress, Changes *changes)
 {
     ClassRankOutcome out;
     if (!mayChangeGrade(role)) {
@@ -361,7 +364,7 @@ ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &g
     for (int i = 0; i < ranks.size(); ++i)
         grid.setCell(i + 1, layout::ClassRankAt, QString::number(ranks[i]));
     out.ranked = true;
-    out.saved = saveGridRows(role, store, grid, ids, fields, subjectCount, progress);
+    out.saved = saveGridRows(role, store, grid, ids, fields, subjectCount, progress, changes, selection);
     return out;
 }
 

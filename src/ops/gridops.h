@@ -13,6 +13,8 @@
 
 namespace marqivo {
 
+class Changes;
+
 // Which column a grid was last sorted by, and the direction of the next click on it.
 struct SortState
 {
@@ -76,17 +78,21 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
 // transaction: 班名, every score and rank column, and the identity columns. A row without an ID
 // (inserted in the grid) becomes a new record. A cell of a score or rank column must hold a
 // number or nothing; otherwise nothing is written and the notice names the cell. A guest is refused.
+// A save that went through announces the scores of `where` (the selection the grid shows) to
+// `changes`.
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount,
-                         const std::function<void(int row)> &progress = {});
+                         const std::function<void(int row)> &progress = {}, Changes *changes = nullptr,
+                         const Selection &where = {});
 // The same for a grid read a row at a time as it is written (a large grade is never held whole).
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount,
-                         const std::function<void(int row)> &progress = {});
+                         const std::function<void(int row)> &progress = {}, Changes *changes = nullptr,
+                         const Selection &where = {});
 
 // "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
 // the save of every row. `grid` keeps the ranks even when the save fails. A guest is refused
-// before anything changes.
+// before anything changes. The save announces the scores of `selection` to `changes`.
 struct ClassRankOutcome
 {
     bool ranked = false; // the checks passed and 班名 was filled
@@ -95,7 +101,8 @@ struct ClassRankOutcome
 };
 ClassRankOutcome rankClassAndSave(UserRole role, ScoreStore &store, CellTable &grid, const QList<qint64> &ids,
                                   const QList<Field> &fields, int subjectCount, const Selection &selection,
-                                  int column, const std::function<void(int row)> &progress = {});
+                                  int column, const std::function<void(int row)> &progress = {},
+                                  Changes *changes = nullptr);
 
 // "班级排名" over the rows of `selection` as saved (marqivo-cli's class-rank): they are loaded,
 // sorted by the column headed `heading` as the grid's header clicks sort them (the first click

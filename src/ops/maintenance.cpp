@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "data/changes.h"
 #include "data/config.h"
 #include "data/passwords.h"
 #include "data/rights.h"
@@ -149,7 +150,8 @@ QString restoreQuestion(const QString &backupPath, const QString &databaseFileNa
 }
 
 RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &programDirectory,
-                            const QString &databaseFileName, const QString &backupPath, const QDateTime &when)
+                            const QString &databaseFileName, const QString &backupPath, const QDateTime &when,
+                            Changes *changes)
 {
     RestoreResult r;
     if (!mayChangeGrade(role)) {
@@ -180,6 +182,9 @@ RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &pro
     if (const Status restored = store.restoreFrom(source.absoluteFilePath()); !restored)
         return refused(restored.error() + QStringLiteral(" 数据库保持原样."));
     r.ok = true;
+    Changes::scores(changes, Selection::grade());
+    Changes::gradeLists(changes);
+    Changes::settings(changes);
     r.notice =
         Notice::info(QStringLiteral("已用备份文件%1恢复数据库%2.恢复前的数据库已备份为“%3”文件夹中的%4.")
                          .arg(source.fileName(), databaseFileName, backuptexts::folder, safety.fileName),
@@ -260,19 +265,22 @@ DeletionPlan planDeletion(UserRole role, ScoreStore &store, const Selection &s, 
                         deletionTarget(s, allExams), s.level == NodeLevel::Grade);
 }
 
-DeletionOutcome clearScores(UserRole role, ScoreStore &store)
+DeletionOutcome clearScores(UserRole role, ScoreStore &store, Changes *changes)
 {
     if (!mayChangeGrade(role)) return {false, false, 0, guestRefusal()};
     const auto count = store.rowCount();
     const Status s = store.clearAllScores();
     if (!s) return {false, false, 0, Notice::timed(QStringLiteral("清空数据库失败.") + s.error())};
+    Changes::scores(changes, Selection::grade());
+    Changes::gradeLists(changes);
     return {true, true, count.valueOr(0), Notice::timed(QStringLiteral("成绩信息清空成功."))};
 }
 
-DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &s, bool allExams)
+DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &s, bool allExams,
+                             Changes *changes)
 {
     if (!mayChangeGrade(role)) return {false, false, 0, guestRefusal()};
-    if (allExams && s.level == NodeLevel::Grade) return clearScores(role, store);
+    if (allExams && s.level == NodeLevel::Grade) return clearScores(role, store, changes);
     if (!allExams && s.exam.isEmpty())
         return {false, false, 0, Notice::timed(QStringLiteral("没有选择考试名称."))};
     const auto before = store.rowCount();
@@ -290,6 +298,10 @@ DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &
         break;
     }
     if (!done) return {false, false, 0, Notice::timed(QStringLiteral("删除失败.") + done.error())};
+    Selection removed = s;
+    if (allExams) removed.exam.clear();
+    Changes::scores(changes, removed);
+    Changes::gradeLists(changes);
     const auto after = store.rowCount();
     return {true, false, before && after ? *before - *after : 0, {}};
 }

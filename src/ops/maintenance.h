@@ -13,6 +13,8 @@
 
 namespace marqivo {
 
+class Changes;
+
 class ScoreStore;
 
 struct NewDatabaseResult
@@ -69,7 +71,8 @@ BackupResult backupDatabase(ScoreStore &store, const QString &programDirectory,
 
 // "恢复备份": checks that `backupPath` holds a grade database (and is not the grade itself),
 // backs the grade up first, then puts the backup's content in the grade's place in one
-// transaction. Refuses a guest.
+// transaction. Refuses a guest. A restore that went through announces every score, the grade's
+// lists and its settings to `changes`.
 struct RestoreResult
 {
     bool ok = false;
@@ -78,7 +81,7 @@ struct RestoreResult
 };
 RestoreResult restoreBackup(UserRole role, ScoreStore &store, const QString &programDirectory,
                             const QString &databaseFileName, const QString &backupPath,
-                            const QDateTime &when = QDateTime::currentDateTime());
+                            const QDateTime &when = QDateTime::currentDateTime(), Changes *changes = nullptr);
 // The question before a restore; it names the backup and the grade.
 QString restoreQuestion(const QString &backupPath, const QString &databaseFileName);
 
@@ -116,9 +119,12 @@ DeletionPlan planDeletion(UserRole role, ScoreStore &store, const Selection &sel
 // "清空成绩": every record of the grade and its subject columns.
 DeletionPlan planClearing(UserRole role, ScoreStore &store, const QString &databaseFileName);
 
-DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &selection, bool allExams);
+// A deletion or clearing that went through announces the scores it removed and the grade's lists
+// to `changes`.
+DeletionOutcome deleteScores(UserRole role, ScoreStore &store, const Selection &selection, bool allExams,
+                             Changes *changes = nullptr);
 // "清空成绩": every row and every column after 姓名, in one transaction.
-DeletionOutcome clearScores(UserRole role, ScoreStore &store);
+DeletionOutcome clearScores(UserRole role, ScoreStore &store, Changes *changes = nullptr);
 
 namespace accounttexts {
 inline const QString mismatch = QStringLiteral("两次输入的密码不一致,请重新输入.");

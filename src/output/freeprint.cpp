@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/freeprint.h"
 
+#include "data/changes.h"
 #include "data/inifile.h"
 #include "output/reportrenderer.h"
 
@@ -81,26 +82,31 @@ PrintOptions loadPrintOptions(const QString &path)
     return o;
 }
 
-bool savePrintOptions(const QString &path, const PrintOptions &o)
+bool savePrintOptions(const QString &path, const PrintOptions &o, Changes *changes)
 {
     IniFile ini(path);
-    if (!o.saveSettings) return ini.setValue(printtexts::section, key::save, printtexts::no);
+    const auto written = [changes](bool ok) {
+        if (ok) Changes::settings(changes);
+        return ok;
+    };
+    if (!o.saveSettings) return written(ini.setValue(printtexts::section, key::save, printtexts::no));
     const int style = o.lineStyle >= 1 && o.lineStyle <= 4 ? o.lineStyle : 1;
-    return ini.setValues(printtexts::section, {
-                                                  {key::title, o.title.trimmed()},
-                                                  {key::fields, o.fields},
-                                                  {key::font, o.titleFont.trimmed()},
-                                                  {key::paper, QString::number(o.paperIndex)},
-                                                  {key::orientation, QString::number(o.orientationIndex)},
-                                                  {key::rows, o.rowsPerPage.trimmed()},
-                                                  {key::lineStyle, QString::number(style)},
-                                                  {key::fontSize, o.fontSize.trimmed()},
-                                                  {key::serial, flag(o.serial)},
-                                                  {key::rowHeight, o.rowHeight},
-                                                  {key::columnWidth, o.columnWidth},
-                                                  {key::save, printtexts::yes},
-                                                  {key::selectAll, flag(o.selectAll)},
-                                              });
+    return written(
+        ini.setValues(printtexts::section, {
+                                               {key::title, o.title.trimmed()},
+                                               {key::fields, o.fields},
+                                               {key::font, o.titleFont.trimmed()},
+                                               {key::paper, QString::number(o.paperIndex)},
+                                               {key::orientation, QString::number(o.orientationIndex)},
+                                               {key::rows, o.rowsPerPage.trimmed()},
+                                               {key::lineStyle, QString::number(style)},
+                                               {key::fontSize, o.fontSize.trimmed()},
+                                               {key::serial, flag(o.serial)},
+                                               {key::rowHeight, o.rowHeight},
+                                               {key::columnWidth, o.columnWidth},
+                                               {key::save, printtexts::yes},
+                                               {key::selectAll, flag(o.selectAll)},
+                                           }));
 }
 
 QList<bool> restoreColumnChoice(const QString &stored, int count)

@@ -11,6 +11,8 @@
 
 namespace marqivo {
 
+class Changes;
+
 namespace printtexts {
 inline const QString settingsFile = QStringLiteral("成绩打印信息.ini");
 inline const QString section = QStringLiteral("高级表格打印");
@@ -59,8 +61,9 @@ QString printSettingsPath(const QString &programDirectory);
 // range gives its default too.
 PrintOptions loadPrintOptions(const QString &path);
 // With "保存配置" checked every key is written (保存配置 = 真); otherwise only 保存配置 = 假 and the
-// other keys keep their values. False when the file cannot be written.
-bool savePrintOptions(const QString &path, const PrintOptions &options);
+// other keys keep their values. False when the file cannot be written; a file written is announced
+// to `changes` as settings.
+bool savePrintOptions(const QString &path, const PrintOptions &options, Changes *changes = nullptr);
 
 // The stored column choice for a list of `count` columns: every column checked unless the stored
 // text has exactly `count` parts, then part i decides ("0" unchecked).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/levels.h"
 
+#include "data/changes.h"
 #include "data/gradesettings.h"
 
 #include <QSet>
@@ -118,7 +119,7 @@ Result<LevelRule> loadLevelRule(const GradeSettings &grade)
     return rule;
 }
 
-Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule)
+Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule, Changes *changes)
 {
     const QString problem = levelRuleProblem(rule);
     if (!problem.isEmpty()) return fail(leveltexts::badRule.arg(problem));
@@ -128,6 +129,7 @@ Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule)
                               {leveltexts::levelsKey, levelsText(rule)}};
     if (Status written = GradeSettings(grade).write({{settingsection::levelRule, values}}); !written)
         return fail(leveltexts::notWritten.arg(written.error()));
+    Changes::settings(changes);
     return {};
 }
 

@@ -3,18 +3,23 @@
 
 #include "stats/analysiscommon.h"
 #include "ui/analysispanel.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
+#include "ui/pageevents.h"
 
 #include <QApplication>
+#include <QMainWindow>
 
 namespace marqivo::ui {
 
-AnalysisController::AnalysisController(MainWindow &window, AnalysisPanel &panel)
-    : QObject(&window), m_window(window), m_panel(panel)
+AnalysisController::AnalysisController(GradeWindow &window, AnalysisPanel &panel)
+    : QObject(window.frame()), m_window(window), m_panel(panel)
 {
     connect(&panel, &AnalysisPanel::runRequested, this, [this] { run(); });
     connect(&panel, &AnalysisPanel::viewChosen, this, [this] { follow(); });
     panel.setFullMarkSource([this](const QString &subject) { return rateFullMark(grade(), subject); });
+    PageEvents &events = m_window.pageEvents();
+    connect(&events, &PageEvents::gradeLoaded, this, &AnalysisController::gradeLoaded);
+    connect(&events, &PageEvents::selectionRefreshed, this, &AnalysisController::selectionChanged);
 }
 
 Grade AnalysisController::grade() const
@@ -25,11 +30,9 @@ Grade AnalysisController::grade() const
 
 void AnalysisController::run(bool quietWithoutExam)
 {
-    if (m_window.currentPage() != MainWindow::AnalysisPage || !m_window.databaseOpen()) return;
+    if (m_window.currentPage() != GradeWindow::AnalysisPage || !m_window.databaseOpen()) return;
     // The views read the database as saved: unsaved edits are settled first, as on navigation.
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return; // 取消: the edits stay and nothing is computed
+    if (!m_window.pageEvents().settleUnsavedEdits()) return; // 取消: the edits stay and nothing is computed
     const auto options = m_panel.options();
     if (!options) {
         m_window.notify(Notice::info(options.error(), analysistexts::noticeTitle));

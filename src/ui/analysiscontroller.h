@@ -9,14 +9,15 @@
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 class AnalysisPanel;
 
 class AnalysisController : public QObject
 {
     Q_OBJECT
 public:
-    AnalysisController(MainWindow &window, AnalysisPanel &panel);
+    // Follows the page events: the full loads and the refreshes.
+    AnalysisController(GradeWindow &window, AnalysisPanel &panel);
 
     // Runs the chosen view now. `quietWithoutExam`: a missing exam is not said (the page followed
     // the teacher's navigation; it was not asked to run).
@@ -34,16 +35,10 @@ public:
     QString outputCaption() const;
     QString outputSubject() const { return m_outputSubject; }
 
-signals:
-    // Sent (and answered at once) before a view reads the saved scores, so that unsaved edits
-    // are settled first.
-    // `ready` is false when the user kept the edits (取消).
-    void savedScoresNeeded(bool *ready);
-
 private:
     Grade grade() const;
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     AnalysisPanel &m_panel;
     GradeLists m_lists; // as the last full load read them
     QString m_lastExam;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/fullmarkgroup.h"
 
+#include "data/changes.h"
 #include "data/fullmarks.h"
-#include "ui/importcontroller.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
 
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 
 namespace marqivo::ui {
 
-FullMarkGroup::FullMarkGroup(MainWindow &window, QWidget *parent)
+FullMarkGroup::FullMarkGroup(GradeWindow &window, QWidget *parent)
     : QGroupBox(fullmarktexts::fullMarkGroup, parent), m_window(window)
 {
     auto *layout = new QGridLayout(this);
@@ -73,7 +73,7 @@ void FullMarkGroup::save()
         return;
     }
     // The import writes the same keys once its scores are stored.
-    if (m_window.importer().isRunning()) {
+    if (m_window.importRunning()) {
         showNotice(window(), Notice::timed(QStringLiteral("正在导入成绩,请在导入完成后再修改满分值.")));
         return;
     }
@@ -83,7 +83,8 @@ void FullMarkGroup::save()
         boxes.append(markBox(k)->text());
         ticks.append(subjectBox(k)->isChecked());
     }
-    const Notice refusal = saveSettingsFullMarks(state.role, state.grade, m_group, boxes, ticks);
+    const Notice refusal =
+        saveSettingsFullMarks(state.role, state.grade, m_group, boxes, ticks, &m_window.changes());
     if (!refusal.text.isEmpty()) {
         showNotice(window(), refusal);
         return;

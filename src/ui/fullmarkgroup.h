@@ -18,13 +18,13 @@ class QPushButton;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 
 class FullMarkGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    FullMarkGroup(MainWindow &window, QWidget *parent);
+    FullMarkGroup(GradeWindow &window, QWidget *parent);
 
     QCheckBox *subjectBox(int k) const { return m_checks.value(k - 1); } // k = 1 … 10
     QLineEdit *markBox(int k) const { return m_marks.value(k - 1); }
@@ -38,7 +38,7 @@ signals:
     void saved();
 
 private:
-    MainWindow &m_window;
+    GradeWindow &m_window;
     SettingsFullMarks m_group;
     QList<QCheckBox *> m_checks;
     QList<QLineEdit *> m_marks;

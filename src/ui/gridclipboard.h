@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C on a grid: the selected cells go to the clipboard as a spreadsheet puts them there
 // (tab-separated lines), so they paste into a workbook as cells. Pasting back is the score
-// grid's own command (BrowseController::paste), which checks the block as the save would.
+// grid's own command (GridEditor::paste), which checks the block as the save would.
 #pragma once
 
 #include <QList>

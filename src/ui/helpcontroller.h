@@ -8,7 +8,7 @@
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 class HelpWindow;
 class ManualWindow;
 
@@ -16,7 +16,7 @@ class HelpController : public QObject
 {
     Q_OBJECT
 public:
-    explicit HelpController(MainWindow &window);
+    explicit HelpController(GradeWindow &window);
 
     // Toolbar button "操作提示": a new HelpWindow for the page, or a message box on the two
     // chart pages (then nullptr).
@@ -31,7 +31,7 @@ public:
 private:
     HelpWindow *openHelp(const QString &text);
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     QPointer<ManualWindow> m_manual;
 };
 

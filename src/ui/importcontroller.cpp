@@ -4,16 +4,17 @@
 #include "data/importstore.h"
 #include "import/importtable.h"
 #include "ui/appicon.h"
-#include "ui/browsecontroller.h"
 #include "ui/fullmarkwindow.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
+#include "ui/pageevents.h"
 #include "ui/scoregrid.h"
 #include "ui/sheetpicker.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMutex>
 #include <QProgressBar>
@@ -46,8 +47,8 @@ struct ProgressThrottle
 
 } // namespace
 
-ImportController::ImportController(MainWindow &window)
-    : QObject(&window), m_window(window),
+ImportController::ImportController(GradeWindow &window)
+    : QObject(window.frame()), m_window(window),
       m_cancelAction(new QAction(toolbarIcon(importuitexts::cancel), importuitexts::cancel, this))
 {
     m_cancelAction->setObjectName(importuitexts::cancel);
@@ -55,6 +56,7 @@ ImportController::ImportController(MainWindow &window)
     m_cancelAction->setVisible(false);
     connect(m_cancelAction, &QAction::triggered, this, &ImportController::cancel);
     connect(this, &ImportController::progressed, this, &ImportController::showProgress, Qt::QueuedConnection);
+    connect(&m_window.pageEvents(), &PageEvents::clearingChanged, this, &ImportController::clearingChanged);
 }
 
 ImportController::~ImportController()
@@ -66,7 +68,7 @@ void ImportController::importFromDialog()
 {
     if (isRunning()) return;
     if (m_window.refuseGuest()) return;
-    const QString path = askOpenFile(&m_window, QStringLiteral("导入成绩"), importtexts::fileFilter);
+    const QString path = askOpenFile(m_window.frame(), QStringLiteral("导入成绩"), importtexts::fileFilter);
     if (path.isEmpty()) return;
     importFile(path);
 }
@@ -79,7 +81,7 @@ void ImportController::importFiles(const QStringList &paths)
         m_window.notify(Notice::info(importtexts::dropRefused, importtexts::dropRefusedTitle));
         return;
     }
-    if (m_window.currentPage() != MainWindow::ScoresPage) m_window.selectPage(MainWindow::ScoresPage);
+    if (m_window.currentPage() != GradeWindow::ScoresPage) m_window.selectPage(GradeWindow::ScoresPage);
     importFile(path);
 }
 
@@ -91,9 +93,8 @@ void ImportController::importFile(const QString &path)
         m_window.notify(Notice::timed(importuitexts::busyClearing, importtexts::importTitle));
         return;
     }
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return;
+    // The end of the import reloads the grid: unsaved edits are settled first.
+    if (!m_window.pageEvents().settleUnsavedEdits()) return;
     const Session &session = m_window.session();
     ImportOptions options;
     options.role = session.role;
@@ -103,6 +104,7 @@ void ImportController::importFile(const QString &path)
 
     m_cancel = false;
     m_outcome = {};
+    m_heard = {};
     m_window.scoreGrid()->hide();
     QProgressBar *bar = m_window.progressBar();
     bar->setRange(0, 1000);
@@ -112,9 +114,19 @@ void ImportController::importFile(const QString &path)
     lockWindow(true);
 
     const ImportCallbacks callbacks = workerCallbacks();
-    m_thread = QThread::create([this, options, callbacks] { m_outcome = runImport(options, callbacks); });
+    // The import announces to an object of the worker's own; what it heard is told to the
+    // window's when the outcome is presented.
+    m_thread = QThread::create([this, options, callbacks] {
+        Changes changes;
+        ChangeRecord heard(changes);
+        ImportOptions announcing = options;
+        announcing.changes = &changes;
+        m_outcome = runImport(announcing, callbacks);
+        m_heard = heard;
+    });
     connect(m_thread, &QThread::finished, this, &ImportController::workerDone);
     m_thread->start();
+    emit m_window.pageEvents().importRunningChanged(true);
     emit started();
 }
 
@@ -181,7 +193,7 @@ template <typename T> std::optional<T> ImportController::askWindow(std::function
 // The questions live on the heap and are watched: the window may go while one is open.
 QString ImportController::askSheet(const QStringList &sheetNames)
 {
-    QPointer<SheetPicker> picker = new SheetPicker(sheetNames, &m_window);
+    QPointer<SheetPicker> picker = new SheetPicker(sheetNames, m_window.frame());
     m_question = picker;
     picker->exec();
     if (!picker) return QString();
@@ -192,7 +204,7 @@ QString ImportController::askSheet(const QStringList &sheetNames)
 
 FullMarkAnswer ImportController::askFullMarks(const FullMarkRequest &request)
 {
-    QPointer<FullMarkWindow> window = new FullMarkWindow(request.form, &m_window);
+    QPointer<FullMarkWindow> window = new FullMarkWindow(request.form, m_window.frame());
     m_question = window;
     if (!request.refusal.text.isEmpty()) {
         QTimer::singleShot(0, window, [window, refusal = request.refusal] { showNotice(window, refusal); });
@@ -241,7 +253,7 @@ void ImportController::cancel()
 bool ImportController::allowClose()
 {
     if (!isRunning()) return true;
-    if (!askYesNo(&m_window, importuitexts::closeWhileImporting)) return false;
+    if (!askYesNo(m_window.frame(), importuitexts::closeWhileImporting)) return false;
     stopWorker();
     lockWindow(false);
     restoreWindow();
@@ -272,11 +284,11 @@ void ImportController::workerDone()
 // reach the database half-way.
 void ImportController::lockWindow(bool locked)
 {
-    m_window.centralWidget()->setEnabled(!locked);
-    m_window.menuBar()->setEnabled(!locked);
+    m_window.frame()->centralWidget()->setEnabled(!locked);
+    m_window.frame()->menuBar()->setEnabled(!locked);
     if (locked) {
         m_lockedActions.clear();
-        for (QToolBar *bar : m_window.findChildren<QToolBar *>()) {
+        for (QToolBar *bar : m_window.frame()->findChildren<QToolBar *>()) {
             for (QAction *a : bar->actions()) {
                 auto *widgetAction = qobject_cast<QWidgetAction *>(a);
                 if (a == m_cancelAction || !a->isEnabled() ||
@@ -305,13 +317,14 @@ void ImportController::restoreWindow()
 void ImportController::present(const ImportOutcome &outcome)
 {
     if (outcome.stored) {
-        emit scoresStored();
+        m_heard.replay(&m_window.changes()); // the grade is loaded again
         restoreWindow();
         m_window.setInfo(storetexts::done);
         m_window.notify(
             Notice::timed(storetexts::savedNotice.arg(outcome.storedRows), storetexts::savedTitle));
         if (!outcome.settingsFailure.isEmpty())
             m_window.notify(Notice::info(outcome.settingsFailure, importtexts::importTitle));
+        emit m_window.pageEvents().importRunningChanged(false);
         emit finished(true);
         return;
     }
@@ -321,6 +334,7 @@ void ImportController::present(const ImportOutcome &outcome)
         m_window.notify(Notice::timed(pipelinetexts::cancelled, importtexts::importTitle));
     else if (!outcome.stop.text.isEmpty())
         m_window.notify(outcome.stop);
+    emit m_window.pageEvents().importRunningChanged(false);
     emit finished(false);
 }
 

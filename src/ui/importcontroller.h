@@ -7,6 +7,7 @@
 // import runs at a time. Afterwards the grid is reloaded.
 #pragma once
 
+#include "data/changes.h"
 #include "import/importpipeline.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ class QThread;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 
 namespace importuitexts {
 inline const QString cancel = QStringLiteral("取消导入");
@@ -36,7 +37,7 @@ class ImportController : public QObject
 {
     Q_OBJECT
 public:
-    explicit ImportController(MainWindow &window);
+    explicit ImportController(GradeWindow &window);
     // Cancels a running import and waits for its worker.
     ~ImportController() override;
 
@@ -57,12 +58,8 @@ public:
     void clearingChanged(bool active) { m_clearing = active; }
 
 signals:
-    // Sent (and answered at once) before an import, whose end reloads the grid: unsaved edits
-    // are settled first; the answer clears *ready when the user stays with the edits.
-    void savedScoresNeeded(bool *ready);
     void started();
-    // The scores of an import were committed: the grade is to be loaded again.
-    void scoresStored();
+    // After the outcome was told; the grade's changes were announced before.
     void finished(bool stored);
     // From the worker to the window's thread.
     void progressed(int stage, qint64 done, qint64 total);
@@ -79,11 +76,12 @@ private:
     void restoreWindow();
     void present(const ImportOutcome &outcome);
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     bool m_clearing = false;
     QThread *m_thread = nullptr;
     std::atomic<bool> m_cancel{false};
     ImportOutcome m_outcome; // written by the worker, read once it has finished
+    ChangeRecord m_heard;    // what the import announced on the worker, told on the window's thread
     QAction *m_cancelAction;
     QPointer<QDialog> m_question; // the sheet picker or full-mark window while one is open
     QList<std::pair<QAction *, bool>> m_lockedActions;

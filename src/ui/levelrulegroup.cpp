@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/levelrulegroup.h"
 
+#include "data/changes.h"
 #include "data/gradesettings.h"
 #include "data/rules.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
 
 #include <QButtonGroup>
@@ -34,7 +35,7 @@ const QString savedText = QStringLiteral("等级规则已保存.");
 
 } // namespace
 
-LevelRuleGroup::LevelRuleGroup(MainWindow &window, QWidget *parent)
+LevelRuleGroup::LevelRuleGroup(GradeWindow &window, QWidget *parent)
     : QGroupBox(groupTitle, parent), m_window(window)
 {
     setObjectName(QStringLiteral("等级规则"));
@@ -171,7 +172,7 @@ void LevelRuleGroup::save()
         showNotice(window(), Notice::info(problem + QLatin1Char('.'), QStringLiteral("操作提示")));
         return;
     }
-    const Status written = saveLevelRule(session.grade, rule);
+    const Status written = saveLevelRule(session.grade, rule, &m_window.changes());
     if (!written) {
         showNotice(window(), Notice::warning(written.error(), QStringLiteral("失败")));
         return;

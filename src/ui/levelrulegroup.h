@@ -18,7 +18,7 @@ class QRadioButton;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 
 inline constexpr int levelPositions = 6;
 
@@ -26,7 +26,7 @@ class LevelRuleGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    LevelRuleGroup(MainWindow &window, QWidget *parent);
+    LevelRuleGroup(GradeWindow &window, QWidget *parent);
 
     QRadioButton *byShareButton() const { return m_byShare; }
     QRadioButton *byPositionButton() const { return m_byPosition; }
@@ -48,7 +48,7 @@ private:
     void kindChosen();
     void updateLimitBoxes();
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     LevelRule m_stored;
     LevelKind m_shownKind = LevelKind::ByShare; // the kind whose limits the boxes hold
     QRadioButton *m_byShare;

@@ -19,7 +19,6 @@
 #include "data/notice.h"
 #include "ops/login.h"
 #include "ui/appicon.h"
-#include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
 namespace marqivo::ui {
@@ -322,9 +321,7 @@ void LoginWindow::openMainWindow()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     releaseResources();
-    auto *main = new MainWindow(m_state, m_notices, this);
-    main->show();
-    emit mainWindowOpened(main);
+    emit mainWindowOpened(showMainWindow(m_state, m_notices, this));
 }
 
 } // namespace marqivo::ui

@@ -20,6 +20,10 @@ namespace marqivo::ui {
 
 class MainWindow;
 
+// Makes and shows the main window that takes over from `loginWindow` (made with the main window,
+// so that the login window needs no more of it than its name).
+MainWindow *showMainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow);
+
 class LoginWindow : public QWidget, public NoticeHost
 {
     Q_OBJECT

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "data/changes.h"
 #include "ops/pages.h"
 #include "stats/averages.h"
 #include "ui/analysiscontroller.h"
@@ -33,8 +34,10 @@
 #include "ui/gridclipboard.h"
 #include "ui/helpcontroller.h"
 #include "ui/importcontroller.h"
+#include "ui/loginwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/outputcontroller.h"
+#include "ui/pageevents.h"
 #include "ui/scoregrid.h"
 #include "ui/settingswindow.h"
 #include "ui/statscontroller.h"
@@ -61,9 +64,11 @@ QWidget *chartArea(QWidget *parent)
 
 } // namespace
 
-QString MainWindow::pageTitle(int page)
+MainWindow *showMainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow)
 {
-    return pageCaption(marqivo::Page(page));
+    auto *main = new MainWindow(session, notices, loginWindow);
+    main->show();
+    return main;
 }
 
 MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow)
@@ -78,15 +83,21 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
     setWindowTitle(texts::caption);
     setWindowIcon(appIcon());
 
-    m_browse = new BrowseController(*this);
+    // The grade's change events and the pages' events come first: the controllers subscribe to
+    // them as they are made.
+    m_changes = new Changes(this);
+    m_events = new PageEvents(this);
+    buildPages();
+    m_browse = new BrowseController(*this, {m_tree, m_examSelector, m_subjectSelector});
     m_import = new ImportController(*this);
-    m_stats = new StatsController(*this);
-    m_output = new OutputController(*this);
+    m_stats = new StatsController(*this, {m_barArea, m_lineArea, m_pieArea, m_subjectSelector});
+    m_output = new OutputController(*this, {m_barArea, m_lineArea, m_pages,
+                                            [this](int page) { return outputExam(page); },
+                                            [this](int page) { return outputCaption(page); }});
     m_help = new HelpController(*this);
     m_update = new UpdateController(*this);
-    buildPages();
     m_analysis = new AnalysisController(*this, *m_analysisPanel);
-    connectControllers();
+    connectPages();
     buildMenus();
     buildToolbar();
     buildStatusBar();
@@ -106,14 +117,14 @@ MainWindow::MainWindow(const Session &session, NoticeSink &notices, QWidget *log
         });
 
     // 6. Load the grid, tree and selectors.
-    if (m_store.isOpen()) m_browse->fullLoad();
+    if (m_store.isOpen()) m_browse->loader().fullLoad();
     scoreGrid()->show();
 
     // 7. Workbooks dropped on the window are imported.
     setAcceptDrops(true);
 
     // 8. The grids' current uniform sizes.
-    m_browse->takeGridSizes();
+    m_browse->gridCommands().takeGridSizes();
 
     // 9. Page 0's enabling.
     onPageChanged(ScoresPage);
@@ -165,8 +176,6 @@ void MainWindow::buildPages()
             content = m_analysisPanel = new AnalysisPanel(m_pages);
             m_grids[page] = m_analysisPanel->grid();
             connect(m_grids[page], &ScoreGrid::rightButtonPressed, this, &MainWindow::onGridRightButton);
-            connect(m_grids[page], &ScoreGrid::headerClicked, this,
-                    [this](int, int column) { m_browse->headerClicked(AnalysisPage, column); });
         } else if (page == BarChartPage) {
             content = m_barArea = chartArea(m_pages);
             m_barArea->setObjectName(QStringLiteral("柱状图控件"));
@@ -201,48 +210,33 @@ void MainWindow::buildPages()
     for (int page : {ThreeRatePage, AveragePage, BandPage, ExtremePage})
         grid(page)->setFrozenColumnCount(1);
     grid(AveragePage)->setRowLabels(averageRowLabel);
-    connect(scoreGrid(), &ScoreGrid::editCompleted, m_browse, &BrowseController::cellEdited);
-    connect(scoreGrid(), &ScoreGrid::headerClicked, this,
-            [this](int, int column) { m_browse->headerClicked(ScoresPage, column); });
-    connect(grid(ThreeRatePage), &ScoreGrid::headerClicked, this,
-            [this](int, int column) { m_browse->headerClicked(ThreeRatePage, column); });
-    connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
-
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
-        if (current && !m_browse->rebuilding()) m_browse->nodeSelected();
-    });
-    connect(m_examSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
-        showExamName();
-        if (index >= 0 && !m_browse->rebuilding()) m_browse->examChosen();
-    });
     // Exam names are longer than the selector is wide: its list is as wide as the longest, and the
     // selector, each item and the status bar tell the whole name.
     connect(m_examSelector->model(), &QAbstractItemModel::rowsInserted, this, &MainWindow::fitExamList);
     connect(m_examSelector->model(), &QAbstractItemModel::modelReset, this, &MainWindow::fitExamList);
-    connect(m_subjectSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && !m_browse->rebuilding()) m_stats->subjectChosen(index);
-    });
     layoutLeftSide();
 }
 
-// The controllers do not know each other: what one does that concerns another is a signal.
-void MainWindow::connectControllers()
+void MainWindow::connectPages()
 {
-    connect(m_browse, &BrowseController::gradeLoaded, m_stats, &StatsController::gradeLoaded);
-    connect(m_browse, &BrowseController::selectionRefreshed, m_stats, &StatsController::afterRefresh);
-    connect(m_browse, &BrowseController::gradeLoaded, m_analysis, &AnalysisController::gradeLoaded);
-    connect(m_browse, &BrowseController::selectionRefreshed, m_analysis,
-            &AnalysisController::selectionChanged);
-    connect(m_browse, &BrowseController::nodeChanged, m_stats, &StatsController::nodeSelected);
-    connect(m_browse, &BrowseController::clearingChanged, m_import, &ImportController::clearingChanged);
-    const auto settle = [this](bool *ready) { *ready = m_browse->settleUnsavedEdits(); };
-    connect(m_stats, &StatsController::savedScoresNeeded, m_browse, settle);
-    connect(m_import, &ImportController::savedScoresNeeded, m_browse, settle);
-    connect(m_analysis, &AnalysisController::savedScoresNeeded, m_browse, settle);
-    connect(m_output, &OutputController::savedScoresNeeded, m_browse, settle);
-    connect(m_import, &ImportController::scoresStored, m_browse, &BrowseController::fullLoad);
-    connect(m_import, &ImportController::started, m_update, [this] { m_update->importRunning(true); });
-    connect(m_import, &ImportController::finished, m_update, [this] { m_update->importRunning(false); });
+    GradeLoader &loader = m_browse->loader();
+    GridCommands &gridCommands = m_browse->gridCommands();
+    connect(scoreGrid(), &ScoreGrid::editCompleted, &m_browse->editor(), &GridEditor::cellEdited);
+    for (int page : {ScoresPage, ThreeRatePage, AnalysisPage})
+        connect(grid(page), &ScoreGrid::headerClicked, this,
+                [&gridCommands, page](int, int column) { gridCommands.headerClicked(page, column); });
+    connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [&loader](QTreeWidgetItem *current) {
+        if (current && !loader.rebuilding()) loader.nodeSelected();
+    });
+    connect(m_examSelector, &QComboBox::currentIndexChanged, this, [this, &loader](int index) {
+        showExamName();
+        if (index >= 0 && !loader.rebuilding()) loader.examChosen();
+    });
+    connect(m_subjectSelector, &QComboBox::currentIndexChanged, this, [this, &loader](int index) {
+        if (index >= 0 && !loader.rebuilding()) m_stats->subjectChosen(index);
+    });
 }
 
 void MainWindow::buildMenus()
@@ -255,46 +249,51 @@ void MainWindow::buildMenus()
     QMenu *system = menuBar()->addMenu(QStringLiteral("&E.系统设置"));
     add(system, m_actions.settings, QStringLiteral("&O.自主设置"), [this] { openSettings(); });
     system->addSeparator();
-    add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"), [this] { m_browse->newDatabase(); });
+    add(system, m_actions.newDatabase, QStringLiteral("&X.新数据库"),
+        [this] { m_browse->maintenance().newDatabase(); });
     add(system, m_actions.upload, QStringLiteral("&U.上传到服务器"), [this] {
-        if (!refuseGuest()) m_browse->uploadToServer();
+        if (!refuseGuest()) m_browse->maintenance().uploadToServer();
     });
     add(system, m_actions.restoreBackup, QStringLiteral("&B.恢复备份"),
-        [this] { m_browse->restoreBackup(); });
+        [this] { m_browse->maintenance().restoreBackup(); });
     system->addSeparator();
     add(system, m_actions.importScores, QStringLiteral("&R.导入成绩"),
         [this] { m_import->importFromDialog(); });
     system->addSeparator();
-    add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"), [this] { m_browse->clearAllScores(); });
+    add(system, m_actions.clearScores, QStringLiteral("&K.清空成绩"),
+        [this] { m_browse->deletion().clearAllScores(); });
     system->addSeparator();
     add(system, m_actions.quit, QStringLiteral("&T.退出系统"), [this] { exitProgram(); });
 
     m_gridMenu = new QMenu(QStringLiteral("表格操作"), this);
-    using GC = BrowseController::GridCommand;
+    using GC = GridCommands::Command;
     add(m_gridMenu, m_actions.widerColumns, QStringLiteral("增大列宽"),
-        [this] { m_browse->gridCommand(GC::WiderColumns); });
+        [this] { m_browse->gridCommands().run(GC::WiderColumns); });
     add(m_gridMenu, m_actions.tallerRows, QStringLiteral("增大行高"),
-        [this] { m_browse->gridCommand(GC::TallerRows); });
+        [this] { m_browse->gridCommands().run(GC::TallerRows); });
     add(m_gridMenu, m_actions.narrowerColumns, QStringLiteral("减小列宽"),
-        [this] { m_browse->gridCommand(GC::NarrowerColumns); });
+        [this] { m_browse->gridCommands().run(GC::NarrowerColumns); });
     add(m_gridMenu, m_actions.shorterRows, QStringLiteral("减少行高"),
-        [this] { m_browse->gridCommand(GC::ShorterRows); });
+        [this] { m_browse->gridCommands().run(GC::ShorterRows); });
     m_gridMenu->addSeparator();
     add(m_gridMenu, m_actions.insertRow, QStringLiteral("插入一行"),
-        [this] { m_browse->gridCommand(GC::InsertRow); });
+        [this] { m_browse->editor().insertRow(); });
     add(m_gridMenu, m_actions.insertColumn, QStringLiteral("插入一列"), [] {})->setEnabled(false);
     add(m_gridMenu, m_actions.hideRow, QStringLiteral("删除一行"),
-        [this] { m_browse->gridCommand(GC::HideRow); });
+        [this] { m_browse->gridCommands().run(GC::HideRow); });
     add(m_gridMenu, m_actions.hideColumn, QStringLiteral("删除一列"),
-        [this] { m_browse->gridCommand(GC::HideColumn); });
+        [this] { m_browse->gridCommands().run(GC::HideColumn); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, m_actions.classRank, QStringLiteral("班级排名"), [this] { m_browse->classRank(); });
-    add(m_gridMenu, m_actions.save, QStringLiteral("保存修改"), [this] { m_browse->save(); });
-    add(m_gridMenu, m_actions.reload, QStringLiteral("刷新"), [this] { m_browse->reloadFromDatabase(); });
+    add(m_gridMenu, m_actions.classRank, QStringLiteral("班级排名"),
+        [this] { m_browse->ranker().classRank(); });
+    add(m_gridMenu, m_actions.save, QStringLiteral("保存修改"), [this] { m_browse->editor().save(); });
+    add(m_gridMenu, m_actions.reload, QStringLiteral("刷新"),
+        [this] { m_browse->loader().reloadFromDatabase(); });
     m_gridMenu->addSeparator();
     add(m_gridMenu, m_actions.exportTable, QStringLiteral("导出EXCEL"), [this] { m_output->exportTable(); });
     m_gridMenu->addSeparator();
-    add(m_gridMenu, m_actions.emptyTable, QStringLiteral("清空数据"), [this] { m_browse->emptyTable(); });
+    add(m_gridMenu, m_actions.emptyTable, QStringLiteral("清空数据"),
+        [this] { m_browse->gridCommands().emptyTable(); });
 
     QMenu *analysis = menuBar()->addMenu(QStringLiteral("&E.数据分析"));
     add(analysis, m_actions.scoresPage, QStringLiteral("&1.总分排名窗口"),
@@ -340,10 +339,10 @@ void MainWindow::buildMenus()
 
     m_deleteMenu = new QMenu(QStringLiteral("弹出删除"), this);
     add(m_deleteMenu, m_actions.deleteExam, QStringLiteral("删除当前考试成绩"),
-        [this] { m_browse->deleteCurrentExam(); });
+        [this] { m_browse->deletion().deleteCurrentExam(); });
     m_deleteMenu->addSeparator();
     add(m_deleteMenu, m_actions.deleteAllExams, QStringLiteral("删除历次考试成绩"),
-        [this] { m_browse->deleteAllExams(); });
+        [this] { m_browse->deletion().deleteAllExams(); });
     m_deleteMenu->addSeparator();
     add(m_deleteMenu, m_actions.deletionHelp, QStringLiteral("删除成绩说明"),
         [this] { m_help->deletionHelp(); });
@@ -371,7 +370,7 @@ void MainWindow::buildMenus()
     });
     m_actions.pasteCells = new QAction(QStringLiteral("粘贴"), this);
     m_actions.pasteCells->setShortcut(QKeySequence::Paste);
-    connect(m_actions.pasteCells, &QAction::triggered, this, [this] { m_browse->paste(); });
+    connect(m_actions.pasteCells, &QAction::triggered, this, [this] { m_browse->editor().paste(); });
     for (QAction *a : {m_actions.copyCells, m_actions.pasteCells}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         for (ScoreGrid *g : m_grids)
@@ -400,7 +399,8 @@ void MainWindow::buildToolbar()
     add(QStringLiteral("导入成绩"), QStringLiteral("从电子表格快速学生导入并处理成绩"),
         [this] { m_import->importFromDialog(); });
     separator();
-    add(QStringLiteral("数据备份"), QStringLiteral("一键备份万无一失"), [this] { m_browse->backup(); });
+    add(QStringLiteral("数据备份"), QStringLiteral("一键备份万无一失"),
+        [this] { m_browse->maintenance().backup(); });
     add(QStringLiteral("新数据库"), QStringLiteral("建议新的数据库或快速计算"),
         [this] { onToolbarButton4(); });
     separator();
@@ -617,6 +617,11 @@ void MainWindow::notify(const Notices &notices)
     showNotices(this, notices);
 }
 
+bool MainWindow::importRunning() const
+{
+    return m_import->isRunning();
+}
+
 bool MainWindow::refuseGuest()
 {
     if (m_session.isAdministrator()) return false;
@@ -678,7 +683,7 @@ void MainWindow::onToolbarButton4()
 {
     switch (currentPage()) {
     case ScoresPage:
-        m_browse->newDatabase();
+        m_browse->maintenance().newDatabase();
         break;
     case ThreeRatePage:
         m_stats->threeRates();
@@ -766,7 +771,7 @@ void MainWindow::release()
 
 bool MainWindow::confirmClose()
 {
-    return m_browse->mayClose() && m_import->allowClose();
+    return m_browse->editor().mayClose() && m_import->allowClose();
 }
 
 bool MainWindow::exitProgram()

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MainWindow: the working window after login. It lays out the tree, the exam selector, the eight
 // pages, menus, toolbar and status bar, and dispatches every command to the controller of its
-// feature (browse, import, statistics, output, help, update). Controllers reach the window's
-// parts through the accessors below.
+// feature (browse, import, statistics, output, help, update). The controllers see it as a
+// GradeWindow with the widgets of their feature; they hear each other through the grade's
+// change events and the page events, which they subscribe to themselves.
 #pragma once
 
 #include "data/notice.h"
 #include "data/scorestore.h"
 #include "data/session.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
 
 #include <QMainWindow>
@@ -36,12 +38,7 @@ class HelpController;
 class UpdateController;
 class AnalysisController;
 class AnalysisPanel;
-
-namespace pagetexts {
-inline const QString noExamChosen = QStringLiteral("请选择考试内容");
-inline const QString root = QStringLiteral("年级显示");
-inline const QString chooseSubject = QStringLiteral("请选择考试科目");
-} // namespace pagetexts
+class PageEvents;
 
 // The menu commands of the main window.
 struct MainActions
@@ -88,22 +85,10 @@ struct MainActions
     QAction *pasteCells = nullptr;      // Ctrl+V on the score grid
 };
 
-class MainWindow : public QMainWindow, public NoticeHost
+class MainWindow : public QMainWindow, public NoticeHost, public GradeWindow
 {
     Q_OBJECT
 public:
-    enum Page {
-        ScoresPage = 0,
-        ThreeRatePage = 1,
-        AveragePage = 2,
-        BarChartPage = 3,
-        RankLinePage = 4,
-        BandPage = 5,
-        ExtremePage = 6,
-        AnalysisPage = 7
-    };
-    static constexpr int pageCount = 8;
-    static QString pageTitle(int page);
     // What names a page's table in an export's file name and a print's title: the page's title,
     // or on "学情分析" the caption of the view shown.
     QString outputCaption(int page) const;
@@ -114,29 +99,29 @@ public:
     MainWindow(const Session &session, NoticeSink &notices, QWidget *loginWindow = nullptr);
     ~MainWindow() override;
 
-    const Session &session() const { return m_session; }
+    QMainWindow *frame() override { return this; }
+    const Session &session() const override { return m_session; }
     NoticeSink &noticeSink() const override { return m_notices; }
-    ScoreStore &store() { return m_store; }
-    bool databaseOpen() const { return m_store.isOpen(); }
+    ScoreStore &store() override { return m_store; }
+    bool databaseOpen() const override { return m_store.isOpen(); }
+    Changes &changes() override { return *m_changes; }
+    PageEvents &pageEvents() override { return *m_events; }
 
-    // The grid of a page (0, 1, 2, 5, 6, 7); nullptr on the chart pages.
-    ScoreGrid *grid(int page) const;
-    ScoreGrid *scoreGrid() const { return grid(ScoresPage); }
-    int currentPage() const;
-    void selectPage(int page);
+    ScoreGrid *grid(int page) const override;
+    int currentPage() const override;
+    void selectPage(int page) override;
 
     QComboBox *examSelector() const { return m_examSelector; }
     QComboBox *subjectSelector() const { return m_subjectSelector; }
     QTreeWidget *tree() const { return m_tree; }
-    QProgressBar *progressBar() const { return m_progress; }
+    QProgressBar *progressBar() const override { return m_progress; }
     QTabWidget *pages() const { return m_pages; }
 
-    // The text of the selector's current item; empty when no exam is chosen.
-    QString currentExam() const;
-    QString examSelectorText() const;
-    // The tree's current node as a selection (level, exam, class, student).
-    Selection currentSelection() const;
+    QString currentExam() const override;
+    QString examSelectorText() const override;
+    Selection currentSelection() const override;
     int currentNodeLevel() const;
+    bool importRunning() const override;
 
     // Empty containers (with a QVBoxLayout) that the statistics fill: the bar chart of page 3,
     // the rank-line canvas of page 4, the pie charts under the grid of page 5.
@@ -145,20 +130,20 @@ public:
     QWidget *pieArea() const { return m_pieArea; }
 
     // The information line at the top right ("透明标签2") and the status bar's record summary.
-    void setInfo(const QString &text);
+    void setInfo(const QString &text) override;
     // Shows or hides the progress bar "进度条1".
-    void showProgress(bool visible);
-    QString info() const;
-    void setRecordSummary(const QString &text);
+    void showProgress(bool visible) override;
+    QString info() const override;
+    void setRecordSummary(const QString &text) override;
     QString recordSummary() const;
     QString statusUserName() const;
     // The status bar's "当前考试：" with the whole name of the chosen exam.
     QString examStatusText() const;
 
     // Shows a notice through the notice layer; for a guest shows the refusal and returns true.
-    void notify(const Notice &notice);
-    void notify(const Notices &notices);
-    bool refuseGuest();
+    void notify(const Notice &notice) override;
+    void notify(const Notices &notices) override;
+    bool refuseGuest() override;
 
     BrowseController &browse() { return *m_browse; }
     ImportController &importer() { return *m_import; }
@@ -187,7 +172,7 @@ public:
     void openSettings();
     // Closes the window's resources (the release list) and ends the program, after the questions
     // of closing (unsaved edits, a running import); false when the user stayed.
-    bool exitProgram();
+    bool exitProgram() override;
     // The questions before the window closes in any way; false keeps it open.
     bool confirmClose();
 
@@ -203,7 +188,8 @@ protected:
 
 private:
     void buildPages();
-    void connectControllers();
+    // The pages' widgets send what the user does to the controllers.
+    void connectPages();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -219,6 +205,8 @@ private:
     const Session m_session;
     NoticeSink &m_notices;
     ScoreStore m_store;
+    Changes *m_changes = nullptr;
+    PageEvents *m_events = nullptr;
 
     QTreeWidget *m_tree = nullptr;
     QComboBox *m_examSelector = nullptr;

@@ -6,8 +6,9 @@
 #include "output/freeprint.h"
 #include "output/reportcards.h"
 #include "output/slips.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
+#include "ui/pageevents.h"
 #include "ui/printchoices.h"
 #include "ui/printwindow.h"
 #include "ui/scoregrid.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -26,10 +28,11 @@
 
 namespace marqivo::ui {
 
-OutputController::OutputController(MainWindow &window) : QObject(&window), m_window(window)
+OutputController::OutputController(GradeWindow &window, Parts parts)
+    : QObject(window.frame()), m_window(window), m_parts(std::move(parts))
 {
     m_choosePrinter = [this](QPrinter &printer) {
-        QPrintDialog dialog(&printer, &m_window);
+        QPrintDialog dialog(&printer, m_window.frame());
         return dialog.exec() == QDialog::Accepted;
     };
 }
@@ -45,22 +48,22 @@ void OutputController::exportTable()
     ScoreGrid *grid = m_window.grid(page);
     // The chart pages have no table: nothing is exported and nothing is said.
     if (!grid) return;
-    const QString name = fileNameFor(reportTitle(m_window.outputExam(page), m_window.outputCaption(page)));
+    const QString name = fileNameFor(reportTitle(m_parts.exam(page), m_parts.caption(page)));
     const QString proposed = m_window.session().programDirectory + name + QStringLiteral(".xlsx");
     ExportOptions options;
-    options.path = askSaveFile(&m_window, QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
+    options.path = askSaveFile(m_window.frame(), QStringLiteral("导出EXCEL"), proposed, exporttexts::filter);
     if (options.path.isEmpty()) return;
     options.confirmReplace = [this](const QString &path) {
-        return askYesNo(&m_window,
+        return askYesNo(m_window.frame(),
                         QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName()));
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ExportResult result = exportPage(grid->gridModel()->rows(), options);
     QApplication::restoreOverrideCursor();
     if (result.cancelled) return;
-    showNotice(&m_window, result.notice);
+    showNotice(m_window.frame(), result.notice);
     if (!result.ok) return;
-    if (askYesNo(&m_window, exporttexts::openQuestion, exporttexts::doneTitle))
+    if (askYesNo(m_window.frame(), exporttexts::openQuestion, exporttexts::doneTitle))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(result.path).absoluteFilePath()));
 }
 
@@ -68,17 +71,17 @@ void OutputController::print()
 {
     const int page = m_window.currentPage();
     switch (page) {
-    case MainWindow::BarChartPage:
-        printPicture(m_window.barChartArea());
+    case GradeWindow::BarChartPage:
+        printPicture(m_parts.barChart);
         return;
-    case MainWindow::RankLinePage:
-        printPicture(m_window.rankLineArea());
+    case GradeWindow::RankLinePage:
+        printPicture(m_parts.rankLine);
         return;
-    case MainWindow::BandPage: {
+    case GradeWindow::BandPage: {
         // With the score-band grid showing beside its pies, the page is printed as it looks.
         ScoreGrid *grid = m_window.grid(page);
         if (grid && grid->isVisible())
-            printPicture(m_window.pages());
+            printPicture(m_parts.pages);
         else
             openPrintWindow(page);
         return;
@@ -101,15 +104,16 @@ void OutputController::openPrintWindow(int page)
     // grade is never copied whole for printing.
     job.source = grid->gridModel()->rows();
     job.settingsPath = printSettingsPath(m_window.session().programDirectory);
+    job.changes = &m_window.changes();
     job.caption = printtexts::caption;
     job.titleMarker = printtexts::titleMarker;
-    job.derivedTitle = reportTitle(m_window.outputExam(page), m_window.outputCaption(page));
-    m_printWindow = new PrintWindow(std::move(job), &m_window);
+    job.derivedTitle = reportTitle(m_parts.exam(page), m_parts.caption(page));
+    m_printWindow = new PrintWindow(std::move(job), m_window.frame());
     // The window reads the rows the grid holds now; once the grid is loaded anew (another exam or
     // node) they are gone, and the window and its preview close rather than print other rows.
     connect(grid->gridModel(), &QAbstractItemModel::modelAboutToBeReset, m_printWindow.data(),
             &QWidget::close);
-    placeOver(m_printWindow, &m_window);
+    placeOver(m_printWindow, m_window.frame());
     m_printWindow->show();
 }
 
@@ -155,13 +159,14 @@ QString OutputController::askOutputFile(const QString &caption, const QString &t
                                         const QString &filter)
 {
     const QString proposed = m_window.session().programDirectory + fileNameFor(title) + suffix;
-    QString path = askSaveFile(&m_window, caption, proposed, filter);
+    QString path = askSaveFile(m_window.frame(), caption, proposed, filter);
     if (path.isEmpty()) return {};
     // The dialog asked about the name as typed; one that gets its suffix here is asked about again.
     if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
         path += suffix;
         if (QFileInfo::exists(path) &&
-            !askYesNo(&m_window, QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName())))
+            !askYesNo(m_window.frame(),
+                      QStringLiteral("文件%1已经存在,是否替换?").arg(QFileInfo(path).fileName())))
             return {};
     }
     return path;
@@ -169,9 +174,8 @@ QString OutputController::askOutputFile(const QString &caption, const QString &t
 
 std::optional<GradeLists> OutputController::savedGrade()
 {
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return std::nullopt;
+    // Slips and report cards read the scores as saved: unsaved edits are settled first.
+    if (!m_window.pageEvents().settleUnsavedEdits()) return std::nullopt;
     auto lists = loadGradeLists(m_window.store());
     if (!lists) {
         m_window.notify(refusal(lists.error()));
@@ -189,7 +193,7 @@ void OutputController::printSlips()
     const std::optional<GradeLists> lists = savedGrade();
     if (!lists) return;
     QPointer<SlipsDialog> dialog = new SlipsDialog(lists->examList, m_window.currentExam(), lists->classList,
-                                                   m_window.currentSelection().className, &m_window);
+                                                   m_window.currentSelection().className, m_window.frame());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog) return;
     const SlipOptions options = dialog->options();
@@ -234,7 +238,7 @@ void OutputController::reportCards()
     if (!lists) return;
     QPointer<ReportCardDialog> dialog =
         new ReportCardDialog(lists->examList, m_window.currentExam(), node.className,
-                             node.level == NodeLevel::Student ? node.student : QString(), &m_window);
+                             node.level == NodeLevel::Student ? node.student : QString(), m_window.frame());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog) return;
     const ReportCardOptions options = dialog->options();
@@ -266,11 +270,11 @@ void OutputController::printPicture(QWidget *widget)
     if (!widget) return;
     const QPixmap picture = widget->grab();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(MainWindow::pageTitle(m_window.currentPage()));
+    printer.setDocName(GradeWindow::pageTitle(m_window.currentPage()));
     if (!m_choosePrinter || !m_choosePrinter(printer)) return;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        showNotice(&m_window,
+        showNotice(m_window.frame(),
                    Notice::warning(QStringLiteral("无法开始打印,请检查打印机."), QStringLiteral("失败")));
         return;
     }

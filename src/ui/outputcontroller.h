@@ -18,14 +18,25 @@ class QWidget;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 class PrintWindow;
 
 class OutputController : public QObject
 {
     Q_OBJECT
 public:
-    explicit OutputController(MainWindow &window);
+    // What the window shows besides its grids, to print as pictures, and what names a page's
+    // table in an export's file name and a print's title.
+    struct Parts
+    {
+        QWidget *barChart = nullptr;
+        QWidget *rankLine = nullptr;
+        QWidget *pages = nullptr; // the page tabs: the score bands print with their pies
+        std::function<QString(int page)> exam;
+        std::function<QString(int page)> caption;
+    };
+
+    OutputController(GradeWindow &window, Parts parts);
 
     void exportTable();
     void print();
@@ -43,11 +54,6 @@ public:
     // Chooses the printer of a direct print; the default shows the print dialog. Tests replace it.
     void setPrinterChooser(std::function<bool(QPrinter &)> chooser) { m_choosePrinter = std::move(chooser); }
 
-signals:
-    // Sent (and answered at once) before slips or report cards read the saved scores, so that
-    // unsaved edits are settled first; the answer clears *ready when the user stays with them.
-    void savedScoresNeeded(bool *ready);
-
 private:
     void openPrintWindow(int page);
     // The grade's lists as saved (unsaved edits settled first), with at least one exam; none after
@@ -59,7 +65,8 @@ private:
     // Shows the progress bar and the busy text while `work` runs; `work` gets the step callback.
     template <typename Work> auto withProgress(const QString &busy, Work &&work);
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
+    Parts m_parts;
     QPointer<PrintWindow> m_printWindow;
     std::function<bool(QPrinter &)> m_choosePrinter;
 };

@@ -296,7 +296,7 @@ bool PrintWindow::buildFromControls()
 void PrintWindow::preview()
 {
     const PrintOptions o = options();
-    if (!savePrintOptions(m_job.settingsPath, o))
+    if (!savePrintOptions(m_job.settingsPath, o, m_job.changes))
         showNotice(this, Notice::warning(QStringLiteral("打印设置无法保存到%1.").arg(m_job.settingsPath),
                                          QStringLiteral("操作提示!")));
     if (!buildFromControls()) return;

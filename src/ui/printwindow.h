@@ -36,6 +36,7 @@ struct PrintJob
     QString caption = printtexts::caption;
     QString titleMarker;
     QString derivedTitle;
+    Changes *changes = nullptr; // hears of the print settings written
 };
 
 class PrintWindow : public QWidget

@@ -6,19 +6,20 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "ops/maintenance.h"
 #include "ui/fullmarkgroup.h"
+#include "ui/gradewindow.h"
 #include "ui/levelrulegroup.h"
-#include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 
 namespace marqivo::ui {
 
-SettingsWindow::SettingsWindow(MainWindow &window) : QDialog(&window), m_window(window)
+SettingsWindow::SettingsWindow(GradeWindow &window) : QDialog(window.frame()), m_window(window)
 {
     setWindowTitle(QStringLiteral("自主设置"));
     auto *layout = new QHBoxLayout(this);

@@ -16,14 +16,14 @@ class QTreeWidget;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 class LevelRuleGroup;
 
 class SettingsWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(MainWindow &window);
+    explicit SettingsWindow(GradeWindow &window);
 
     QTreeWidget *accountList() const { return m_list; }
     QLineEdit *nameBox() const { return m_name; }
@@ -44,7 +44,7 @@ private:
     void clearBoxes();
     AccountOutcome unavailable(const QString &failure) const;
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     ScoreStore m_store;
     QTreeWidget *m_list;
     QLineEdit *m_name;

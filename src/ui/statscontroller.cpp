@@ -4,20 +4,28 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QSplitter>
 
 #include "stats/averages.h"
 #include "stats/extremes.h"
 #include "stats/threerate.h"
-#include "ui/browsecontroller.h"
 #include "ui/chartwidgets.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
+#include "ui/pageevents.h"
 #include "ui/scoregrid.h"
 
 namespace marqivo::ui {
 
-StatsController::StatsController(MainWindow &window) : QObject(&window), m_window(window) {}
+StatsController::StatsController(GradeWindow &window, const Areas &areas)
+    : QObject(window.frame()), m_window(window), m_areas(areas)
+{
+    PageEvents &events = m_window.pageEvents();
+    connect(&events, &PageEvents::gradeLoaded, this, &StatsController::gradeLoaded);
+    connect(&events, &PageEvents::selectionRefreshed, this, &StatsController::afterRefresh);
+    connect(&events, &PageEvents::nodeChanged, this, &StatsController::nodeSelected);
+}
 
 Grade StatsController::grade() const
 {
@@ -27,9 +35,9 @@ Grade StatsController::grade() const
 
 BarChartBoard *StatsController::barBoard()
 {
-    if (!m_bars && m_window.barChartArea()) {
-        m_bars = new BarChartBoard(m_window.barChartArea());
-        m_window.barChartArea()->layout()->addWidget(m_bars);
+    if (!m_bars && m_areas.bars) {
+        m_bars = new BarChartBoard(m_areas.bars);
+        m_areas.bars->layout()->addWidget(m_bars);
         m_bars->show();
     }
     return m_bars;
@@ -37,12 +45,12 @@ BarChartBoard *StatsController::barBoard()
 
 PieBoard *StatsController::pieBoard()
 {
-    if (!m_pies && m_window.pieArea()) {
-        auto *scroll = new QScrollArea(m_window.pieArea());
+    if (!m_pies && m_areas.pies) {
+        auto *scroll = new QScrollArea(m_areas.pies);
         scroll->setFrameShape(QFrame::NoFrame);
         m_pies = new PieBoard;
         scroll->setWidget(m_pies);
-        m_window.pieArea()->layout()->addWidget(scroll);
+        m_areas.pies->layout()->addWidget(scroll);
         scroll->show();
     }
     return m_pies;
@@ -50,9 +58,9 @@ PieBoard *StatsController::pieBoard()
 
 RankCanvas *StatsController::rankCanvas()
 {
-    if (!m_canvas && m_window.rankLineArea()) {
-        m_canvas = new RankCanvas(m_window.rankLineArea());
-        m_window.rankLineArea()->layout()->addWidget(m_canvas);
+    if (!m_canvas && m_areas.rankLine) {
+        m_canvas = new RankCanvas(m_areas.rankLine);
+        m_areas.rankLine->layout()->addWidget(m_canvas);
         m_canvas->show();
     }
     return m_canvas;
@@ -62,10 +70,10 @@ void StatsController::gradeLoaded(const GradeLists &lists)
 {
     m_lists = lists;
     const QStringList &subjects = m_lists.subjectList;
-    m_window.grid(MainWindow::ThreeRatePage)->setTable(CellTable(threeRateHeader(subjects)));
-    m_window.grid(MainWindow::AveragePage)->setTable(CellTable(averageHeader(subjects)));
-    m_window.grid(MainWindow::BandPage)->setTable(scoreBandHeaderTable(subjects));
-    m_window.grid(MainWindow::ExtremePage)->setTable(CellTable(extremeHeader(subjects)));
+    m_window.grid(GradeWindow::ThreeRatePage)->setTable(CellTable(threeRateHeader(subjects)));
+    m_window.grid(GradeWindow::AveragePage)->setTable(CellTable(averageHeader(subjects)));
+    m_window.grid(GradeWindow::BandPage)->setTable(scoreBandHeaderTable(subjects));
+    m_window.grid(GradeWindow::ExtremePage)->setTable(CellTable(extremeHeader(subjects)));
 }
 
 void StatsController::showPage(int page, const PageOutcome &out)
@@ -77,28 +85,24 @@ void StatsController::showPage(int page, const PageOutcome &out)
 void StatsController::threeRates()
 {
     // The statistics read the database as saved: unsaved edits are settled first.
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return;
-    showPage(MainWindow::ThreeRatePage,
+    if (!m_window.pageEvents().settleUnsavedEdits()) return;
+    showPage(GradeWindow::ThreeRatePage,
              threeRatePage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::averages()
 {
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return;
-    showPage(MainWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
+    if (!m_window.pageEvents().settleUnsavedEdits()) return;
+    showPage(GradeWindow::AveragePage, averagesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::afterRefresh()
 {
     switch (m_window.currentPage()) {
-    case MainWindow::BandPage:
+    case GradeWindow::BandPage:
         scoreBands();
         break;
-    case MainWindow::ExtremePage:
+    case GradeWindow::ExtremePage:
         extremeValues();
         break;
     default:
@@ -109,7 +113,7 @@ void StatsController::afterRefresh()
 void StatsController::scoreBands()
 {
     const BandsOutcome out = bandsPage(m_window.store(), grade(), m_window.currentSelection());
-    showPage(MainWindow::BandPage, out);
+    showPage(GradeWindow::BandPage, out);
     if (!out.done) return;
     if (PieBoard *pies = pieBoard()) pies->showPies(out.report);
     givePiesRoom();
@@ -119,12 +123,12 @@ void StatsController::givePiesRoom()
 {
     // The pies share the page with the grid; when they have less than a third of it the grid
     // keeps the height of its rows (at most half) and the pies get the rest.
-    auto *split = qobject_cast<QSplitter *>(m_window.pieArea()->parentWidget());
+    auto *split = qobject_cast<QSplitter *>(m_areas.pies->parentWidget());
     if (!split) return;
     const QList<int> sizes = split->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
     if (sizes.size() != 2 || sizes[1] >= total / 3) return;
-    ScoreGrid *grid = m_window.grid(MainWindow::BandPage);
+    ScoreGrid *grid = m_window.grid(GradeWindow::BandPage);
     const int rows = grid->horizontalHeader()->height() + grid->gridRowCount() * grid->uniformRowHeight() + 8;
     const int gridHeight = std::min(rows, total / 2);
     split->setSizes({gridHeight, total - gridHeight});
@@ -132,23 +136,21 @@ void StatsController::givePiesRoom()
 
 void StatsController::extremeValues()
 {
-    showPage(MainWindow::ExtremePage, extremesPage(m_window.store(), grade(), m_window.currentSelection()));
+    showPage(GradeWindow::ExtremePage, extremesPage(m_window.store(), grade(), m_window.currentSelection()));
 }
 
 void StatsController::subjectChosen(int index)
 {
     if (index < 0) return;
-    if (m_window.currentPage() == MainWindow::BarChartPage)
-        barChart(m_window.subjectSelector()->itemText(index));
-    else if (m_window.currentPage() == MainWindow::RankLinePage)
+    if (m_window.currentPage() == GradeWindow::BarChartPage)
+        barChart(m_areas.subjects->itemText(index));
+    else if (m_window.currentPage() == GradeWindow::RankLinePage)
         rankChart(); // the new subject shows at once, not at the next click in the tree
 }
 
 void StatsController::barChart(const QString &item)
 {
-    bool ready = true;
-    emit savedScoresNeeded(&ready);
-    if (!ready) return;
+    if (!m_window.pageEvents().settleUnsavedEdits()) return;
     const BarChartOutcome out = barChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
     BarChartBoard *board = barBoard();
@@ -161,12 +163,12 @@ void StatsController::barChart(const QString &item)
 
 void StatsController::nodeSelected()
 {
-    if (m_window.currentPage() == MainWindow::RankLinePage) rankChart();
+    if (m_window.currentPage() == GradeWindow::RankLinePage) rankChart();
 }
 
 void StatsController::rankChart()
 {
-    const QComboBox *subjects = m_window.subjectSelector();
+    const QComboBox *subjects = m_areas.subjects;
     const QString item = subjects->currentIndex() >= 0 ? subjects->currentText() : QString();
     const RankChartOutcome out = rankChartPage(m_window.store(), grade(), m_window.currentSelection(), item);
     m_window.notify(out.notices);
@@ -179,15 +181,15 @@ void StatsController::pageShown(int page)
     // The chart widgets exist from the first visit of their page on. The score bands and the
     // extreme values show the current selection as soon as their page is entered, not only
     // after the next click in the tree.
-    if (page == MainWindow::BarChartPage)
+    if (page == GradeWindow::BarChartPage)
         barBoard();
-    else if (page == MainWindow::RankLinePage) {
+    else if (page == GradeWindow::RankLinePage) {
         rankCanvas();
         if (m_window.databaseOpen()) rankChart();
-    } else if (page == MainWindow::BandPage) {
+    } else if (page == GradeWindow::BandPage) {
         pieBoard();
         if (m_window.databaseOpen()) scoreBands();
-    } else if (page == MainWindow::ExtremePage && m_window.databaseOpen())
+    } else if (page == GradeWindow::ExtremePage && m_window.databaseOpen())
         extremeValues();
 }
 

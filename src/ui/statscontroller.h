@@ -6,11 +6,14 @@
 #include "ops/pages.h"
 
 #include <QObject>
+
+class QComboBox;
+class QWidget;
 #include <QStringList>
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 class BarChartBoard;
 class PieBoard;
 class RankCanvas;
@@ -19,7 +22,18 @@ class StatsController : public QObject
 {
     Q_OBJECT
 public:
-    explicit StatsController(MainWindow &window);
+    // The window's chart areas (empty containers with a QVBoxLayout that the statistics fill) and
+    // the charts' subject selector.
+    struct Areas
+    {
+        QWidget *bars = nullptr;     // the bar chart of page 3
+        QWidget *rankLine = nullptr; // the rank-line canvas of page 4
+        QWidget *pies = nullptr;     // the pie charts under the grid of page 5
+        QComboBox *subjects = nullptr;
+    };
+
+    // Follows the page events: the full loads, the refreshes and the tree's nodes.
+    StatsController(GradeWindow &window, const Areas &areas);
 
     // After every full load: keeps the grade's lists and sets the header rows of the four
     // statistics grids from SubjectList.
@@ -44,18 +58,14 @@ public:
     PieBoard *pieBoard();
     RankCanvas *rankCanvas();
 
-signals:
-    // Sent (and answered at once) before a statistic reads the saved scores, so that unsaved
-    // edits are settled first; the answer clears *ready when the user stays with the edits.
-    void savedScoresNeeded(bool *ready);
-
 private:
     // The grade as the last full load read it.
     Grade grade() const;
     void showPage(int page, const PageOutcome &outcome);
     void givePiesRoom();
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
+    Areas m_areas;
     GradeLists m_lists;
     BarChartBoard *m_bars = nullptr;
     PieBoard *m_pies = nullptr;

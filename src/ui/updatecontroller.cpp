@@ -2,19 +2,23 @@
 #include "ui/updatecontroller.h"
 
 #include "data/config.h"
-#include "ui/mainwindow.h"
+#include "ui/gradewindow.h"
 #include "ui/noticelayer.h"
+#include "ui/pageevents.h"
 #include "update/updatecheck.h"
 
 #include <QDesktopServices>
+#include <QMainWindow>
 #include <QUrl>
 #include <utility>
 
 namespace marqivo::ui {
 
-UpdateController::UpdateController(MainWindow &window)
-    : QObject(&window), m_window(window), m_checker(new UpdateChecker(this))
+UpdateController::UpdateController(GradeWindow &window)
+    : QObject(window.frame()), m_window(window), m_checker(new UpdateChecker(this))
 {
+    connect(&m_window.pageEvents(), &PageEvents::importRunningChanged, this,
+            &UpdateController::importRunning);
 }
 
 // An answer may end the program: never while an import is open, so the timer's check and any
@@ -64,12 +68,12 @@ void UpdateController::present(const UpdateReport &report, bool automatic)
     case UpdateAction::Kind::Nothing:
         break;
     case UpdateAction::Kind::Message:
-        m_window.raise();
-        m_window.activateWindow();
-        showNotice(&m_window, action.notice);
+        m_window.frame()->raise();
+        m_window.frame()->activateWindow();
+        showNotice(m_window.frame(), action.notice);
         break;
     case UpdateAction::Kind::AskUpgrade:
-        if (askYesNo(&m_window, action.notice.text, action.notice.title)) openWebsite();
+        if (askYesNo(m_window.frame(), action.notice.text, action.notice.title)) openWebsite();
         break;
     case UpdateAction::Kind::EndProgram:
         emit checkFinished();
@@ -83,7 +87,7 @@ void UpdateController::openWebsite()
 {
     const QString address = loadSystemSettings(m_window.session().programDirectory).websiteUrl.trimmed();
     if (address.isEmpty()) {
-        message(&m_window,
+        message(m_window.frame(),
                 QStringLiteral("尚未设置官网地址,请在程序目录的Lssj.ini中[系统设置]一节填写\"官网地址\"."),
                 QStringLiteral("操作提示!"));
         return;

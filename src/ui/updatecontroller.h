@@ -17,13 +17,14 @@ struct UpdateReport;
 
 namespace marqivo::ui {
 
-class MainWindow;
+class GradeWindow;
 
 class UpdateController : public QObject
 {
     Q_OBJECT
 public:
-    explicit UpdateController(MainWindow &window);
+    // Follows the page events: while an import runs, checks and answers wait.
+    explicit UpdateController(GradeWindow &window);
 
     // The timer's check: at most once per run; nothing when no announcement address is set.
     void startupCheck();
@@ -44,7 +45,7 @@ private:
     bool waitForImport(std::function<void()> then);
     void present(const UpdateReport &report, bool automatic);
 
-    MainWindow &m_window;
+    GradeWindow &m_window;
     UpdateChecker *m_checker = nullptr;
     bool m_startupDone = false;
     bool m_importRunning = false;
