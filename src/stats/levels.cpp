@@ -2,6 +2,7 @@
 #include "stats/levels.h"
 
 #include "data/gradesettings.h"
+#include "data/rights.h"
 
 #include <QSet>
 #include <cmath>
@@ -118,8 +119,9 @@ Result<LevelRule> loadLevelRule(const GradeSettings &grade)
     return rule;
 }
 
-Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule)
+Status saveLevelRule(UserRole role, const GradeLocation &grade, const LevelRule &rule)
 {
+    if (!mayChangeGrade(role)) return guestRefusedFailure();
     const QString problem = levelRuleProblem(rule);
     if (!problem.isEmpty()) return fail(leveltexts::badRule.arg(problem));
     const IniValues values = {{leveltexts::kindKey, rule.kind == LevelKind::ByShare

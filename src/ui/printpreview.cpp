@@ -488,7 +488,7 @@ void ReportPreview::print()
             m_table, printer, [&printer] { printer.abort(); }, progress.callback(), range);
     }
     if (printed) return;
-    if (printed.error() == reportStoppedText)
+    if (printed.failed(FailureKind::Cancelled))
         timedNotice(this, QStringLiteral("已取消打印."), QStringLiteral("操作提示"));
     else
         showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(printed.error()),
