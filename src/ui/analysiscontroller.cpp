@@ -41,10 +41,12 @@ void AnalysisController::run(bool quietWithoutExam)
     m_shownView = m_panel.view();
     m_outputSubject = analysisTitleSubject(m_shownView, selection, *options);
     Notices notices;
+    bool noExamChosen = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto show = [&](const auto &outcome) {
         m_panel.showOutcome(outcome);
         notices = outcome.notices;
+        noExamChosen = outcome.noExamChosen;
     };
     switch (m_shownView) {
     case AnalysisView::Quality:
@@ -66,7 +68,7 @@ void AnalysisController::run(bool quietWithoutExam)
     QApplication::restoreOverrideCursor();
     // Coming to the page, choosing a view or a tree node before an exam is chosen is no mistake:
     // the grid shows its header and nothing is said. The button says what is missing.
-    if (quietWithoutExam && notices.size() == 1 && notices[0].text == analysistexts::noExam) return;
+    if (quietWithoutExam && noExamChosen && notices.size() == 1) return;
     m_window.notify(notices);
 }
 
