@@ -568,12 +568,6 @@ void BrowseController::takeGridSizes()
                                   m_window.grid(pages[i])->uniformRowHeight()};
 }
 
-GridSize BrowseController::gridSize(int page) const
-{
-    const int i = gridSizeIndex(page);
-    return i < 0 ? GridSize{} : m_gridSizes[size_t(i)];
-}
-
 // ---- maintenance -----------------------------------------------------------------------------
 
 bool BrowseController::confirmDeletion(const DeletionPlan &plan)

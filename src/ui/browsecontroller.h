@@ -98,7 +98,6 @@ public:
     int sortedColumn() const { return m_headerColumn; }
     // Remembers the grids' current uniform sizes (after the window is laid out).
     void takeGridSizes();
-    GridSize gridSize(int page) const;
 
 signals:
     // After every full load, with the grade's lists as read from the database.

@@ -410,10 +410,6 @@ void ReportPreview::showState()
     m_fitWidth->setChecked(m_view->fit() == PreviewPageView::Fit::Width);
     m_fitPage->setChecked(m_view->fit() == PreviewPageView::Fit::Page);
     m_zoomLabel->setText(QStringLiteral("%1%").arg(qRound(m_view->zoom() * 100)));
-    if (m_shownPage != page) {
-        m_shownPage = page;
-        emit currentPageChanged(page);
-    }
 }
 
 void ReportPreview::closeEvent(QCloseEvent *event)

@@ -313,7 +313,6 @@ void PrintWindow::preview()
         close();
     });
     m_preview->show();
-    emit previewOpened();
 }
 
 void PrintWindow::savePdf()
