@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         build.push_back(timeMs([&] { built = buildPageReport(table, setup); }));
         layout.push_back(timeMs([&] { pages = ReportPagination(*built.table).pageCount(); }));
         const QString p = dir.filePath(QStringLiteral("成绩.pdf"));
-        pdf.push_back(timeMs([&] { writeReportPdf(*built.table, p); }));
+        pdf.push_back(timeMs([&] { (void)writeReportPdf(*built.table, p); }));
         pdfSize = QFileInfo(p).size();
     }
     std::printf("export .xlsx      median %8.1f ms  (%lld bytes)\n", median(xlsx), xlsxSize);

@@ -83,9 +83,8 @@ int print(const QString &dir, const QString &pdf)
     }
     const double build = msSince(t);
     t.restart();
-    QString error;
-    if (!writeReportPdf(*built.table, pdf, &error)) {
-        std::fprintf(stderr, "no PDF: %s\n", qPrintable(error));
+    if (const Status written = writeReportPdf(*built.table, pdf); !written) {
+        std::fprintf(stderr, "no PDF: %s\n", qPrintable(written.error()));
         return 1;
     }
     const double write = msSince(t);

@@ -96,9 +96,8 @@ int printCommand(Context &ctx)
         ctx.printNotice(built.notice);
         return Refused;
     }
-    QString error;
-    if (!writeReportPdf(*built.table, pdf, &error)) {
-        ctx.printError(QStringLiteral("无法写入PDF文件:%1").arg(error));
+    if (const Status written = writeReportPdf(*built.table, pdf); !written) {
+        ctx.printError(QStringLiteral("无法写入PDF文件:%1").arg(written.error()));
         return Refused;
     }
     return Done;

@@ -35,7 +35,7 @@ int levelsCommand(Context &ctx)
         return Refused;
     }
     if (!ctx.checkAccount(store)) return Refused;
-    const Status saved = saveLevelRule(store.location(), *rule);
+    const Status saved = saveLevelRule(UserRole::Administrator, store.location(), *rule);
     if (!saved) {
         ctx.printError(saved.error());
         return Refused;

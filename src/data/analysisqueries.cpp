@@ -44,10 +44,10 @@ Result<ExamRowSet> readRows(ScoreStore &store, const QString &condition, const Q
 
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.prepare(statement)) return fail(describeSqlError(q.lastError()));
+    if (!q.prepare(statement)) return sqlFailure(q.lastError());
     for (const QVariant &v : bound)
         q.addBindValue(v);
-    if (!q.exec()) return fail(describeSqlError(q.lastError()));
+    if (!q.exec()) return sqlFailure(q.lastError());
 
     QHash<QString, int> examIndex;
     for (qsizetype i = 0; i < exams.size(); ++i)
@@ -66,7 +66,7 @@ Result<ExamRowSet> readRows(ScoreStore &store, const QString &condition, const Q
         for (int c = 0; c < n; ++c)
             out.values.push_back(numberOf(q.value(4 + c)));
     }
-    if (q.lastError().isValid()) return fail(describeSqlError(q.lastError()));
+    if (q.lastError().isValid()) return sqlFailure(q.lastError());
     return out;
 }
 

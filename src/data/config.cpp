@@ -23,10 +23,6 @@ QString fullMarkSection(const QString &d)
 {
     return d + settingsection::fullMarks;
 }
-QString mainSubjectSection(const QString &d)
-{
-    return d + settingsection::mainSubjects;
-}
 
 Result<QList<double>> loadFullMarkTable(const GradeSettings &grade, int count)
 {

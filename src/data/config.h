@@ -13,9 +13,8 @@ namespace marqivo {
 
 class GradeSettings;
 
-QString configPath(const QString &programDirectory);         // programDirectory + "Lssj.ini"
-QString fullMarkSection(const QString &databaseFileName);    // D + "满分值"
-QString mainSubjectSection(const QString &databaseFileName); // D + "主总科目"
+QString configPath(const QString &programDirectory);      // programDirectory + "Lssj.ini"
+QString fullMarkSection(const QString &databaseFileName); // D + "满分值"
 
 // The grade's full marks (gradesettings.h): entry k (0-based here, key k+1 in the settings) is the
 // numeric value of the stored full mark.

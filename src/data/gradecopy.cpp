@@ -200,7 +200,7 @@ Status copySettings(const QList<IniSectionValues> &source, const GradeLocation &
     }
     const GradeSettings target(to);
     if (Status s = target.replace(wanted); !s)
-        return fail(QStringLiteral("满分值等设置没有复制:") + s.error());
+        return fail(s.kind(), QStringLiteral("满分值等设置没有复制:") + s.error());
     const auto copied = target.readAll();
     if (!copied) return copied.failure();
     if (!sameSettings(source, *copied))
@@ -259,7 +259,8 @@ Status copyGradeToFile(ScoreStore &store, const QString &path)
 Status replaceGradeFromFile(ScoreStore &store, const QString &path)
 {
     ScoreStore source;
-    if (Status s = source.open(path); !s) return fail(QStringLiteral("无法打开备份文件:") + s.error());
+    if (Status s = source.open(path); !s)
+        return fail(s.kind(), QStringLiteral("无法打开备份文件:") + s.error());
     const auto fields = store.fields();
     if (!fields) return fields.failure();
     Transaction tx(store);
@@ -267,7 +268,8 @@ Status replaceGradeFromFile(ScoreStore &store, const QString &path)
     if (Status s = store.exec(sql::deleteScores); !s) return s;
     for (qsizetype i = layout::baseFieldCount; i < fields->size(); ++i)
         if (Status s = store.dropColumn(fields->at(i).name); !s) return s;
-    if (Status s = copyContent(source, store); !s) return fail(QStringLiteral("恢复失败:") + s.error());
+    if (Status s = copyContent(source, store); !s)
+        return fail(s.kind(), QStringLiteral("恢复失败:") + s.error());
     return tx.commit();
 }
 

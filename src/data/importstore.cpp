@@ -49,9 +49,10 @@ Status checkColumnNames(const QStringList &names)
     for (const QString &base : layout::baseColumns())
         seen.insert(base.toLower());
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QString why;
         const QString &name = names[i];
-        if (i > 0 && !isValidColumnName(name, &why)) return fail(QStringLiteral("%1: %2").arg(why, name));
+        if (i > 0)
+            if (const Status valid = checkSubjectName(name); !valid)
+                return fail(QStringLiteral("%1: %2").arg(valid.error(), name));
         if (seen.contains(name.toLower())) return fail(QStringLiteral("列名\"%1\"重复").arg(name));
         seen.insert(name.toLower());
     }
@@ -189,7 +190,7 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
     StoredKeys keys;
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql::storedKeys)) return fail(describeSqlError(q.lastError()));
+    if (!q.prepare(sql::storedKeys)) return sqlFailure(q.lastError());
     QSet<QString> asked;
     QStringView last;
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
@@ -201,7 +202,7 @@ Result<StoredKeys> storedKeys(ScoreStore &store, const RankedImport &rows)
         asked.insert(exam);
         QSet<QString> set;
         q.bindValue(0, textValue(exam));
-        if (!q.exec()) return fail(describeSqlError(q.lastError()));
+        if (!q.exec()) return sqlFailure(q.lastError());
         while (q.next())
             set.insert(keyOf(q.value(0).toString(), q.value(1).toString()));
         if (!set.isEmpty()) keys.insert(exam, std::move(set));
@@ -270,7 +271,7 @@ Result<QStringList> storedClassList(ScoreStore &store)
     QStringList out;
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::classesInOrder)) return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::classesInOrder)) return sqlFailure(q.lastError());
     while (q.next())
         out.append(q.value(0).toString());
     return out;

@@ -244,10 +244,10 @@ Result<PreparedIniWrite> IniFile::prepareValues(const QList<IniSectionValues> &c
     auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
     lock->setStaleLockTime(kStaleLockMs);
     if (!lock->tryLock(kLockWaitMs)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return fail(FailureKind::Busy, initexts::saveFailed.arg(name, initexts::busy));
         return fail(initexts::saveFailed.arg(
-            name, lock->error() == QLockFile::LockFailedError
-                      ? initexts::busy
-                      : QStringLiteral("无法在程序目录中创建锁文件(可能没有写入权限,或磁盘已满)")));
+            name, QStringLiteral("无法在程序目录中创建锁文件(可能没有写入权限,或磁盘已满)")));
     }
     Content content;
     if (!readContent(m_path, &content))

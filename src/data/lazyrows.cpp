@@ -28,7 +28,7 @@ const QList<Cell> *LazyRows::fetched(int row)
         const auto rows = load(first, std::min(m_blockRows, rowCount() - first));
         ++m_fetches;
         if (!rows) {
-            m_error = rows.error();
+            m_failure = rows.failure();
             return nullptr;
         }
         while (m_blocks.size() >= m_maxBlocks && !m_recent.isEmpty())
@@ -68,10 +68,10 @@ QList<Cell> LazyRows::row(int row)
 
 Result<QList<Cell>> LazyRows::read(int r)
 {
-    m_error.clear();
+    m_failure = Status();
     const QList<Cell> *cells = fetched(r);
     if (cells) return *cells;
-    if (!m_error.isEmpty()) return fail(m_error);
+    if (Status failed = takeReadFailure(); !failed) return failed.failure();
     return QList<Cell>(columnCount());
 }
 

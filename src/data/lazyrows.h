@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <optional>
+#include <utility>
 
 namespace marqivo {
 
@@ -29,7 +30,7 @@ public:
     const QList<qint64> &ids() const { return m_ids; }
 
     // 0-based data rows; out of range gives an empty cell. A fetch that fails leaves the row's
-    // cells empty and its reason in error().
+    // cells empty and keeps its failure for takeReadFailure(): whoever shows the cells tells it.
     Cell cell(int row, int column);
     QList<Cell> row(int row);
     // The same, with the reason when the row's block cannot be read.
@@ -43,7 +44,9 @@ public:
         m_blocks.clear();
         m_recent.clear();
     }
-    QString error() const { return m_error; }
+    // The failure of the last block fetch that failed since the last call, then forgotten;
+    // success when every fetch since then read its rows.
+    Status takeReadFailure() { return std::exchange(m_failure, Status()); }
 
     // The cell of `column` for every row, in the order shown, edits included.
     Result<QList<Cell>> column(int column);
@@ -79,7 +82,7 @@ private:
     QHash<int, QList<QList<Cell>>> m_blocks; // block number -> its rows
     QList<int> m_recent;                     // block numbers, least recently used first
     QHash<int, QList<Cell>> m_edited;        // row -> its whole row with the edits
-    QString m_error;
+    Status m_failure;
     int m_fetches = 0;
 };
 

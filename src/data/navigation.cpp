@@ -67,7 +67,7 @@ Result<Exams> examsInOrder(ScoreStore &store)
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::examsInOrder)) return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::examsInOrder)) return sqlFailure(q.lastError());
     Exams out;
     while (q.next()) {
         out.names.append(q.value(0).toString());
@@ -142,7 +142,7 @@ Result<bool> treeStopsEarly(ScoreStore &store)
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(sql::emptyName)) return fail(describeSqlError(q.lastError()));
+    if (!q.exec(sql::emptyName)) return sqlFailure(q.lastError());
     return q.next();
 }
 

@@ -101,6 +101,7 @@ Status connectServer(QSqlDatabase &db, const QString &server, const QString &pas
     }
     QStringList rest;
     bool timeout = false;
+    bool passwordGiven = !password.isEmpty();
     for (PQconninfoOption *o = options; o->keyword; ++o) {
         if (!o->val || !*o->val) continue;
         const QString key = QString::fromUtf8(o->keyword);
@@ -118,6 +119,7 @@ Status connectServer(QSqlDatabase &db, const QString &server, const QString &pas
         else if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char(' ')))
             rest << key + QLatin1Char('=') + value;
         timeout = timeout || key == QLatin1String("connect_timeout");
+        passwordGiven = passwordGiven || key == QLatin1String("password");
     }
     PQconninfoFree(options);
     // A server that does not answer must not hang the login window.
@@ -127,7 +129,9 @@ Status connectServer(QSqlDatabase &db, const QString &server, const QString &pas
     if (!db.open()) {
         const QSqlError e = db.lastError();
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        if (text.contains(QLatin1String("password"))) return fail(serverPasswordNeeded + text.trimmed());
+        if (text.contains(QLatin1String("password")))
+            return fail(passwordGiven ? FailureKind::WrongPassword : FailureKind::PasswordNeeded,
+                        serverPasswordNeeded + text.trimmed());
         return fail(QStringLiteral("无法连接数据库服务器:") + text.trimmed());
     }
     QSqlQuery q(db);
@@ -173,8 +177,8 @@ Failure resultFailure(PGconn *conn, PGresult *result)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
-    return fail(describePostgresError(state ? QString::fromLatin1(state) : QString(),
-                                      QString::fromUtf8(message ? message : "").trimmed()));
+    return postgresFailure(state ? QString::fromLatin1(state) : QString(),
+                           QString::fromUtf8(message ? message : "").trimmed());
 }
 
 // The rows of a large import go to the server as one COPY in its text format: a line per row,
@@ -327,7 +331,8 @@ public:
         if (found == 0)
             return fail(QStringLiteral("数据库服务器上没有年级%1.请重新选择或建立数据库.").arg(where.grade));
         if (found != 2)
-            return fail(QStringLiteral("服务器上的%1不是本软件的年级数据库,或已经损坏.").arg(where.grade));
+            return fail(FailureKind::Damaged,
+                        QStringLiteral("服务器上的%1不是本软件的年级数据库,或已经损坏.").arg(where.grade));
         if (!q.exec(sql::useSchema.arg(quoteIdentifier(where.grade)))) return sqlFailure(q.lastError());
         widenClassIndex(db, where.grade);
         return {};
@@ -503,7 +508,7 @@ Status createPostgresGrade(const GradeLocation &where, const QString &adminHash)
         q.finish();
         db.rollback();
         // Another computer made the same grade a moment ago.
-        if (state == QLatin1String("42P06")) return fail(exists);
+        if (state == QLatin1String("42P06")) return fail(FailureKind::ExistsAlready, exists);
         return sqlFailure(e);
     };
     if (!q.prepare(sql::schemaExists)) return failed(q.lastError());
@@ -512,7 +517,7 @@ Status createPostgresGrade(const GradeLocation &where, const QString &adminHash)
     if (q.value(0).toInt() != 0) {
         q.finish();
         db.rollback();
-        return fail(exists);
+        return fail(FailureKind::ExistsAlready, exists);
     }
     const QString schema = quoteIdentifier(where.grade);
     for (const QString &statement :

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The core's one way of saying that something failed: a read gives Result<T>, a write gives
 // Status. Either holds the reason as a sentence for the user, so a failed read can never be
-// mistaken for "no data" and every front end shows the same words.
+// mistaken for "no data" and every front end shows the same words, and the kind of failure, so a
+// caller that acts on a particular failure (asks for a password, says a print was cancelled)
+// never has to read the sentence.
 #pragma once
 
 #include <QString>
@@ -11,14 +13,31 @@
 
 namespace marqivo {
 
+enum class FailureKind {
+    General,        // anything the caller only shows
+    WrongPassword,  // a password was given and refused
+    PasswordNeeded, // a server wants a password (none given, or the one given is refused)
+    ExistsAlready,  // what was to be made is there already and is kept
+    Busy,           // another program holds the database or the file
+    Damaged,        // the file or grade is not (or no longer) a sound grade database
+    GuestRefused,   // a change asked for without an administrator's login
+    Cancelled,      // the user stopped the work
+};
+
 struct Failure
 {
     QString message; // in the user's words
+    FailureKind kind = FailureKind::General;
 };
 
 inline Failure fail(QString message)
 {
-    return Failure{std::move(message)};
+    return Failure{std::move(message), FailureKind::General};
+}
+
+inline Failure fail(FailureKind kind, QString message)
+{
+    return Failure{std::move(message), kind};
 }
 
 template <typename T> class [[nodiscard]] Result
@@ -42,7 +61,11 @@ public:
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
     // The reason; empty when the result holds a value.
     QString error() const { return ok() ? QString() : std::get<1>(m_state).message; }
-    Failure failure() const { return Failure{error()}; }
+    // The failure's kind; General when the result holds a value (ask failed() first).
+    FailureKind kind() const { return ok() ? FailureKind::General : std::get<1>(m_state).kind; }
+    // True only for a failure of that kind.
+    bool failed(FailureKind k) const { return !ok() && std::get<1>(m_state).kind == k; }
+    Failure failure() const { return ok() ? Failure{} : std::get<1>(m_state); }
 
 private:
     std::variant<T, Failure> m_state;
@@ -52,16 +75,20 @@ class [[nodiscard]] Status
 {
 public:
     Status() = default; // success
-    Status(Failure failure) : m_failed(true), m_error(std::move(failure.message)) {}
+    Status(Failure failure) : m_failed(true), m_failure(std::move(failure)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
-    const QString &error() const { return m_error; }
-    Failure failure() const { return Failure{m_error}; }
+    const QString &error() const { return m_failure.message; }
+    // The failure's kind; General on success (ask failed() first).
+    FailureKind kind() const { return m_failure.kind; }
+    // True only for a failure of that kind.
+    bool failed(FailureKind k) const { return m_failed && m_failure.kind == k; }
+    Failure failure() const { return m_failure; }
 
 private:
     bool m_failed = false;
-    QString m_error;
+    Failure m_failure;
 };
 
 } // namespace marqivo

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/notice.h"
+#include "data/result.h"
 #include "data/session.h"
 
 namespace marqivo {
@@ -12,6 +13,12 @@ namespace marqivo {
 inline bool mayChangeGrade(UserRole role)
 {
     return role == UserRole::Administrator;
+}
+
+// The refusal of a change asked for by a guest, as a failure; guestRefusal() is its notice.
+inline Failure guestRefusedFailure()
+{
+    return fail(FailureKind::GuestRefused, texts::guestRefused);
 }
 
 } // namespace marqivo

@@ -25,9 +25,9 @@ namespace {
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
 
-Failure sqliteFailure(sqlite3 *db)
+Failure handleFailure(sqlite3 *db)
 {
-    return fail(describeSqliteError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))));
+    return sqliteFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 // Binds `values` from the first mark on; the texts bound live in *keep until the statement ends.
@@ -110,16 +110,16 @@ Result<bool> scanSqlite(sqlite3 *db, const RowQuery &query, int textColumns, int
                         const RowVisitor &visit)
 {
     SqliteStatement stmt(db, rowStatement(query));
-    if (!stmt.get()) return sqliteFailure(db);
+    if (!stmt.get()) return handleFailure(db);
     std::vector<QByteArray> keep;
-    if (!bindValues(stmt.get(), query.values, &keep)) return sqliteFailure(db);
+    if (!bindValues(stmt.get(), query.values, &keep)) return handleFailure(db);
     std::vector<TextColumn> columns(static_cast<size_t>(textColumns));
     std::vector<QStringView> texts(static_cast<size_t>(textColumns));
     std::vector<double> numbers(static_cast<size_t>(numberColumns));
     for (;;) {
         const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_DONE) return true;
-        if (rc != SQLITE_ROW) return sqliteFailure(db);
+        if (rc != SQLITE_ROW) return handleFailure(db);
         if (!readRow(stmt.get(), columns, numberColumns, texts.data(), numbers.data())) return false;
         visit(texts.data(), numbers.data());
     }
@@ -274,7 +274,7 @@ private:
                 readSlice(r, m_first + i * m_sliceRows, slice);
             } catch (const std::bad_alloc &) {
                 slice = Slice{};
-                slice.failure = fail(describeSqliteError(SQLITE_NOMEM, QString()));
+                slice.failure = sqliteFailure(SQLITE_NOMEM, QString());
             }
             const bool last = slice.failure || slice.notNumbers;
             {
@@ -301,7 +301,7 @@ private:
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) {
-                slice.failure = sqliteFailure(r.db);
+                slice.failure = handleFailure(r.db);
                 break;
             }
             if (!readRow(stmt, columns, m_numberColumns, texts.data(), numbers.data())) {
@@ -377,10 +377,10 @@ Result<bool> scanQuery(ScoreStore &store, const RowQuery &query, int textColumns
 {
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.prepare(rowStatement(query))) return fail(describeSqlError(q.lastError()));
+    if (!q.prepare(rowStatement(query))) return sqlFailure(q.lastError());
     for (const QVariant &v : query.values)
         q.addBindValue(v);
-    if (!q.exec()) return fail(describeSqlError(q.lastError()));
+    if (!q.exec()) return sqlFailure(q.lastError());
     std::vector<QString> strings(static_cast<size_t>(textColumns));
     std::vector<QStringView> texts(static_cast<size_t>(textColumns));
     std::vector<double> numbers(static_cast<size_t>(numberColumns));
@@ -405,7 +405,7 @@ Result<bool> scanQuery(ScoreStore &store, const RowQuery &query, int textColumns
         }
         visit(texts.data(), numbers.data());
     }
-    if (q.lastError().type() != QSqlError::NoError) return fail(describeSqlError(q.lastError()));
+    if (q.lastError().type() != QSqlError::NoError) return sqlFailure(q.lastError());
     return true;
 }
 

@@ -19,7 +19,7 @@ Result<bool> columnHasScores(ScoreStore &store, const QString &column)
     QSqlQuery q(store.database());
     const QString c = quoteIdentifier(column);
     if (!q.exec(QStringLiteral("select 1 from gy_cj where %1 is not null and %1 <> 0 limit 1").arg(c)))
-        return fail(describeSqlError(q.lastError()));
+        return sqlFailure(q.lastError());
     return q.next();
 }
 

@@ -115,6 +115,47 @@ QString describeSqliteError(int code, const QString &engineText)
     return QStringLiteral("数据库操作失败:") + engineText;
 }
 
+namespace {
+
+FailureKind sqliteErrorKind(int code, const QString &engineText)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FailureKind::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return FailureKind::Damaged;
+    default:
+        break;
+    }
+    const QString lower = engineText.toLower();
+    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("busy")))
+        return FailureKind::Busy;
+    if (lower.contains(QLatin1String("malformed")) || lower.contains(QLatin1String("not a database")))
+        return FailureKind::Damaged;
+    return FailureKind::General;
+}
+
+FailureKind postgresErrorKind(const QString &state)
+{
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03"))
+        return FailureKind::Busy;
+    return FailureKind::General;
+}
+
+} // namespace
+
+Failure sqliteFailure(int code, const QString &engineText)
+{
+    return fail(sqliteErrorKind(code, engineText), describeSqliteError(code, engineText));
+}
+
+Failure postgresFailure(const QString &state, const QString &engineText)
+{
+    return fail(postgresErrorKind(state), describePostgresError(state, engineText));
+}
+
 // A failure of the server's engine in the user's words, by its SQLSTATE class or code.
 QString describePostgresError(const QString &state, const QString &engineText)
 {
@@ -153,12 +194,8 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-bool isValidColumnName(const QString &name, QString *why)
+Status checkSubjectName(const QString &name)
 {
-    auto fail = [&](const QString &text) {
-        if (why) *why = text;
-        return false;
-    };
     if (name.trimmed().isEmpty()) return fail(QStringLiteral("科目名称不能为空"));
     if (name.size() > 50) return fail(QStringLiteral("科目名称过长"));
     static const QString forbidden = QStringLiteral("\"'`[]().,;:!?%*/\\|<>=+&#@$^~{}");
@@ -167,7 +204,19 @@ bool isValidColumnName(const QString &name, QString *why)
             return fail(QStringLiteral("科目名称含有不能用作列名的字符"));
     }
     if (layout::isReservedName(name)) return fail(QStringLiteral("科目名称与表格固有列重名"));
-    return true;
+    return {};
+}
+
+bool isValidColumnName(const QString &name)
+{
+    return checkSubjectName(name).ok();
+}
+
+bool isValidColumnName(const QString &name, QString *why)
+{
+    const Status checked = checkSubjectName(name);
+    if (!checked && why) *why = checked.error();
+    return checked.ok();
 }
 
 // Every connection has a name of its own, whichever thread opens it.
@@ -178,7 +227,12 @@ QString uniqueConnectionName(const QString &prefix)
 
 Failure sqlFailure(const QSqlError &error)
 {
-    return fail(describeSqlError(error));
+    const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString native = error.nativeErrorCode();
+    if (native.size() == 5) return fail(postgresErrorKind(native), describeSqlError(error));
+    bool ok = false;
+    const int code = native.toInt(&ok);
+    return fail(sqliteErrorKind(ok ? code : 0, engine), describeSqlError(error));
 }
 
 FieldType fieldTypeOf(const QString &declared)
@@ -821,7 +875,8 @@ Result<qint64> ScoreStore::countDeletion(const Selection &s, bool allExams)
 
 Status ScoreStore::backupTo(const QString &targetPath)
 {
-    if (QFileInfo::exists(targetPath)) return fail(QStringLiteral("备份文件%1已经存在").arg(targetPath));
+    if (QFileInfo::exists(targetPath))
+        return fail(FailureKind::ExistsAlready, QStringLiteral("备份文件%1已经存在").arg(targetPath));
     if (!m_engine) return fail(QStringLiteral("数据库没有打开."));
     return m_engine->backupTo(*this, targetPath);
 }

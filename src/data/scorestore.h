@@ -68,12 +68,20 @@ struct ClassSize
 QString describeSqlError(const class QSqlError &error);
 // The same for an error of the engine's own interface: its result code and message.
 QString describeSqliteError(int code, const QString &engineText);
+// Those errors as failures, of kind Busy (locked by another program) or Damaged where they say so.
+Failure sqlFailure(const class QSqlError &error);
+Failure sqliteFailure(int code, const QString &engineText);
+Failure postgresFailure(const QString &state, const QString &engineText);
 
 // "name" with embedded quotes doubled: the only way a column name reaches a statement.
 QString quoteIdentifier(const QString &name);
 // A name a workbook may give a subject column: non-empty, at most 50 characters, no quotes,
-// brackets, control characters or separators, and not one of the table's own columns.
-bool isValidColumnName(const QString &name, QString *why = nullptr);
+// brackets, control characters or separators, and not one of the table's own columns. The
+// failure says which rule the name breaks.
+Status checkSubjectName(const QString &name);
+bool isValidColumnName(const QString &name);
+// The same with the rule broken in *why, for the workbook reader's header check.
+bool isValidColumnName(const QString &name, QString *why);
 
 // Where a bulk append puts one row's values, in column order. A text must live until the
 // appender's finish(): an engine may bind it without a copy and write it with a later group.

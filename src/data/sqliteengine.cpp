@@ -138,8 +138,7 @@ public:
 private:
     Failure failure() const
     {
-        return fail(describeSqliteError(sqlite3_extended_errcode(m_handle),
-                                        QString::fromUtf8(sqlite3_errmsg(m_handle))));
+        return sqliteFailure(sqlite3_extended_errcode(m_handle), QString::fromUtf8(sqlite3_errmsg(m_handle)));
     }
 
     sqlite3 *m_handle;
@@ -161,13 +160,15 @@ public:
         if (!info.exists() || !info.isFile())
             return fail(QStringLiteral("数据库不存在.请重新下载或建立数据库."));
         if (!looksLikeSqlite(path))
-            return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(info.fileName()));
+            return fail(FailureKind::Damaged,
+                        QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(info.fileName()));
         m_fileName = info.fileName();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
         if (!db.open())
             return fail(
+                sqlFailure(db.lastError()).kind,
                 QStringLiteral("无法打开数据库%1:%2").arg(info.fileName(), describeSqlError(db.lastError())));
         Status checked = verifyEngine(db);
         if (checked) checked = verifySchema(db);
@@ -179,10 +180,10 @@ public:
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(sql::quickCheck)) return fail(describeSqlError(q.lastError()));
+        if (!q.exec(sql::quickCheck)) return sqlFailure(q.lastError());
         // One row "ok" when sound, else one row per problem found.
         if (q.next() && q.value(0).toString() == QLatin1String("ok") && !q.next()) return {};
-        return fail(QStringLiteral("数据库文件已经损坏."));
+        return fail(FailureKind::Damaged, QStringLiteral("数据库文件已经损坏."));
     }
 
     Result<QList<Field>> fields(QSqlDatabase db) override
@@ -287,9 +288,9 @@ public:
             }
             const int finished = sqlite3_backup_finish(copy);
             if (rc != SQLITE_DONE)
-                result = fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                                  ? QStringLiteral("数据库正被其他程序使用,请稍后再试.")
-                                  : QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(rc)));
+                result = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                             ? fail(FailureKind::Busy, QStringLiteral("数据库正被其他程序使用,请稍后再试."))
+                             : fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(rc)));
             else if (finished != SQLITE_OK)
                 result = fail(QStringLiteral("恢复失败:") + QString::fromUtf8(sqlite3_errstr(finished)));
         }
@@ -304,7 +305,8 @@ private:
     {
         QSqlQuery q(db);
         if (!q.exec(sql::engineVersion) || !q.next())
-            return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
+            return fail(sqlFailure(q.lastError()).kind,
+                        QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
                             .arg(m_fileName, describeSqlError(q.lastError())));
         const QString driver = q.value(0).toString();
         const QString linked = QString::fromLatin1(sqlite3_libversion());
@@ -320,13 +322,15 @@ private:
     {
         QSqlQuery q(db);
         if (!q.exec(sql::tables))
-            return fail(QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
+            return fail(sqlFailure(q.lastError()).kind,
+                        QStringLiteral("数据库文件%1已经损坏或被其他程序锁定:%2")
                             .arg(m_fileName, describeSqlError(q.lastError())));
         int found = 0;
         while (q.next())
             ++found;
         if (found != 2)
-            return fail(QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(m_fileName));
+            return fail(FailureKind::Damaged,
+                        QStringLiteral("文件%1不是本软件的年级数据库,或已经损坏.").arg(m_fileName));
         return {};
     }
 
@@ -366,7 +370,8 @@ std::unique_ptr<StoreEngine> makeSqliteEngine()
 Status createSqliteGrade(const QString &path, const QString &adminHash)
 {
     if (QFileInfo::exists(path))
-        return fail(QStringLiteral("数据库%1已经存在,不能覆盖.").arg(QFileInfo(path).fileName()));
+        return fail(FailureKind::ExistsAlready,
+                    QStringLiteral("数据库%1已经存在,不能覆盖.").arg(QFileInfo(path).fileName()));
     // Build the database under a temporary name and rename it into place, so that a failure
     // never leaves a half-made grade database behind.
     const QString temp = path + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));

@@ -17,10 +17,10 @@ namespace {
 Status run(QSqlQuery &q, const QString &statement, const QVariantList &values)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(statement)) return fail(describeSqlError(q.lastError()));
+    if (!q.prepare(statement)) return sqlFailure(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) return fail(describeSqlError(q.lastError()));
+    if (!q.exec()) return sqlFailure(q.lastError());
     return {};
 }
 
@@ -393,7 +393,7 @@ Result<QList<QList<double>>> selectionScores(ScoreStore &store, const QStringLis
             row.append(scoreOf(q.value(k)));
         out.append(std::move(row));
     }
-    if (q.lastError().type() != QSqlError::NoError) return fail(describeSqlError(q.lastError()));
+    if (q.lastError().type() != QSqlError::NoError) return sqlFailure(q.lastError());
     return out;
 }
 

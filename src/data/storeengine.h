@@ -57,7 +57,6 @@ public:
 // Shared by both engines.
 QString uniqueConnectionName(const QString &prefix);
 FieldType fieldTypeOf(const QString &declared);
-Failure sqlFailure(const QSqlError &error);
 QString describePostgresError(const QString &state, const QString &engineText);
 
 std::unique_ptr<StoreEngine> makeSqliteEngine();

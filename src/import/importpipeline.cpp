@@ -84,7 +84,8 @@ public:
         const Notices warnings = consistencyWarnings(grade->subjectList, grade->classList, ranked);
         for (const Notice &w : warnings)
             say(w);
-        const bool subjectWarned = !warnings.isEmpty() && warnings.first().text == storetexts::subjectsDiffer;
+        // The subjects' warning comes first when the workbook's subjects differ from the grade's.
+        const bool subjectWarned = !grade->subjectList.isEmpty() && grade->subjectList != ranked.rankedNames;
         if (!store(ranked, !subjectWarned)) return m_outcome;
         Changes::scores(m_options.changes, Selection::grade());
         Changes::gradeLists(m_options.changes);

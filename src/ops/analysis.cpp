@@ -55,8 +55,10 @@ bool checked(PageOutcome &out, const GradeLists &lists, const AnalysisOptions &o
         problem = analysistexts::unknownSubject.arg(scoreColumnOf(o));
     else if (!className.isEmpty() && !lists.classList.contains(className))
         problem = analysistexts::unknownClass.arg(className);
-    else if (exam)
+    else if (exam) {
         problem = examProblem(lists, *exam, analysistexts::noExam);
+        out.noExamChosen = exam->isEmpty();
+    }
     if (problem.isEmpty()) return true;
     out.notices << refusal(problem);
     return false;
@@ -162,7 +164,10 @@ ProgressOutcome progressPage(ScoreStore &store, const Grade &grade, const Select
     } else {
         if (!checked(out, lists, o, true, classOf(selection), std::nullopt)) return out;
         QString problem = examProblem(lists, o.fromExam, analysistexts::noFromExam);
-        if (problem.isEmpty()) problem = examProblem(lists, selection.exam, analysistexts::noExam);
+        if (problem.isEmpty()) {
+            problem = examProblem(lists, selection.exam, analysistexts::noExam);
+            out.noExamChosen = selection.exam.isEmpty();
+        }
         if (problem.isEmpty() && o.fromExam == selection.exam) problem = analysistexts::sameExams;
         if (!problem.isEmpty()) {
             out.notices << refusal(problem);

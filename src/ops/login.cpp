@@ -34,7 +34,8 @@ Result<bool> checkLogin(ScoreStore &store, const QString &typedUser, const QStri
     if (!stored) return stored.failure();
     if (!stored->has_value() || !verifyPassword(**stored, trimmed)) return false;
     if (use == LoginUse::Reading) return true;
-    if (const QString damaged = integrityRefusal(store); !damaged.isEmpty()) return fail(damaged);
+    if (const QString damaged = integrityRefusal(store); !damaged.isEmpty())
+        return fail(FailureKind::Damaged, damaged);
     if (isLegacyDigest(**stored)) {
         const QString upgraded = hashPassword(trimmed);
         if (!upgraded.isEmpty())

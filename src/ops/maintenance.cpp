@@ -65,7 +65,7 @@ NewDatabaseResult createServerGrade(const QString &server, const QString &name, 
     where.password = serverPassword;
     const Status created = ScoreStore::createGrade(where, adminPassword);
     r.ok = created.ok();
-    if (!r.ok && created.error() == QStringLiteral("数据库%1已经存在,不能覆盖.").arg(name))
+    if (created.failed(FailureKind::ExistsAlready))
         r.notice = Notice::info(QStringLiteral("数据库%1已经存在,请换一个名称.").arg(name), resultTitle);
     else
         r.notice = Notice::info(

@@ -53,6 +53,7 @@ struct PageOutcome
     Notices notices;
     bool done = false;              // ran to its result; false: stopped by a notice or a failed read
     std::optional<CellTable> table; // what the page's grid shows now; none: it keeps what it showed
+    bool noExamChosen = false;      // stopped because the view needs an exam and none is chosen
 };
 
 // The score grid: the full load without a selection, else the selection's load, as the IDs of

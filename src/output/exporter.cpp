@@ -99,23 +99,24 @@ void giveBackForeignLines(const std::string &captured)
     platform::writeStandardError(foreign);
 }
 
-// `readError` gets the reason when a row of the table could not be read.
-lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QString *readError)
+// Fails with the reason a row of the table could not be read, or the writer's own.
+Status writeWorkbook(const TableRows &table, const QByteArray &fileName)
 {
     lxw_workbook_options options{};
     options.constant_memory = 1; // rows are written in order; keeps memory flat for big grades
     lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
-    if (!workbook) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    if (!workbook) return marqivo::fail(reasonOf(LXW_ERROR_MEMORY_MALLOC_FAILED));
     const QByteArray sheetName = exporttexts::sheetName.toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
 
     const int rows = qMin(table.rowCount, int(LXW_ROW_MAX));
     const int columns = qMin(table.columnCount, int(LXW_COL_MAX));
+    Status readFailed;
     for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
         const auto read = table.row(r);
         if (!read) {
-            *readError = read.error();
+            readFailed = read.failure();
             break;
         }
         const QList<Cell> &row = *read;
@@ -134,7 +135,10 @@ lxw_error writeWorkbook(const TableRows &table, const QByteArray &fileName, QStr
         }
     }
     const lxw_error closed = workbook_close(workbook);
-    return error == LXW_NO_ERROR ? closed : error;
+    if (!readFailed) return readFailed;
+    if (error == LXW_NO_ERROR) error = closed;
+    if (error != LXW_NO_ERROR) return marqivo::fail(reasonOf(error));
+    return {};
 }
 
 ExportResult writeXlsx(const TableRows &table, const QString &path)
@@ -147,15 +151,13 @@ ExportResult writeXlsx(const TableRows &table, const QString &path)
     ReplacementFile file(target.absoluteFilePath());
     if (!file.open()) return fail(path, file.errorString());
     file.releaseForWriter();
-    lxw_error error;
-    QString readError;
+    Status written;
     {
         platform::StandardErrorCapture capture;
-        error = writeWorkbook(table, QFile::encodeName(file.temporaryPath()), &readError);
+        written = writeWorkbook(table, QFile::encodeName(file.temporaryPath()));
         giveBackForeignLines(capture.finish());
     }
-    if (!readError.isEmpty()) return fail(path, readError);
-    if (error != LXW_NO_ERROR) return fail(path, reasonOf(error));
+    if (!written) return fail(path, written.error());
     if (!file.finishWriting() || !file.commit()) return fail(path, file.errorString());
     return success(path);
 }

@@ -561,10 +561,10 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
     const QRectF paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QRectF sheet = paper.translated(-paint.topLeft());
-    auto stop = [&](const QString &reason) -> Status {
+    auto stop = [&](Failure reason) -> Status {
         if (abandon) abandon();
         painter.end();
-        return fail(reason);
+        return reason;
     };
     int done = 0;
     for (const auto &[from, to] : runs)
@@ -573,21 +573,18 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device, const st
             paintReportPage(painter, table, pages, i, sheet);
             ++done;
             // A row that could not be read would print as an empty row: the print stops there.
-            if (!table.sourceError().isEmpty()) return stop(table.sourceError());
-            if (progress && !progress(done, total) && done < total) return stop(reportStoppedText);
+            if (!table.sourceError().isEmpty()) return stop(fail(table.sourceError()));
+            if (progress && !progress(done, total) && done < total)
+                return stop(fail(FailureKind::Cancelled, reportStoppedText));
         }
     if (!painter.end()) return fail(QStringLiteral("无法完成打印."));
     return {};
 }
 
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error,
-                    const PaintProgress &progress)
+Status writeReportPdf(const ReportTable &table, const QString &path, const PaintProgress &progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -595,19 +592,14 @@ bool writeReportPdf(const ReportTable &table, const QString &path, QString *erro
         writer.setTitle(table.rowCount() >= 3 ? table.text(3, 2) : QString());
         writer.setPageLayout(reportPageLayout(table));
         if (const Status painted = paintReport(table, writer, {}, progress); !painted) {
-            if (error)
-                *error = table.sourceError().isEmpty() && painted.error() != reportStoppedText
-                             ? QStringLiteral("无法生成PDF文件.")
-                             : painted.error();
             file.cancelWriting();
-            return false;
+            if (table.sourceError().isEmpty() && !painted.failed(FailureKind::Cancelled))
+                return fail(QStringLiteral("无法生成PDF文件."));
+            return painted;
         }
     }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.commit()) return fail(file.errorString());
+    return {};
 }
 
 Status writeA4Pdf(const QString &path, const QString &title, int pages,

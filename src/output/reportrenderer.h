@@ -89,7 +89,7 @@ QPageLayout reportPageLayout(const ReportTable &table);
 void paintReportPage(QPainter &painter, const ReportTable &table, const ReportPagination &pages, int page,
                      const QRectF &paper);
 // Told after each page is painted: (pages done, pages to paint). Returning false stops the work
-// after that page; the work then fails with reportStoppedText.
+// after that page; the work then fails as cancelled, with reportStoppedText.
 using PaintProgress = std::function<bool(int done, int total)>;
 inline const QString reportStoppedText = QStringLiteral("已取消.");
 
@@ -103,9 +103,8 @@ Status paintReport(const ReportTable &table, QPagedPaintDevice &device,
                    const std::function<void()> &abandon = {}, const PaintProgress &progress = {},
                    const QPageRanges &pages = {});
 // Writes the report as a PDF file, replaced only when complete: a failed or stopped write leaves
-// what was at the path before. The reason in *error otherwise.
-bool writeReportPdf(const ReportTable &table, const QString &path, QString *error = nullptr,
-                    const PaintProgress &progress = {});
+// what was at the path before.
+Status writeReportPdf(const ReportTable &table, const QString &path, const PaintProgress &progress = {});
 
 // Writes a PDF of `pages` A4 portrait sheets at 300 dpi, each painted whole by paintPage(painter,
 // page, unit) with unit the device pixels per millimetre (score slips, report cards). The file is

@@ -230,11 +230,6 @@ void paintSlip(QPainter &p, const SlipSet &set, const Slip &slip, const SlipGeom
 
 } // namespace
 
-int slipsPerPageFitting(const SlipSet &set)
-{
-    return geometry(set).perPage;
-}
-
 Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage, QString *notice,
                      const std::function<void(int, int)> &progress)
 {

@@ -64,9 +64,6 @@ bool studentNumberBefore(const QString &a, const QString &b);
 // The workbook layout: header row, student row, blank row, repeated; numbers stay numbers.
 CellTable slipSheet(const SlipSet &set);
 
-// How many whole slips fit on an A4 page at the slips' font.
-int slipsPerPageFitting(const SlipSet &set);
-
 // Writes the PDF (replaced only when complete). `perPage` empty: as many as fit; more than fit is
 // cut to what fits and said in *notice. `progress` gets (pages done, pages) after each page.
 Status writeSlipsPdf(const SlipSet &set, const QString &path, std::optional<int> perPage,

@@ -3,6 +3,7 @@
 
 #include "data/changes.h"
 #include "data/gradesettings.h"
+#include "data/rights.h"
 
 #include <QSet>
 #include <cmath>
@@ -119,8 +120,9 @@ Result<LevelRule> loadLevelRule(const GradeSettings &grade)
     return rule;
 }
 
-Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule, Changes *changes)
+Status saveLevelRule(UserRole role, const GradeLocation &grade, const LevelRule &rule, Changes *changes)
 {
+    if (!mayChangeGrade(role)) return guestRefusedFailure();
     const QString problem = levelRuleProblem(rule);
     if (!problem.isEmpty()) return fail(leveltexts::badRule.arg(problem));
     const IniValues values = {{leveltexts::kindKey, rule.kind == LevelKind::ByShare

@@ -8,6 +8,7 @@
 #include "data/gradelocation.h"
 #include "data/result.h"
 #include "data/rules.h"
+#include "data/session.h"
 
 #include <QList>
 #include <QStringList>
@@ -64,8 +65,9 @@ QString levelRuleProblem(const LevelRule &rule);
 QString levelSection(const QString &databaseFileName); // a file grade's section in Lssj.ini: D + "等级规则"
 // The grade's rule; the default (by share) when none is stored or the stored one is unusable.
 Result<LevelRule> loadLevelRule(const GradeSettings &grade);
-// Refuses an unusable rule and writes nothing then; a rule written is announced to `changes`.
-Status saveLevelRule(const GradeLocation &grade, const LevelRule &rule, Changes *changes = nullptr);
+// Refuses a guest and an unusable rule, and writes nothing then; a rule written is announced to
+// `changes`.
+Status saveLevelRule(UserRole role, const GradeLocation &grade, const LevelRule &rule, Changes *changes = nullptr);
 
 // The levels of one column of an exam's scores (a subject, 总分 or 主总), one per value; no level
 // for a missing score. By share, a full mark of 0 or less gives no level at all. By position the

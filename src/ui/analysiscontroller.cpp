@@ -47,10 +47,11 @@ void AnalysisController::run(bool quietWithoutExam)
     const AnalysisOutcome outcome = analysisPage(store, g, m_shownView, selection, *options);
     m_panel.showOutcome(outcome);
     const Notices &notices = outcome.notices;
+    const bool noExamChosen = outcome.noExamChosen;
     QApplication::restoreOverrideCursor();
     // Coming to the page, choosing a view or a tree node before an exam is chosen is no mistake:
     // the grid shows its header and nothing is said. The button says what is missing.
-    if (quietWithoutExam && notices.size() == 1 && notices[0].text == analysistexts::noExam) return;
+    if (quietWithoutExam && noExamChosen && notices.size() == 1) return;
     m_window.notify(notices);
 }
 

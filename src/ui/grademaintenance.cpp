@@ -48,7 +48,7 @@ void GradeMaintenance::uploadToServer()
     m_window.setInfo(QStringLiteral("正在上传到数据库服务器,请稍候......."));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Status copied = copyGrade(m_window.store(), target, CopySettings::Yes);
-    if (!copied && copied.error().startsWith(serverPasswordNeeded)) {
+    if (copied.failed(FailureKind::PasswordNeeded) || copied.failed(FailureKind::WrongPassword)) {
         target.password =
             askPassword(m_window.frame(), serverSection, QStringLiteral("请输入数据库服务器的口令:"));
         if (!target.password.isEmpty()) copied = copyGrade(m_window.store(), target, CopySettings::Yes);

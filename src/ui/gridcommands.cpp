@@ -112,12 +112,6 @@ void GridCommands::takeGridSizes()
                                   m_window.grid(pages[i])->uniformRowHeight()};
 }
 
-GridSize GridCommands::gridSize(int page) const
-{
-    const int i = gridSizeIndex(page);
-    return i < 0 ? GridSize{} : m_gridSizes[size_t(i)];
-}
-
 void GridCommands::emptyTable()
 {
     if (m_window.refuseGuest()) return;

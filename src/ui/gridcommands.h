@@ -36,7 +36,6 @@ public:
 
     // Remembers the grids' current uniform sizes (after the window is laid out).
     void takeGridSizes();
-    GridSize gridSize(int page) const;
 
 private:
     int gridSizeIndex(int page) const;

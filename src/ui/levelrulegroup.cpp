@@ -172,7 +172,7 @@ void LevelRuleGroup::save()
         showNotice(window(), Notice::info(problem + QLatin1Char('.'), QStringLiteral("操作提示")));
         return;
     }
-    const Status written = saveLevelRule(session.grade, rule, &m_window.changes());
+    const Status written = saveLevelRule(session.role, session.grade, rule, &m_window.changes());
     if (!written) {
         showNotice(window(), Notice::warning(written.error(), QStringLiteral("失败")));
         return;

@@ -185,7 +185,7 @@ void LoginWindow::listServerGrades()
     if (m_server.isEmpty()) return;
     auto grades = ScoreStore::serverGrades(m_server);
     // The password is asked for only when the server wants one, and kept for this run only.
-    if (!grades && grades.error().startsWith(serverPasswordNeeded)) {
+    if (grades.failed(FailureKind::PasswordNeeded) || grades.failed(FailureKind::WrongPassword)) {
         m_serverPassword = askPassword(this, serverSection, QStringLiteral("请输入数据库服务器的口令:"));
         if (!m_serverPassword.isEmpty()) grades = ScoreStore::serverGrades(m_server, m_serverPassword);
     }

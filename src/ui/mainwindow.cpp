@@ -676,7 +676,6 @@ void MainWindow::onPageChanged(int page)
     layoutLeftSide();
     m_stats->pageShown(page);
     if (page == AnalysisPage) m_analysis->pageShown();
-    emit pageChanged(page);
 }
 
 void MainWindow::onToolbarButton4()

@@ -176,9 +176,6 @@ public:
     // The questions before the window closes in any way; false keeps it open.
     bool confirmClose();
 
-signals:
-    void pageChanged(int page);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

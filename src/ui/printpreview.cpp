@@ -410,10 +410,6 @@ void ReportPreview::showState()
     m_fitWidth->setChecked(m_view->fit() == PreviewPageView::Fit::Width);
     m_fitPage->setChecked(m_view->fit() == PreviewPageView::Fit::Page);
     m_zoomLabel->setText(QStringLiteral("%1%").arg(qRound(m_view->zoom() * 100)));
-    if (m_shownPage != page) {
-        m_shownPage = page;
-        emit currentPageChanged(page);
-    }
 }
 
 void ReportPreview::closeEvent(QCloseEvent *event)
@@ -488,7 +484,7 @@ void ReportPreview::print()
             m_table, printer, [&printer] { printer.abort(); }, progress.callback(), range);
     }
     if (printed) return;
-    if (printed.error() == reportStoppedText)
+    if (printed.failed(FailureKind::Cancelled))
         timedNotice(this, QStringLiteral("已取消打印."), QStringLiteral("操作提示"));
     else
         showNotice(this, Notice::warning(QStringLiteral("无法打印:%1").arg(printed.error()),

@@ -74,7 +74,6 @@ public:
     void print();
 
 signals:
-    void currentPageChanged(int page);
     // The teacher closed the preview (not sent when it goes with its parent).
     void closed();
 
@@ -97,7 +96,6 @@ private:
     QAction *m_fitWidth = nullptr;
     QAction *m_fitPage = nullptr;
     PrinterChooser m_chooser;
-    int m_shownPage = 1;
     bool m_toldUnreadable = false;
 };
 

@@ -313,7 +313,6 @@ void PrintWindow::preview()
         close();
     });
     m_preview->show();
-    emit previewOpened();
 }
 
 void PrintWindow::savePdf()
@@ -325,18 +324,17 @@ void PrintWindow::savePdf()
                                dir + QLatin1Char('/') + name + QStringLiteral(".pdf"), pdfFilter);
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-    QString error;
-    bool ok = false;
+    Status written;
     {
         PageProgress progress(this, QStringLiteral("生成PDF"), QStringLiteral("正在生成PDF…"));
-        ok = writeReportPdf(*m_report, path, &error, progress.callback());
+        written = writeReportPdf(*m_report, path, progress.callback());
     }
-    if (!ok && error == reportStoppedText) {
+    if (written.failed(FailureKind::Cancelled)) {
         timedNotice(this, QStringLiteral("已取消生成PDF."), QStringLiteral("操作提示"));
         return;
     }
-    if (!ok) {
-        showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, error),
+    if (!written) {
+        showNotice(this, Notice::warning(QStringLiteral("PDF文件无法写入:%1\n%2").arg(path, written.error()),
                                          QStringLiteral("失败")));
         return;
     }

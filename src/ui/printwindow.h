@@ -61,9 +61,6 @@ public:
     const std::optional<ReportTable> &report() const { return m_report; }
     ReportPreview *previewWindow() const { return m_preview; }
 
-signals:
-    void previewOpened();
-
 private:
     void buildControls();
     QWidget *buildColumnChoice();

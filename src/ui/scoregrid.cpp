@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/scoregrid.h"
 
+#include "stats/statsoutcome.h"
+#include "ui/noticelayer.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,9 +62,31 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
+Cell GridModel::cell(int row, int column) const
+{
+    if (!m_lazy || row <= 0) return m_table.cell(row, column);
+    const Cell value = m_lazy->cell(row - 1, column);
+    tellReadFailure(m_lazy->takeReadFailure());
+    return value;
+}
+
+const CellTable &GridModel::table() const
+{
+    tellReadFailure(loadEveryRow());
+    return m_table;
+}
+
+void GridModel::tellReadFailure(const Status &read) const
+{
+    if (read || m_toldReadFailure) return;
+    m_toldReadFailure = true;
+    emit readFailed(read.error());
+}
+
 void GridModel::setTable(CellTable table, QList<qint64> ids)
 {
     beginResetModel();
+    m_toldReadFailure = false;
     m_lazy.reset();
     m_table = std::move(table);
     if (m_table.rows.isEmpty()) m_table.rows.append(QList<Cell>(m_table.columnCount));
@@ -77,6 +102,7 @@ void GridModel::setLazyRows(const QStringList &header, std::unique_ptr<LazyRows>
         return;
     }
     beginResetModel();
+    m_toldReadFailure = false;
     m_table = CellTable(header);
     m_ids.clear();
     m_lazy = std::move(rows);
@@ -287,6 +313,10 @@ private:
 ScoreGrid::ScoreGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setModel(m_model);
+    // Told after the paint or the step that read the rows, not in the middle of it.
+    connect(
+        m_model, &GridModel::readFailed, this,
+        [this](const QString &why) { showNotice(this, readFailure(why)); }, Qt::QueuedConnection);
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(m_rowHeight);

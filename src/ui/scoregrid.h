@@ -41,11 +41,9 @@ public:
     // gets it from here. Lazy rows are read in once, edits included, and the model holds them
     // from then on; a read that fails gives its reason and changes nothing.
     Status loadEveryRow() const;
-    const CellTable &table() const
-    {
-        (void)loadEveryRow();
-        return m_table;
-    }
+    // The same for a caller that needs the table itself: a read that fails leaves the rows as
+    // they were (the header alone for lazy rows) and is told through readFailed().
+    const CellTable &table() const;
     const QList<qint64> &ids() const { return m_lazy ? m_lazy->ids() : m_ids; }
     // Grid rows (row 0 = header) without reading them.
     int gridRowCount() const { return m_lazy ? m_lazy->rowCount() + 1 : m_table.rowCount(); }
@@ -58,10 +56,8 @@ public:
 
     // Grid coordinates (row 0 = header).
     void setCell(int row, int column, const Cell &value);
-    Cell cell(int row, int column) const
-    {
-        return m_lazy && row > 0 ? m_lazy->cell(row - 1, column) : m_table.cell(row, column);
-    }
+    // A lazy row that cannot be read shows empty cells; the failure is told through readFailed().
+    Cell cell(int row, int column) const;
     void setGridRowCount(int rows);
     void insertGridRow(int position, const QString &heading);
     // After a save: the records' IDs (new rows got theirs). Lazy rows are never new ones; where
@@ -80,11 +76,18 @@ public:
     // The row header's text of a data row (grid row from 1); none shows no row header text.
     void setRowLabels(std::function<QString(int gridRow)> labels);
 
+signals:
+    // The rows could not be read: once for the content shown, with the reason.
+    void readFailed(const QString &why) const;
+
 private:
+    void tellReadFailure(const Status &read) const;
+
     // Lazy: the header row only, with the rows in m_lazy.
     mutable CellTable m_table;
     mutable QList<qint64> m_ids;
     mutable std::unique_ptr<LazyRows> m_lazy;
+    mutable bool m_toldReadFailure = false; // for the content shown
     std::function<QString(int)> m_rowLabels;
 };
 

@@ -92,22 +92,15 @@ PageFetcher::~PageFetcher()
     }
 }
 
-QNetworkCookieJar *PageFetcher::cookieJar() const
-{
-    return m_cookies;
-}
-
-QNetworkAccessManager *PageFetcher::managerFor(const FetchRequest &request, QString *error)
+Result<QNetworkAccessManager *> PageFetcher::managerFor(const FetchRequest &request)
 {
     const bool proxied = !request.proxy.trimmed().isEmpty();
     if (!proxied && request.user.trimmed().isEmpty()) return m_direct;
     // A proxy or credentials get a manager of their own, so that neither the proxy nor the
     // manager's cache of accepted credentials carries over to another fetch.
     QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (proxied && !parseProxy(request.proxy, &proxy)) {
-        *error = QStringLiteral("代理服务器地址无效: ") + request.proxy;
-        return nullptr;
-    }
+    if (proxied && !parseProxy(request.proxy, &proxy))
+        return fail(QStringLiteral("代理服务器地址无效: ") + request.proxy);
     auto *manager = new QNetworkAccessManager(this);
     manager->setProxy(proxy);
     manager->setCookieJar(m_cookies);
@@ -169,12 +162,12 @@ void PageFetcher::fetch(const FetchRequest &request, Done done)
         fail(FetchResult::Status::BadRequest, QStringLiteral("不支持的请求方法: ") + request.method);
         return;
     }
-    QString error;
-    QNetworkAccessManager *manager = managerFor(request, &error);
-    if (!manager) {
-        fail(FetchResult::Status::BadRequest, error);
+    const auto chosen = managerFor(request);
+    if (!chosen) {
+        fail(FetchResult::Status::BadRequest, chosen.error());
         return;
     }
+    QNetworkAccessManager *manager = *chosen;
 
     QNetworkRequest req(parts.url());
     req.setHeader(QNetworkRequest::UserAgentHeader, updatetexts::agent);

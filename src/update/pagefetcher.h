@@ -4,6 +4,8 @@
 // the fetcher's lifetime and sent back to that server.
 #pragma once
 
+#include "data/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -57,10 +59,9 @@ public:
     void fetch(const FetchRequest &request, Done done);
 
     int pending() const { return m_pending.size(); }
-    QNetworkCookieJar *cookieJar() const;
 
 private:
-    QNetworkAccessManager *managerFor(const FetchRequest &request, QString *error);
+    Result<QNetworkAccessManager *> managerFor(const FetchRequest &request);
 
     QNetworkAccessManager *m_direct = nullptr;
     QNetworkCookieJar *m_cookies = nullptr;

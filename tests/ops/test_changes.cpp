@@ -114,7 +114,7 @@ TEST(Changes, OperationsThatGoThroughAnnounceWhatTheyChanged)
          {QStringLiteral("成绩 年级 历次"), QStringLiteral("列表")}},
         {"a level rule written: the settings",
          [&](SmallGrade &g, Changes *to) {
-             return saveLevelRule(g.store.location(), LevelRule::byPosition(), to).ok();
+             return saveLevelRule(UserRole::Administrator, g.store.location(), LevelRule::byPosition(), to).ok();
          },
          {QStringLiteral("设置")}},
         {"full marks written: the settings",
@@ -195,7 +195,7 @@ TEST(Changes, RefusedAndFailedOperationsAnnounceNothing)
              LevelRule rule;
              rule.letters = {QStringLiteral("A")}; // one level grades nobody
              rule.limits.clear();
-             return saveLevelRule(g.store.location(), rule, to).ok();
+             return saveLevelRule(UserRole::Administrator, g.store.location(), rule, to).ok();
          }},
         {"a guest's full marks",
          [](SmallGrade &g, Changes *to) {

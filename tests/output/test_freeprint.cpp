@@ -608,15 +608,16 @@ TEST(ReportSource, ASourceThatFailsEndsThePrintWithItsReason)
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("报表.pdf"));
         writeFile(pdf, "older");
-        QString error;
-        EXPECT_FALSE(writeReportPdf(*b.table, pdf, &error)) << c.what;
-        EXPECT_EQ(error, reason) << c.what;
+        Status written = writeReportPdf(*b.table, pdf);
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(written.error(), reason) << c.what;
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("older")) << c.what;
         // Painted again, the failed report fails at once rather than printing empty rows.
         const int reads = *source.reads;
-        EXPECT_FALSE(writeReportPdf(*b.table, pdf, &error)) << c.what;
+        written = writeReportPdf(*b.table, pdf);
+        EXPECT_FALSE(written) << c.what;
         EXPECT_EQ(*source.reads, reads) << c.what;
     }
 }

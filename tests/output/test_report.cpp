@@ -305,16 +305,17 @@ TEST(ReportPainting, PdfHasOnePagePerReportPageAndIsOnlyWrittenWhole)
     const ReportBuild b = buildReport(source(45), {0, 1}, o);
     ASSERT_TRUE(b.table);
     const QString path = dir.filePath(QStringLiteral("报表.pdf"));
-    QString error;
-    ASSERT_TRUE(writeReportPdf(*b.table, path, &error)) << error.toStdString();
+    Status written = writeReportPdf(*b.table, path);
+    ASSERT_TRUE(written) << written.error().toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 3);
 
-    EXPECT_FALSE(writeReportPdf(*b.table, dir.filePath(QStringLiteral("没有/报表.pdf")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    written = writeReportPdf(*b.table, dir.filePath(QStringLiteral("没有/报表.pdf")));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.error().isEmpty());
 }
 
 int pdfPages(const QByteArray &pdf)
@@ -350,11 +351,12 @@ TEST(ReportPainting, AStoppedPdfLeavesWhatWasAtItsPath)
             f.write(c.before);
         }
         QList<std::pair<int, int>> told;
-        QString error;
-        const bool written = writeReportPdf(*b.table, path, &error, [&](int done, int total) {
+        const Status writing = writeReportPdf(*b.table, path, [&](int done, int total) {
             told.append({done, total});
             return done != c.stopAfter;
         });
+        const bool written = writing.ok();
+        const QString error = writing.error();
         QFile f(path);
         if (c.stopAfter == 0) {
             EXPECT_TRUE(written) << c.what;

@@ -313,7 +313,8 @@ private slots:
         QVERIFY(g->byPositionButton()->isChecked());
         QCOMPARE(g->letterBox(4)->text(), QStringLiteral("待合格"));
         QCOMPARE(g->limitBox(2)->text(), QStringLiteral("35"));
-        QVERIFY(saveLevelRule(GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")),
+        QVERIFY(saveLevelRule(UserRole::Administrator,
+                              GradeLocation::file(m_dir.path() + QStringLiteral("/一年级.mdb")),
                               LevelRule::byShare()));
     }
 

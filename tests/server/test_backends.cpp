@@ -673,6 +673,41 @@ TEST(ServerGrades, NamesAreListedQuotedAndCheckedBeforeUse)
         << unreachable.error().toStdString();
 }
 
+// The server's refusals carry their kind: the windows ask for a password or another name by it.
+TEST(ServerGrades, RefusalsCarryTheirKind)
+{
+    const QString server = testServer();
+    ASSERT_FALSE(server.isEmpty());
+    const GradeLocation grade = GradeLocation::serverGrade(server, uniqueGradeName(QStringLiteral("五年级")));
+    Cleanup cleanup{{grade}};
+    ASSERT_TRUE(ScoreStore::createGrade(grade, QStringLiteral("60917")).ok());
+    // The cluster's second role must give its password.
+    QString guarded = server;
+    guarded.replace(QStringLiteral("user=marqivo"), QStringLiteral("user=marqivo_pw"));
+    auto listed = [&guarded](const QString &password) -> Status {
+        const auto grades = ScoreStore::serverGrades(guarded, password);
+        return grades.ok() ? Status() : Status(grades.failure());
+    };
+    struct Case
+    {
+        const char *what;
+        Status status;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+        {"a second grade of the same name", ScoreStore::createGrade(grade, QStringLiteral("x")),
+         FailureKind::ExistsAlready},
+        {"no password where one is wanted", listed(QString()), FailureKind::PasswordNeeded},
+        {"a wrong password", listed(QStringLiteral("wrong")), FailureKind::WrongPassword},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(c.status.ok()) << c.what;
+        EXPECT_TRUE(c.status.failed(c.kind))
+            << c.what << ": " << int(c.status.kind()) << " " << c.status.error().toStdString();
+    }
+    EXPECT_TRUE(listed(QStringLiteral("test-only")).ok());
+}
+
 TEST(ServerGrades, TwoImportsOfOneExamAtOnceStoreEachStudentOnce)
 {
     ASSERT_FALSE(testServer().isEmpty());

@@ -119,7 +119,7 @@ private slots:
                                                             QStringLiteral("英语")}}),
                 {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}, {})
                 .text.isEmpty());
-        QVERIFY(saveLevelRule(grade, LevelRule::byPosition()));
+        QVERIFY(saveLevelRule(UserRole::Administrator, grade, LevelRule::byPosition()));
         QVERIFY(!IniFile(configPath(office.path() + QLatin1Char('/')))
                      .hasSection(grade.grade + settingsection::fullMarks));
 

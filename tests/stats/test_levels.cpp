@@ -116,11 +116,11 @@ TEST(Levels, RuleLivesInLssjIniBesideTheFullMarksPerGrade)
 
     // A refused rule writes nothing at all.
     const LevelRule rising{LevelKind::ByShare, {"A", "B", "C"}, {60, 80}};
-    EXPECT_FALSE(saveLevelRule(where, rising));
+    EXPECT_FALSE(saveLevelRule(UserRole::Administrator, where, rising));
     EXPECT_FALSE(QFile::exists(configPath(dir)));
 
     ASSERT_TRUE(grade.setFullMarks({"100", "150"}));
-    ASSERT_TRUE(saveLevelRule(where, LevelRule::byPosition()));
+    ASSERT_TRUE(saveLevelRule(UserRole::Administrator, where, LevelRule::byPosition()));
     EXPECT_EQ(*loadLevelRule(GradeSettings(where)), LevelRule::byPosition());
     EXPECT_EQ(*loadLevelRule(GradeSettings(GradeLocation::file(dir + QStringLiteral("二年级.mdb")))),
               LevelRule::byShare());
