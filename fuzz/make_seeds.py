@@ -98,7 +98,7 @@ write('fuzz_xls', 'three_sheets.xls', buffer.getvalue())
 
 
 def stream(*records):
-    return b'MQXLS1\n' + b''.join(records)
+    return b'MQXLS2\n' + b''.join(records)
 
 
 def sheets(*names):
