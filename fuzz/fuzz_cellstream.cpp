@@ -31,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto s = CellStreamDecoder::State::NeedMore;
     for (size_t i = 0; i < size; i += 7)
         s = pieces.feed(reinterpret_cast<const char *>(data) + i, qsizetype(std::min<size_t>(7, size - i)));
-    if (s != state || cells != wholeCells || pieces.sheetNames() != whole.sheetNames()) std::abort();
+    if (s != state || cells != wholeCells || pieces.sheetNames() != whole.sheetNames() ||
+        pieces.merges() != whole.merges())
+        std::abort();
+    for (const MergedRange &m : whole.merges()) {
+        if (m.firstRow < 1 || m.firstColumn < 1 || m.lastRow > 65536 || m.lastColumn > 256 ||
+            m.firstRow > m.lastRow || m.firstColumn > m.lastColumn ||
+            (m.firstRow == m.lastRow && m.firstColumn == m.lastColumn))
+            std::abort();
+    }
     return 0;
 }

@@ -76,6 +76,51 @@ write('fuzz_xlsxscan', 'forms', b'\x01\x00\xef\xbb\xbf<?xml version=\'1.0\' enco
       b'<x:rPh><x:t>p</x:t></x:rPh></x:is></x:c><x:c r="C2"/><x:c r="D2"><x:v><![CDATA[1\r\n2]]></x:v></x:c>'
       b'</x:row></x:sheetData></x:worksheet>\n')
 
+# .ods: as LibreOffice writes it (repeated rows and columns, spans, covered cells, formulas with
+# and without values, paragraphs, annotations), and forms at the bounds.
+ODS_HEAD = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+            'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+            'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0">'
+            '<office:body><office:spreadsheet>')
+ODS_TAIL = '</office:spreadsheet></office:body></office:document-content>'
+
+
+def ods(name, tables, manifest='<manifest:manifest xmlns:manifest="m"/>'):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
+        z.writestr('content.xml', ODS_HEAD + tables + ODS_TAIL)
+        z.writestr('META-INF/manifest.xml', manifest)
+    write('fuzz_ods', name, buffer.getvalue())
+
+
+def ods_cell(v):
+    if isinstance(v, (int, float)):
+        return '<table:table-cell office:value-type="float" office:value="%s"><text:p>%s</text:p></table:table-cell>' % (v, v)
+    return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % v
+
+
+rows = ''.join('<table:table-row>%s</table:table-row>' % ''.join(ods_cell(v) for v in row) for row in [HEADER] + ROWS)
+ods('scores.ods', '<table:table table:name="成绩"><table:table-column table:number-columns-repeated="7"/>%s'
+                  '<table:table-row table:number-rows-repeated="1048573"><table:table-cell '
+                  'table:number-columns-repeated="1024"/></table:table-row></table:table>' % rows)
+ods('shapes.ods', '<table:table table:name="一"><table:table-row><table:table-cell table:number-rows-spanned="2" '
+                  'table:number-columns-spanned="2" office:value-type="string"><text:p>期中</text:p><text:p>b<text:s '
+                  'text:c="3"/><text:tab/><text:line-break/></text:p><office:annotation><text:p>x</text:p>'
+                  '</office:annotation></table:table-cell><table:covered-table-cell/><table:table-cell '
+                  'table:formula="of:=1+1" office:value-type="float" office:value="2"/><table:table-cell '
+                  'table:formula="of:=A1"/><table:table-cell table:formula="of:=1/0" office:value-type="float" '
+                  'office:value="0" calcext:value-type="error"><text:p>#DIV/0!</text:p></table:table-cell></table:table-row>'
+                  '<table:table-header-rows><table:table-row table:number-rows-repeated="3"><table:covered-table-cell '
+                  'table:number-columns-repeated="2"/><table:table-cell table:number-columns-repeated="3" '
+                  'office:value-type="percentage" office:value="0.5"/><table:table-cell office:value-type="boolean" '
+                  'office:boolean-value="true"/><table:table-cell office:value-type="string" office:string-value="s"/>'
+                  '</table:table-row></table:table-header-rows></table:table><table:table table:name="二"/>')
+ods('encrypted.ods', '<table:table table:name="S"/>',
+    '<manifest:manifest xmlns:manifest="m"><manifest:encryption-data/></manifest:manifest>')
+
 # .xls through xlwt: one sheet, several sheets, a date; the cell stream of the reader program.
 wb = xlwt.Workbook(encoding='utf-8')
 ws = wb.add_sheet('成绩')
@@ -95,10 +140,18 @@ for s in ('一', '二', '三'):
 buffer = io.BytesIO()
 wb.save(buffer)
 write('fuzz_xls', 'three_sheets.xls', buffer.getvalue())
+# The fixtures with formula results and merged cells written record by record, for the reader
+# program and for its reading of the records (the first byte: sheet 0 of one).
+fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'fixtures', 'import')
+for name in ('formulas.xls', 'merged.xls', 'no_results.xls', 'scores.xls'):
+    with open(os.path.join(fixtures, name), 'rb') as f:
+        data = f.read()
+    write('fuzz_xls', name, data)
+    write('fuzz_xlsrecords', name, b'\x00' + data)
 
 
 def stream(*records):
-    return b'MQXLS1\n' + b''.join(records)
+    return b'MQXLS2\n' + b''.join(records)
 
 
 def sheets(*names):
@@ -123,6 +176,9 @@ write('fuzz_cellstream', 'cells', stream(sheets('成绩'), text(1, 1, '成绩名
                                          text(2, 2, '2024-01-02 08:00:00', b'D'), b'P' + struct.pack('<II', 2, 2),
                                          b'E\x00'))
 write('fuzz_cellstream', 'damaged', stream(b'E\x03'))
+write('fuzz_cellstream', 'formulas_merges', stream(sheets('成绩'), b'M' + struct.pack('<IHIH', 1, 1, 4, 1),
+                                                   text(1, 1, '=A1', b'U'), b'U' + struct.pack('<IHI', 1, 2, 0),
+                                                   number(2, 1, 2.0240101010101e17), b'E\x00'))
 
 # .csv: UTF-8 with and without a mark, GBK, quotes and line breaks inside them, tabs.
 csv = '成绩名称,班级,学号,考号,姓名,语文\r\n期中,1班,01,1001,张三,98\r\n"期中",2班,02,1002,"李""四"",\n",缺考\r\n'

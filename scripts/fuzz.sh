@@ -12,7 +12,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_xlsx fuzz_xlsxscan fuzz_xls fuzz_cellstream fuzz_csv fuzz_ini fuzz_announcement)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_xlsx fuzz_xlsxscan fuzz_ods fuzz_xls fuzz_xlsrecords fuzz_cellstream fuzz_csv fuzz_ini fuzz_announcement)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 

@@ -14,7 +14,7 @@ namespace {
 // A fraction as its 13-digit number text would give it back; whole numbers stay whole.
 double thirteenDigits(double v)
 {
-    if (!std::isfinite(v) || (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)) return v;
+    if (!std::isfinite(v) || (v == std::floor(v) && std::fabs(v) < 1e21)) return v;
     return std::strtod(numberText(v).toLatin1().constData(), nullptr);
 }
 
@@ -117,9 +117,22 @@ CellStreamDecoder::State CellStreamDecoder::decode()
             m_hasSheets = true;
             break;
         }
+        case Merged: {
+            quint32 firstRow = 0, lastRow = 0;
+            quint16 firstColumn = 0, lastColumn = 0;
+            if (!f.u32(&firstRow) || !f.u16(&firstColumn) || !f.u32(&lastRow) || !f.u16(&lastColumn))
+                return m_state;
+            if (!m_hasSheets || firstRow < 1 || firstColumn < 1 || lastRow > maxRows ||
+                lastColumn > maxColumns || firstRow > lastRow || firstColumn > lastColumn ||
+                (firstRow == lastRow && firstColumn == lastColumn) || m_merges.size() >= maxMerges)
+                return broken();
+            m_merges.push_back({int(firstRow), int(firstColumn), int(lastRow), int(lastColumn)});
+            break;
+        }
         case Number:
         case Text:
-        case DateText: {
+        case DateText:
+        case Uncomputed: {
             quint32 row = 0;
             quint16 column = 0;
             if (!f.u32(&row) || !f.u16(&column)) return m_state;
@@ -129,23 +142,20 @@ CellStreamDecoder::State CellStreamDecoder::decode()
             if (tag == Number) {
                 double v = 0;
                 if (!f.f64(&v)) return m_state;
-                m_cell.kind = WorkbookCell::Kind::Number;
-                m_cell.text.clear();
-                m_cell.number = thirteenDigits(v);
+                // A double is all the format holds: a number from 10^15 on has lost digits.
+                setNumberCell(m_cell, thirteenDigits(v));
             } else {
                 quint32 n = 0;
                 const char *text = nullptr;
                 if (!f.u32(&n)) return m_state;
-                if (n == 0 || n > maxTextBytes) return broken();
+                if ((n == 0 && tag != Uncomputed) || n > maxTextBytes) return broken();
                 if (!f.bytes(n, &text)) return m_state;
-                m_cell.kind = WorkbookCell::Kind::Text;
+                m_cell.kind = tag == Uncomputed ? WorkbookCell::Kind::Uncomputed : WorkbookCell::Kind::Text;
                 m_cell.text = QString::fromUtf8(text, qsizetype(n));
+                m_cell.digitsLost = false;
                 double serial = 0;
-                if (tag == DateText && dateTextToSerial(m_cell.text, m_date1904, &serial)) {
-                    m_cell.kind = WorkbookCell::Kind::Number;
-                    m_cell.number = thirteenDigits(serial);
-                    m_cell.text.clear();
-                }
+                if (tag == DateText && dateTextToSerial(m_cell.text, m_date1904, &serial))
+                    setNumberCell(m_cell, thirteenDigits(serial));
             }
             m_lastRow = row;
             m_lastColumn = column;

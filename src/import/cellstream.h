@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <vector>
 
 namespace marqivo {
 
@@ -35,6 +36,8 @@ public:
     bool hasSheets() const { return m_hasSheets; }
     const QStringList &sheetNames() const { return m_names; }
     bool date1904() const { return m_date1904; }
+    // The merged rectangles of the sheet.
+    const std::vector<MergedRange> &merges() const { return m_merges; }
 
 private:
     State decode();
@@ -54,6 +57,7 @@ private:
     quint32 m_lastRow = 0;
     quint32 m_lastColumn = 0;
     WorkbookCell m_cell;
+    std::vector<MergedRange> m_merges;
 };
 
 } // namespace marqivo

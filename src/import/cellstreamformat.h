@@ -9,6 +9,9 @@
 //   'N' u32 row, u16 column, f64 number            (rows and columns 1-based)
 //   'T' u32 row, u16 column, u32 length, UTF-8 text
 //   'D' u32 row, u16 column, u32 length, date or time as text (YYYY-MM-DD[ HH:MM:SS], HH:MM:SS)
+//   'U' u32 row, u16 column, u32 length, UTF-8 formula (may be empty): a formula without result
+//   'M' u32 first row, u16 first column, u32 last row, u16 last column: a merged rectangle
+//                                                   (more than one cell; any time after 'S')
 //   'P' u32 rows done, u32 rows in all
 //   'E' u8 outcome                                  (last record; the program then exits with 0)
 #pragma once
@@ -17,7 +20,7 @@
 
 namespace marqivo::cellstream {
 
-inline constexpr char magic[] = "MQXLS1\n";
+inline constexpr char magic[] = "MQXLS2\n";
 inline constexpr int magicSize = 7;
 
 enum Tag : char {
@@ -25,6 +28,8 @@ enum Tag : char {
     Number = 'N',
     Text = 'T',
     DateText = 'D',
+    Uncomputed = 'U',
+    Merged = 'M',
     Progress = 'P',
     End = 'E',
 };
@@ -45,5 +50,6 @@ inline constexpr std::uint32_t maxColumns = 256;
 inline constexpr std::uint32_t maxTextBytes = 32767 * 4;
 inline constexpr std::uint32_t maxNameBytes = 31 * 4;
 inline constexpr std::uint32_t maxSheets = 65535;
+inline constexpr std::uint32_t maxMerges = 1 << 20;
 
 } // namespace marqivo::cellstream

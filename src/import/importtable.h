@@ -16,7 +16,7 @@ namespace marqivo {
 
 namespace importtexts {
 inline const QString fileFilter =
-    QStringLiteral("成绩表格 (*.xlsx *.xls *.csv);;Excel 文件 (*.xlsx *.xls);;CSV 文件 (*.csv)");
+    QStringLiteral("成绩表格 (*.xlsx *.xls *.ods *.csv);;Excel 文件 (*.xlsx *.xls);;CSV 文件 (*.csv)");
 inline const QString dropRefused = QStringLiteral("拖入的文件不是电子表格Excel文件.");
 inline const QString dropRefusedTitle = QStringLiteral("错误提示!");
 inline const QString noSheet = QStringLiteral("没有选择工作表,无法导入.");

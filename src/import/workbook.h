@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading score workbooks without a spreadsheet application: .xlsx (a zip of XML parts, read as
-// a stream), .xls (BIFF, through libfreexl) and .csv (UTF-8 or GBK). A reader delivers the
+// Reading score workbooks without a spreadsheet application: .xlsx and .ods (zips of XML parts,
+// read as a stream), .xls (BIFF, through libfreexl) and .csv (UTF-8 or GBK). A reader delivers the
 // non-empty cells of one sheet in row order, each as text or as a number, to a sink; it never
 // builds a tree of the whole document.
 #pragma once
@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace marqivo {
@@ -19,8 +20,13 @@ struct WorkbookCell
     // Uncomputed: a formula cell saved without its result (text holds the formula when known).
     enum class Kind { Text, Number, Uncomputed };
     Kind kind = Kind::Text;
-    QString text;      // Text; the formula of an Uncomputed cell
+    // Text; the formula of an Uncomputed cell; for a Number, every digit of a whole number the
+    // file wrote with more digits than a double holds (empty otherwise).
+    QString text;
     double number = 0; // Number
+    // A whole number of more than 15 digits whose later digits the file no longer holds: the
+    // spreadsheet kept 15 (an identifier typed as a number), so its text is not the original.
+    bool digitsLost = false;
 };
 
 // A rectangle of merged cells, 1-based and inclusive. The workbook keeps the value in the
@@ -35,11 +41,17 @@ struct MergedRange
 };
 
 // The text a cell shows when read as text: whole numbers in plain decimal (long candidate
-// numbers stay whole), other numbers in the number text ("%.13g").
+// numbers stay whole, with every digit the file holds), other numbers in the number text
+// ("%.13g"); an Uncomputed cell shows nothing.
 QString workbookCellText(const WorkbookCell &cell);
 // The number a cell gives: numbers as they are (to 13 significant digits, as their text would
-// give them back), texts by their leading decimal number, 0 when there is none.
+// give them back), texts by their leading decimal number, 0 when there is none or no result.
 double workbookCellNumber(const WorkbookCell &cell);
+
+// Makes `cell` the Number `value`. `literal` is the number as the file wrote it, when it did
+// (an XML value): a whole number written with more than 15 significant digits keeps them in
+// cell.text; a whole number from 10^15 on without them is marked digitsLost.
+void setNumberCell(WorkbookCell &cell, double value, std::string_view literal = {});
 
 // Receives the cells of one sheet: rows and columns are 1-based, rows come in increasing order
 // and columns increase within a row. Returning false stops the reading (not an error).
@@ -64,9 +76,10 @@ protected:
     std::vector<MergedRange> m_merges;
 };
 
-enum class WorkbookFormat { Unknown, Xlsx, Xls, Csv };
+enum class WorkbookFormat { Unknown, Xlsx, Xls, Ods, Csv };
 
-// By content first (zip or compound file), then by the extension for .csv.
+// By content first (zip, an OpenDocument spreadsheet by its mimetype, or compound file), then by
+// the extension for .csv.
 WorkbookFormat detectWorkbookFormat(const QString &path);
 
 // Opens a workbook; nullptr and a sentence for the user in *error when it cannot be read
@@ -75,6 +88,7 @@ std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error
 
 std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error);
 std::unique_ptr<WorkbookReader> openXls(const QString &path, QString *error);
+std::unique_ptr<WorkbookReader> openOds(const QString &path, QString *error);
 std::unique_ptr<WorkbookReader> openCsv(const QString &path, QString *error);
 
 // .xls workbooks are parsed by a library we do not control, so the reader program
@@ -107,7 +121,8 @@ bool dateTextToSerial(const QString &text, bool date1904, double *serial);
 
 namespace workbooktexts {
 inline const QString missing = QStringLiteral("找不到文件%1.");
-inline const QString notWorkbook = QStringLiteral("文件%1不是Excel工作簿(.xls、.xlsx)或CSV文件,无法导入.");
+inline const QString notWorkbook =
+    QStringLiteral("文件%1不是Excel工作簿(.xls、.xlsx)、OpenDocument表格(.ods)或CSV文件,无法导入.");
 inline const QString damaged = QStringLiteral("Excel文件%1已经损坏或不完整,无法读取.");
 inline const QString encrypted =
     QStringLiteral("Excel文件%1设置了打开密码(已加密),请在Excel中取消密码后再导入.");

@@ -99,6 +99,7 @@ public:
 
     bool readSheet(int index, const CellSink &sink, const ReadProgress &progress) override
     {
+        m_merges.clear();
         if (index < 0 || index >= sheetCount()) {
             m_error = workbooktexts::sheetDamaged.arg(index + 1);
             return false;
@@ -107,7 +108,10 @@ public:
             CellStreamDecoder decoder(&sink, &progress);
             if (!run({QStringLiteral("--sheet"), QString::number(index), m_path}, decoder, &m_error))
                 return false;
-            if (decoder.stopped() || decoder.outcome() == cellstream::Ok) return true;
+            if (decoder.stopped() || decoder.outcome() == cellstream::Ok) {
+                m_merges = decoder.merges();
+                return true;
+            }
             m_error = decoder.outcome() == cellstream::SheetDamaged
                           ? workbooktexts::sheetDamaged.arg(m_names[index])
                           : workbooktexts::damaged.arg(m_fileName);

@@ -9,14 +9,17 @@
 // only end this process. The memory and processor time it may take are bounded; the program that
 // started us also watches the time and turns any end but a clean one into "damaged workbook".
 #include "data/platform.h"
+#include "import/biffrecords.h"
 #include "import/cellstreamformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <freexl.h>
 #include <string>
+#include <vector>
 
 using namespace marqivo;
 
@@ -92,6 +95,58 @@ std::string cut(const char *text, size_t limit)
     return std::string(text, n);
 }
 
+// The whole file, for what libfreexl does not read of it; empty when it cannot be read.
+std::vector<unsigned char> fileBytes(const char *path)
+{
+    std::vector<unsigned char> bytes;
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return bytes;
+    unsigned char buffer[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void putCellStart(char tag, unsigned row, unsigned column)
+{
+    putU8(std::uint8_t(tag));
+    putU32(row + 1);
+    putU16(std::uint16_t(column + 1));
+}
+
+void putText(const char *text, size_t n)
+{
+    if (n > cellstream::maxTextBytes) finish(cellstream::SheetDamaged);
+    putU32(std::uint32_t(n));
+    put(text, n);
+}
+
+// A formula cell as its cached result gives it. A workbook whose writer saved no result for any
+// formula of the sheet (every one "empty") computed none of them: those are formulas without
+// result; beside computed ones, an empty result is an empty cell.
+void putFormula(const biff::FormulaCell &f, bool sheetComputed)
+{
+    switch (f.kind) {
+    case biff::FormulaCell::Kind::Number:
+        putCellStart(cellstream::Number, f.row, f.column);
+        putF64(f.number);
+        return;
+    case biff::FormulaCell::Kind::Text:
+        putCellStart(cellstream::Text, f.row, f.column);
+        putText(f.text.data(), std::min(f.text.size(), size_t(cellstream::maxTextBytes)));
+        return;
+    case biff::FormulaCell::Kind::Empty:
+        if (sheetComputed) return;
+        break;
+    case biff::FormulaCell::Kind::Missing:
+        break;
+    }
+    putCellStart(cellstream::Uncomputed, f.row, f.column);
+    putText("", 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,8 +211,29 @@ int main(int argc, char **argv)
         columns > cellstream::maxColumns)
         finish(cellstream::SheetDamaged);
 
+    // What libfreexl leaves out: formula results and merged rectangles.
+    biff::SheetRecords records;
+    {
+        const std::vector<unsigned char> bytes = fileBytes(path);
+        if (!biff::readSheetRecords(bytes.data(), bytes.size(), unsigned(sheet), count, &records))
+            records = biff::SheetRecords();
+    }
+    bool sheetComputed = false;
+    for (const biff::FormulaCell &f : records.formulas) {
+        if (f.kind == biff::FormulaCell::Kind::Number || f.kind == biff::FormulaCell::Kind::Text)
+            sheetComputed = true;
+        rows = std::max(rows, unsigned(f.row) + 1);
+        columns = std::max<unsigned short>(columns, (unsigned short)(f.column + 1));
+    }
+    size_t nextFormula = 0;
+
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
+            if (nextFormula < records.formulas.size() && records.formulas[nextFormula].row == r &&
+                records.formulas[nextFormula].column == c) {
+                putFormula(records.formulas[nextFormula++], sheetComputed);
+                continue;
+            }
             FreeXL_CellValue v;
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
             char tag = 0;
@@ -187,23 +263,24 @@ int main(int argc, char **argv)
                 continue;
             }
             if (tag != cellstream::Number && (!text || !*text)) continue;
-            putU8(std::uint8_t(tag));
-            putU32(r + 1);
-            putU16(std::uint16_t(c + 1));
-            if (tag == cellstream::Number) {
+            putCellStart(tag, r, c);
+            if (tag == cellstream::Number)
                 putF64(number);
-            } else {
-                const size_t n = std::strlen(text);
-                if (n > cellstream::maxTextBytes) finish(cellstream::SheetDamaged);
-                putU32(std::uint32_t(n));
-                put(text, n);
-            }
+            else
+                putText(text, std::strlen(text));
         }
         if (r % 1024 == 0 || r + 1 == rows) {
             putU8(cellstream::Progress);
             putU32(r + 1);
             putU32(rows);
         }
+    }
+    for (const biff::Merge &m : records.merges) {
+        putU8(cellstream::Merged);
+        putU32(m.firstRow + 1u);
+        putU16(std::uint16_t(m.firstColumn + 1));
+        putU32(m.lastRow + 1u);
+        putU16(std::uint16_t(m.lastColumn + 1));
     }
     freexl_close(handle);
     finish(cellstream::Ok);

@@ -25,7 +25,7 @@ using xlsx::localName;
 // single parser event means a forged token, not a sheet.
 constexpr qint64 maxBytesWithoutEvent = 4 * 1024 * 1024;
 
-enum class Limit { None, Rows, Columns, CellText };
+enum class Limit { None, Rows, Columns, CellText, Merges };
 
 inline std::string_view localName(std::string_view name)
 {
@@ -66,8 +66,8 @@ QString decodeText(const std::string &bytes)
     return out;
 }
 
-// Feeds a part to expat chunk by chunk; false on a read or XML error, or when `stopped`.
-// `events` counts the parser's callbacks (see maxBytesWithoutEvent).
+} // namespace
+
 bool streamExpat(PartStream &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
                  const quint64 *events)
 {
@@ -95,6 +95,8 @@ bool streamExpat(PartStream &part, XML_Parser parser, const ReadProgress &progre
         if (size == 0) return true;
     }
 }
+
+namespace {
 
 enum class Scanned { Done, Halted, GaveUp, ReadError };
 
@@ -281,7 +283,8 @@ struct FastStrings
 
 // ---- sheets -----------------------------------------------------------------------------------
 
-enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date };
+// Formula: a formula without a result; the value is the formula.
+enum class CellType { Number, Shared, Text, Inline, Boolean, Error, Date, Formula };
 
 CellType cellTypeOf(std::string_view t)
 {
@@ -342,15 +345,22 @@ CellType cellTypeOf(const char *t)
 bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int row, int column,
                  CellType type, const std::string &value, WorkbookCell &cell, qint64 *delivered = nullptr)
 {
-    if (value.empty() || row < 1 || column < 1) return true;
+    if ((value.empty() && type != CellType::Formula) || row < 1 || column < 1) return true;
     cell.kind = WorkbookCell::Kind::Text;
     cell.text.clear();
+    cell.digitsLost = false;
     switch (type) {
-    case CellType::Number:
-        if (parseXmlNumber(value, &cell.number))
-            cell.kind = WorkbookCell::Kind::Number;
+    case CellType::Number: {
+        double number = 0;
+        if (parseXmlNumber(value, &number))
+            setNumberCell(cell, number, value);
         else
             cell.text = decodeText(value);
+        break;
+    }
+    case CellType::Formula:
+        cell.kind = WorkbookCell::Kind::Uncomputed;
+        cell.text = decodeText(value);
         break;
     case CellType::Shared: {
         const unsigned long index = stringIndex(value);
@@ -363,10 +373,7 @@ bool deliverCell(const CellSink &sink, const std::vector<QString> &strings, int 
     case CellType::Date: {
         cell.text = decodeText(value);
         double serial = 0;
-        if (dateTextToSerial(cell.text, false, &serial)) {
-            cell.kind = WorkbookCell::Kind::Number;
-            cell.number = serial;
-        }
+        if (dateTextToSerial(cell.text, false, &serial)) setNumberCell(cell, serial);
         break;
     }
     case CellType::Text:
@@ -391,11 +398,15 @@ struct SheetState : Guard
     int inPhonetic = 0;
     bool collecting = false;
     bool hasValue = false;
+    bool hasFormula = false;
+    bool inFormula = false;
     bool stopped = false; // the sink wants no more, or a limit was passed
     Limit limit = Limit::None;
     quint64 events = 0;
     std::string value;
+    std::string formula;
     WorkbookCell cell;
+    std::vector<MergedRange> *merges = nullptr;
 
     void refuse(Limit why)
     {
@@ -407,8 +418,11 @@ struct SheetState : Guard
 
 void emitCell(SheetState *s)
 {
-    if (!s->hasValue) return;
-    if (!deliverCell(*s->sink, *s->strings, s->row, s->column, s->type, s->value, s->cell)) {
+    if (!s->hasValue && !s->hasFormula) return;
+    // A formula saved without its result.
+    const bool uncomputed = !s->hasValue;
+    if (!deliverCell(*s->sink, *s->strings, s->row, s->column, uncomputed ? CellType::Formula : s->type,
+                     uncomputed ? s->formula : s->value, s->cell)) {
         s->stopped = true;
         XML_StopParser(s->parser, XML_FALSE);
     }
@@ -443,8 +457,27 @@ void sheetStart(void *data, const XML_Char *name, const XML_Char **atts)
             s->type = cellTypeOf(t);
             s->value.clear();
             s->hasValue = false;
+            s->hasFormula = false;
             s->inInline = false;
             return;
+        }
+        break;
+    case 'f':
+        if (n[1] == 0) {
+            s->hasFormula = true;
+            s->inFormula = true;
+            s->formula.clear();
+            return;
+        }
+        break;
+    case 'm':
+        if (std::strcmp(n, "mergeCell") == 0) {
+            const char *ref = attribute(atts, "ref");
+            MergedRange range;
+            if (!s->merges || !ref || !parseMergedRange(ref, &range)) return;
+            if (s->merges->size() >= maxMerges) return s->refuse(Limit::Merges);
+            s->run([&] { s->merges->push_back(range); });
+            if (s->failed) s->stopped = true;
         }
         break;
     case 'v':
@@ -489,7 +522,10 @@ void sheetEnd(void *data, const XML_Char *name)
         // The sink may run out of memory; that must not unwind through expat.
         s->run([&] { emitCell(s); });
         s->hasValue = false;
+        s->hasFormula = false;
         if (s->failed) s->stopped = true;
+    } else if (n[0] == 'f' && n[1] == 0) {
+        s->inFormula = false;
     } else if ((n[0] == 'v' || n[0] == 't') && n[1] == 0) {
         if (s->collecting) s->hasValue = true;
         s->collecting = false;
@@ -504,6 +540,13 @@ void sheetText(void *data, const XML_Char *text, int len)
 {
     auto *s = static_cast<SheetState *>(data);
     ++s->events;
+    if (s->inFormula && !s->stopped) {
+        // Kept for the message that names the cell; a longer one is cut.
+        if (s->formula.size() + size_t(len) <= maxCellBytes)
+            s->run([&] { s->formula.append(text, size_t(len)); });
+        if (s->failed) s->stopped = true;
+        return;
+    }
     if (!s->collecting || s->stopped) return;
     if (s->value.size() + size_t(len) > maxCellBytes) return s->refuse(Limit::CellText);
     s->run([&] { s->value.append(text, size_t(len)); });
@@ -523,17 +566,18 @@ SheetReading readingOf(bool ok, bool failed, Limit limit, int row, int column)
         r.end = SheetReading::End::TooManyColumns;
     else if (limit == Limit::CellText)
         r.end = SheetReading::End::CellTooLong;
-    else if (!ok)
+    else if (!ok || limit == Limit::Merges)
         r.end = SheetReading::End::Damaged;
     return r;
 }
 
 SheetReading readSheetExpat(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
-                            const ReadProgress &progress)
+                            const ReadProgress &progress, std::vector<MergedRange> *merges)
 {
     SheetState state;
     state.sink = &sink;
     state.strings = &strings;
+    state.merges = merges;
     XML_Parser p = XML_ParserCreate("UTF-8");
     if (!p) throw std::bad_alloc();
     state.parser = p;
@@ -569,6 +613,7 @@ struct Batch
     bool failed = false;
     int row = 0;
     int column = 0;
+    std::vector<MergedRange> merges;
 
     void clear()
     {
@@ -590,10 +635,14 @@ struct FastSheet
     int inPhonetic = 0;
     bool collecting = false;
     bool hasValue = false;
+    bool hasFormula = false;
+    bool inFormula = false;
     bool failed = false;
     Limit limit = Limit::None;
     std::string value;
+    std::string formula;
     std::string scratch;
+    std::vector<MergedRange> merges;
 
     // An attribute value as a C string for the library functions.
     const char *terminated(std::string_view v)
@@ -626,9 +675,15 @@ struct FastSheet
                 type = t ? cellTypeOf(t->value) : CellType::Number;
                 value.clear();
                 hasValue = false;
+                hasFormula = false;
                 inInline = false;
                 return true;
             }
+            case 'f':
+                hasFormula = true;
+                inFormula = true;
+                formula.clear();
+                return true;
             case 'v':
                 collecting = true;
                 value.clear();
@@ -653,6 +708,17 @@ struct FastSheet
         } else if (n == "is") {
             inInline = true;
             value.clear();
+        } else if (n == "mergeCell") {
+            const xml::Attribute *ref = attribute(atts, count, "ref");
+            MergedRange range;
+            if (!ref || !parseMergedRange(ref->value, &range)) return true;
+            if (merges.size() >= maxMerges) return refuse(Limit::Merges);
+            try {
+                merges.push_back(range);
+            } catch (...) {
+                failed = true;
+                return false;
+            }
         }
         return true;
     }
@@ -662,18 +728,23 @@ struct FastSheet
         const std::string_view n = localName(name);
         if (n.size() == 1) {
             if (n[0] == 'c') {
-                if (!hasValue) return true;
+                if (!hasValue && !hasFormula) return true;
+                // A formula saved without its result.
+                const bool uncomputed = !hasValue;
+                const std::string &bytes = uncomputed ? formula : value;
                 hasValue = false;
+                hasFormula = false;
                 try {
-                    batch->cells.push_back(
-                        {row, column, type, quint32(batch->bytes.size()), quint32(value.size())});
-                    batch->bytes.append(value);
+                    batch->cells.push_back({row, column, uncomputed ? CellType::Formula : type,
+                                            quint32(batch->bytes.size()), quint32(bytes.size())});
+                    batch->bytes.append(bytes);
                 } catch (...) {
                     failed = true;
                     return false;
                 }
                 return true;
             }
+            if (n[0] == 'f') inFormula = false;
             if (n[0] == 'v' || n[0] == 't') {
                 if (collecting) hasValue = true;
                 collecting = false;
@@ -688,6 +759,16 @@ struct FastSheet
 
     bool text(const char *data, size_t size)
     {
+        if (inFormula) {
+            if (formula.size() + size > maxCellBytes) return true; // kept for the message; cut
+            try {
+                formula.append(data, size);
+            } catch (...) {
+                failed = true;
+                return false;
+            }
+            return true;
+        }
         if (!collecting) return true;
         if (value.size() + size > maxCellBytes) return refuse(Limit::CellText);
         try {
@@ -788,6 +869,7 @@ private:
             b.failed = fast.failed;
             b.row = fast.row;
             b.column = fast.column;
+            b.merges = std::move(fast.merges);
             publish();
         };
         try {
@@ -857,16 +939,35 @@ bool parseXmlNumber(const std::string &raw, double *value)
             if (!leading) ++significant;
         }
     }
-    if (significant > 13 && !(v == std::floor(v) && std::fabs(v) < 9007199254740992.0))
+    if (significant > 13 && !(v == std::floor(v) && std::fabs(v) < 1e21))
         v = std::strtod(numberText(v).toLatin1().constData(), nullptr);
     *value = v;
     return true;
 }
 
-SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
-                           const ReadProgress &progress, Parser parser)
+bool parseMergedRange(std::string_view reference, MergedRange *out)
 {
-    if (parser == Parser::Expat) return readSheetExpat(part, strings, sink, progress);
+    const size_t colon = reference.find(':');
+    if (colon == std::string_view::npos) return false; // one cell
+    int firstRow = 0, lastRow = 0;
+    const int firstColumn = columnOfReference(reference.substr(0, colon), &firstRow);
+    const int lastColumn = columnOfReference(reference.substr(colon + 1), &lastRow);
+    auto inBounds = [](int row, int column) {
+        return row >= 1 && row <= maxRows && column >= 1 && column <= maxColumns;
+    };
+    if (!inBounds(firstRow, firstColumn) || !inBounds(lastRow, lastColumn)) return false;
+    MergedRange range{std::min(firstRow, lastRow), std::min(firstColumn, lastColumn),
+                      std::max(firstRow, lastRow), std::max(firstColumn, lastColumn)};
+    if (range.firstRow == range.lastRow && range.firstColumn == range.lastColumn) return false;
+    *out = range;
+    return true;
+}
+
+SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
+                           const ReadProgress &progress, Parser parser, std::vector<MergedRange> *merges)
+{
+    if (merges) merges->clear();
+    if (parser == Parser::Expat) return readSheetExpat(part, strings, sink, progress, merges);
     qint64 delivered = 0; // cells given to the sink
     {
         SheetScan scan(part);
@@ -892,6 +993,7 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
             if (batch.done >= 0 && progress) progress(batch.done, part.size());
             if (batch.last) {
                 const Scanned scanned = batch.scanned;
+                if (merges && scanned == Scanned::Done) *merges = std::move(batch.merges);
                 const SheetReading r = readingOf(scanned != Scanned::ReadError, batch.failed, batch.limit,
                                                  batch.row, batch.column);
                 scan.release();
@@ -919,7 +1021,7 @@ SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings
             }
             return sink(row, column, cell);
         };
-        r = readSheetExpat(part, strings, rest, progress);
+        r = readSheetExpat(part, strings, rest, progress, merges);
     }
     r.scannerGaveUp = true;
     return r;

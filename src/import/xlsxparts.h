@@ -14,6 +14,7 @@
 #include <cstring>
 #include <expat.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marqivo::xlsx {
@@ -24,6 +25,8 @@ constexpr int maxColumns = 16384;
 constexpr size_t maxCellBytes = 32767 * 3; // 32,767 UTF-16 units take at most 3 UTF-8 bytes each
 // The shared strings are kept in memory for the whole reading.
 constexpr qint64 stringsLimit = 256 * 1024 * 1024;
+// Merged rectangles a sheet may declare; a real one has a few hundred.
+constexpr size_t maxMerges = 1 << 20;
 
 // The bytes of one part, chunk by chunk.
 class PartStream
@@ -60,8 +63,15 @@ struct SheetReading
     bool scannerGaveUp = false; // Parser::Scanner: expat read the part
 };
 
+// The sheet's cells to `sink`; its merged rectangles (which follow the cells) into *merges when
+// given.
 SheetReading readSheetPart(PartStream &part, const std::vector<QString> &strings, const CellSink &sink,
-                           const ReadProgress &progress, Parser parser = Parser::Scanner);
+                           const ReadProgress &progress, Parser parser = Parser::Scanner,
+                           std::vector<MergedRange> *merges = nullptr);
+
+// A merged rectangle as the sheet writes it ("A1:C2"); false when it is not a rectangle of more
+// than one cell within the format's bounds.
+bool parseMergedRange(std::string_view reference, MergedRange *out);
 
 struct StringsReading
 {
@@ -110,6 +120,12 @@ struct Guard
         }
     }
 };
+
+// Feeds a part to expat chunk by chunk; false on a read or XML error, or when `*stopped` (true
+// then). `events` counts the parser's callbacks: a long stretch of input without one is a forged
+// token, not a sheet, and fails.
+bool streamExpat(PartStream &part, XML_Parser parser, const ReadProgress &progress, const bool *stopped,
+                 const quint64 *events);
 
 // A number as the cell's XML writes it; false when the text is not one.
 bool parseXmlNumber(const std::string &raw, double *value);

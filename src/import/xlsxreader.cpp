@@ -11,19 +11,16 @@
 
 #include "data/rules.h"
 #include "import/xlsxparts.h"
+#include "import/zippart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <expat.h>
 #include <limits>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <zip.h>
@@ -32,163 +29,12 @@ namespace marqivo {
 
 namespace {
 
-constexpr size_t chunkSize = 256 * 1024;
+using zippart::mb;
+using zippart::ZipFile;
+using zippart::ZipPart;
 
-// What a part may inflate to: a real workbook's XML packs 5 to 20 times, a very repetitive one
-// some 100 times; files of any size may take at least the floor.
-constexpr qint64 inflateRatio = 100;
-constexpr qint64 inflateFloor = 16 * 1024 * 1024;
 // The workbook part and the relationships are read whole.
 constexpr qint64 wholePartLimit = 64 * 1024 * 1024;
-constexpr int mb = 1024 * 1024;
-
-struct ZipFile
-{
-    zip_file_t *file = nullptr;
-    ~ZipFile()
-    {
-        if (file) zip_fclose(file);
-    }
-};
-
-// Inflates a zip entry on a second thread a few chunks ahead of the parser: on a machine with two
-// cores the two halves of the work overlap. The queue holds at most `ahead` chunks, so memory
-// stays small whatever the size of the sheet. An entry that inflates beyond the size it declares
-// (`limit`) ends in a read error.
-class InflateAhead
-{
-public:
-    struct Chunk
-    {
-        std::vector<char> data;
-        zip_int64_t size = 0; // < 0: read error; 0: end
-    };
-
-    InflateAhead(zip_file_t *file, qint64 limit) : m_file(file), m_limit(limit), m_thread([this] { run(); })
-    {
-    }
-    ~InflateAhead()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    // The next chunk, waiting for it when the inflater is behind.
-    Chunk next()
-    {
-        Chunk chunk;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return !m_queue.empty(); });
-            chunk = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        m_changed.notify_all();
-        return chunk;
-    }
-
-    // A chunk's buffer, for the inflater to fill again.
-    void recycle(std::vector<char> &&data)
-    {
-        std::lock_guard lock(m_mutex);
-        m_spare.push_back(std::move(data));
-    }
-
-private:
-    static constexpr size_t ahead = 4;
-
-    void run()
-    {
-        for (;;) {
-            Chunk chunk;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_quit || m_queue.size() < ahead; });
-                if (m_quit) return;
-                if (!m_spare.empty()) {
-                    chunk.data = std::move(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
-            try {
-                chunk.data.resize(chunkSize);
-                chunk.size = zip_fread(m_file, chunk.data.data(), chunkSize);
-            } catch (const std::bad_alloc &) {
-                chunk.size = -1;
-            }
-            if (chunk.size > 0 && (m_inflated += chunk.size) > m_limit) chunk.size = -1;
-            const bool last = chunk.size <= 0;
-            {
-                std::lock_guard lock(m_mutex);
-                m_queue.push_back(std::move(chunk));
-            }
-            m_changed.notify_all();
-            if (last) return;
-        }
-    }
-
-    zip_file_t *m_file;
-    qint64 m_limit;
-    qint64 m_inflated = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Chunk> m_queue;
-    std::vector<std::vector<char>> m_spare;
-    bool m_quit = false;
-    std::thread m_thread; // last: starts once the members above exist
-};
-
-// A part of the package as a stream of inflated chunks; rewinding opens it again.
-class ZipPart final : public xlsx::PartStream
-{
-public:
-    ZipPart(zip_t *zip, const QByteArray &name, qint64 size) : m_zip(zip), m_name(name), m_size(size)
-    {
-        open();
-    }
-
-    qint64 next(const char **data) override
-    {
-        if (!m_inflater || m_ended) return -1;
-        if (!m_chunk.data.empty()) m_inflater->recycle(std::move(m_chunk.data));
-        m_chunk = m_inflater->next();
-        m_ended = m_chunk.size <= 0;
-        *data = m_chunk.data.data();
-        return m_chunk.size;
-    }
-
-    bool rewind() override
-    {
-        m_inflater.reset();
-        m_chunk = {};
-        if (m_file.file) zip_fclose(m_file.file);
-        m_file.file = nullptr;
-        m_ended = false;
-        open();
-        return m_inflater != nullptr;
-    }
-
-    qint64 size() const override { return m_size; }
-
-private:
-    void open()
-    {
-        m_file.file = zip_fopen(m_zip, m_name.constData(), ZIP_FL_NOCASE);
-        if (m_file.file) m_inflater = std::make_unique<InflateAhead>(m_file.file, m_size);
-    }
-
-    zip_t *m_zip;
-    QByteArray m_name;
-    qint64 m_size;
-    ZipFile m_file;
-    std::unique_ptr<InflateAhead> m_inflater; // after m_file: stops before the file closes
-    InflateAhead::Chunk m_chunk;
-    bool m_ended = false;
-};
 
 QString partPath(const QString &base, const QString &target)
 {
@@ -249,24 +95,22 @@ private:
 bool XlsxReader::checkPart(const QString &part, qint64 limit, Part *out, bool *missing)
 {
     out->name = part.toUtf8();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(m_zip, out->name.constData(), ZIP_FL_NOCASE, &st) != 0) {
+    qint64 cap = 0;
+    switch (zippart::checkPart(m_zip, out->name, limit, m_fileSize, &out->size, &cap)) {
+    case zippart::PartCheck::Ok:
+        return true;
+    case zippart::PartCheck::Missing:
         if (missing) *missing = true;
         m_error = damaged();
         return false;
-    }
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(std::numeric_limits<qint64>::max())) {
+    case zippart::PartCheck::Damaged:
         m_error = damaged();
         return false;
-    }
-    out->size = qint64(st.size);
-    const qint64 cap = std::min(limit, std::max(inflateFloor, m_fileSize * inflateRatio));
-    if (out->size > cap) {
+    case zippart::PartCheck::TooLarge:
         m_error = workbooktexts::tooLarge.arg(m_fileName, part).arg((out->size + mb - 1) / mb).arg(cap / mb);
         return false;
     }
-    return true;
+    return false;
 }
 
 bool XlsxReader::readWhole(const QString &part, std::string *out, bool *missing)
@@ -468,6 +312,7 @@ bool XlsxReader::loadStrings()
 
 bool XlsxReader::readSheet(int index, const CellSink &sink, const ReadProgress &progress)
 {
+    m_merges.clear();
     try {
         return readSheetChecked(index, sink, progress);
     } catch (const std::bad_alloc &) {
@@ -489,7 +334,8 @@ bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadPro
     Part part;
     if (!checkPart(sheet.part, std::numeric_limits<qint64>::max(), &part)) return false;
     ZipPart stream(m_zip, part.name, part.size);
-    const xlsx::SheetReading r = xlsx::readSheetPart(stream, m_strings, sink, progress);
+    const xlsx::SheetReading r =
+        xlsx::readSheetPart(stream, m_strings, sink, progress, xlsx::Parser::Scanner, &m_merges);
     switch (r.end) {
     case xlsx::SheetReading::End::Read:
         return true;

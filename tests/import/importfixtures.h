@@ -170,6 +170,26 @@ inline void writeRawXlsx(const QString &path, const QByteArray &sheetXml,
     zip_close(z);
 }
 
+// An OpenDocument spreadsheet whose content.xml holds `tables` (table:table elements, with the
+// office, table and text prefixes declared) in its body; `mimetype` false leaves that entry out.
+inline void writeOds(const QString &path, const QByteArray &tables, bool mimetype = true)
+{
+    QFile::remove(path);
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (mimetype) addPart(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    addPart(z, "content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+            "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+            "office:version=\"1.3\"><office:body><office:spreadsheet>" +
+                tables + "</office:spreadsheet></office:body></office:document-content>");
+    addPart(z, "META-INF/manifest.xml", "<manifest:manifest xmlns:manifest=\"m\"/>");
+    zip_close(z);
+}
+
 inline QStringList header(const QStringList &subjects = {QStringLiteral("语文"), QStringLiteral("数学"),
                                                          QStringLiteral("英语")})
 {

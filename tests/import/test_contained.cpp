@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "import/cellstream.h"
 #include "import/importtable.h"
@@ -149,6 +150,14 @@ QByteArray textCell(quint32 row, quint16 column, const QByteArray &text)
 {
     return "T" + u32(row) + u16(column) + u32(quint32(text.size())) + text;
 }
+QByteArray uncomputedCell(quint32 row, quint16 column, const QByteArray &formula = {})
+{
+    return "U" + u32(row) + u16(column) + u32(quint32(formula.size())) + formula;
+}
+QByteArray merged(quint32 firstRow, quint16 firstColumn, quint32 lastRow, quint16 lastColumn)
+{
+    return "M" + u32(firstRow) + u16(firstColumn) + u32(lastRow) + u16(lastColumn);
+}
 QByteArray endRecord(char outcome = 0)
 {
     return "E" + QByteArray(1, outcome);
@@ -180,6 +189,17 @@ TEST(CellStream, RecordsAreCheckedAgainstTheFormat)
         {"unknown outcome", stream({sheets(), endRecord(9)}), State::Broken},
         {"bytes after the end", stream({sheets(), endRecord(), "T"}), State::Broken},
         {"cut short", stream({sheets(), "T" + u32(1)}), State::NeedMore},
+        {"formulas without result and merged rectangles",
+         stream({sheets(), merged(1, 1, 3, 1), uncomputedCell(1, 1), uncomputedCell(1, 2, "=A1"),
+                 merged(2, 2, 2, 256), endRecord()}),
+         State::Finished},
+        {"formula cell out of order", stream({sheets(), textCell(1, 2, "x"), uncomputedCell(1, 1)}),
+         State::Broken},
+        {"merge before the sheets", stream({merged(1, 1, 2, 2)}), State::Broken},
+        {"merge of one cell", stream({sheets(), merged(3, 3, 3, 3)}), State::Broken},
+        {"merge turned around", stream({sheets(), merged(3, 1, 2, 1)}), State::Broken},
+        {"merge from row 0", stream({sheets(), merged(0, 1, 2, 1)}), State::Broken},
+        {"merge beyond the format", stream({sheets(), merged(1, 1, 1, 257)}), State::Broken},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,6 +212,30 @@ TEST(CellStream, RecordsAreCheckedAgainstTheFormat)
             s = pieces.feed(c.bytes.constData() + i, 1);
         EXPECT_EQ(s, c.state);
     }
+}
+
+TEST(CellStream, FormulasWithoutResultMergesAndLongNumbersArrive)
+{
+    QStringList got;
+    const CellSink sink = [&](int row, int column, const WorkbookCell &cell) {
+        got.append(QStringLiteral("%1,%2:%3:%4%5")
+                       .arg(row)
+                       .arg(column)
+                       .arg(int(cell.kind))
+                       .arg(cell.kind == WorkbookCell::Kind::Uncomputed ? cell.text : workbookCellText(cell))
+                       .arg(cell.digitsLost ? QStringLiteral("!") : QString()));
+        return true;
+    };
+    const double typed = 202401010101010101.0; // 18 digits typed: a double keeps 15 or so
+    quint64 bits = 0;
+    std::memcpy(&bits, &typed, 8);
+    const QByteArray number = u32(quint32(bits)) + u32(quint32(bits >> 32));
+    const QByteArray bytes = stream({sheets(), uncomputedCell(1, 1, "=B1*2"), "N" + u32(1) + u16(2) + number,
+                                     merged(1, 1, 2, 3), endRecord()});
+    CellStreamDecoder d(&sink);
+    ASSERT_EQ(d.feed(bytes.constData(), bytes.size()), CellStreamDecoder::State::Finished);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("1,1:2:=B1*2"), QStringLiteral("1,2:1:202401010101010000!")}));
+    EXPECT_EQ(d.merges(), (std::vector<MergedRange>{{1, 1, 2, 3}}));
 }
 
 TEST(CellStream, NamesAreKeptOnOneLine)

@@ -44,7 +44,8 @@ const std::vector<QString> strings = {QStringLiteral("成绩名称"), QStringLit
 struct Read
 {
     SheetReading reading;
-    QStringList cells; // "row,column=text" or "row,column=#number"
+    QStringList cells;  // "row,column=text", "row,column=#number" or "row,column?formula"
+    QStringList merges; // "first row,first column:last row,last column"
     int rewinds = 0;
 };
 
@@ -52,18 +53,23 @@ Read readSheet(const std::string &xml, Parser parser, size_t chunk = 1 << 20)
 {
     MemoryPart part(xml, chunk);
     Read out;
+    std::vector<MergedRange> merges;
     out.reading = readSheetPart(
         part, strings,
         [&](int row, int column, const WorkbookCell &cell) {
-            out.cells.append(QStringLiteral("%1,%2=%3")
-                                 .arg(row)
-                                 .arg(column)
-                                 .arg(cell.kind == WorkbookCell::Kind::Number
-                                          ? QStringLiteral("#%1").arg(cell.number, 0, 'g', 17)
-                                          : cell.text));
+            out.cells.append(QStringLiteral("%1,%2%3").arg(row).arg(column).arg(
+                cell.kind == WorkbookCell::Kind::Number ? QStringLiteral("=#%1").arg(cell.number, 0, 'g', 17)
+                : cell.kind == WorkbookCell::Kind::Uncomputed ? QStringLiteral("?") + cell.text
+                                                              : QStringLiteral("=") + cell.text));
             return true;
         },
-        {}, parser);
+        {}, parser, &merges);
+    for (const MergedRange &m : merges)
+        out.merges.append(QStringLiteral("%1,%2:%3,%4")
+                              .arg(m.firstRow)
+                              .arg(m.firstColumn)
+                              .arg(m.lastRow)
+                              .arg(m.lastColumn));
     out.rewinds = part.rewinds;
     return out;
 }
@@ -88,6 +94,7 @@ TEST(SheetScanner, ReadsWhatWritersMakeAsExpatDoes)
         const char *what;
         std::string xml;
         QStringList cells;
+        QStringList merges = {};
     } cases[] = {
         {"shared strings and numbers",
          sheet(R"(<row r="1" spans="1:3"><c r="A1" t="s"><v>0</v></c><c r="B1" s="2" t="s"><v>1</v></c>)"
@@ -114,15 +121,24 @@ TEST(SheetScanner, ReadsWhatWritersMakeAsExpatDoes)
          "<!-- between --><?p?><c r=\"B1\"><v><![CDATA[5]]></v></c></row></sheetData></worksheet><!-- end "
          "-->\n",
          {"1,1=<a>\n&amp;\nb", "1,2=#5"}},
+        {"formulas saved without their result, and merged cells after the rows",
+         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>SUM(B1:C1)</f></c><c r=\"B1\"><f t=\"shared\" "
+         "si=\"0\"/></c><c r=\"C1\" t=\"str\"><f>T(A1)</f><v></v></c><c r=\"D1\"><f>&quot;a&quot;&amp;"
+         "1</f><v>3</v></c></row></sheetData><mergeCells count=\"3\"><mergeCell ref=\"A1:B3\"/>"
+         "<mergeCell ref=\"C5\"/><mergeCell ref=\"D2:C1\"/></mergeCells></worksheet>",
+         {"1,1?SUM(B1:C1)", "1,2?", "1,4=#3"},
+         {"1,1:3,2", "1,3:2,4"}},
     };
     for (const auto &c : cases) {
         const Read expat = readSheet(c.xml, Parser::Expat);
         EXPECT_EQ(expat.reading.end, SheetReading::End::Read) << c.what;
         EXPECT_EQ(expat.cells, c.cells) << c.what;
+        EXPECT_EQ(expat.merges, c.merges) << c.what;
         for (size_t chunk : chunkSizes) {
             const Read scanned = readSheet(c.xml, Parser::ScannerOnly, chunk);
             EXPECT_EQ(scanned.reading.end, SheetReading::End::Read) << c.what << ", chunks of " << chunk;
             EXPECT_EQ(scanned.cells, expat.cells) << c.what << ", chunks of " << chunk;
+            EXPECT_EQ(scanned.merges, expat.merges) << c.what << ", chunks of " << chunk;
         }
     }
 }
