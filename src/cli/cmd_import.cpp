@@ -96,6 +96,12 @@ int importWorkbook(Context &ctx)
         return answerFullMarks(ctx, request);
     };
     callbacks.notice = [&ctx](const Notice &notice) { ctx.printError(notice.text); };
+    // The window's preview before storing: the same report, printed as the store goes on.
+    callbacks.preview = [&ctx](const ImportReport &report) {
+        for (const QString &line : reportLines(report))
+            ctx.printError(line);
+        return true;
+    };
 
     const ImportOutcome outcome = runImport(options, callbacks);
     if (outcome.dryRun) {
