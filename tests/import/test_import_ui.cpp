@@ -369,7 +369,8 @@ private slots:
                 if (n.notice.title != importuitexts::previewTitle) continue;
                 previewed = true;
                 QVERIFY2(n.notice.text.contains(QStringLiteral("表头在第2行")), qPrintable(n.notice.text));
-                QVERIFY2(n.notice.text.contains(QStringLiteral("考试:期末(3人).")), qPrintable(n.notice.text));
+                QVERIFY2(n.notice.text.contains(QStringLiteral("考试:期末(3人).")),
+                         qPrintable(n.notice.text));
             }
             QVERIFY(previewed);
             if (!store) QCOMPARE(stored(), before);
