@@ -249,7 +249,7 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
     q.setForwardOnly(true);
     const QString select =
         QStringLiteral("select %1%2 from gy_cj where %3=?")
-            .arg(quoteIdentifier(layout::idColumn),
+            .arg(layout::idColumn,
                  values.isEmpty() ? QString() : QLatin1Char(',') + values.join(QLatin1Char(',')),
                  quoteIdentifier(layout::examColumn));
     if (!q.prepare(select)) return fail(describeSqlError(q.lastError()));
@@ -290,7 +290,7 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
         sets.append(rank + QStringLiteral("=?"));
     QSqlQuery update(store.database());
     if (!update.prepare(QStringLiteral("update gy_cj set %1 where %2=?")
-                            .arg(sets.join(QLatin1Char(',')), quoteIdentifier(layout::idColumn))))
+                            .arg(sets.join(QLatin1Char(',')), layout::idColumn)))
         return fail(describeSqlError(update.lastError()));
     for (size_t r = 0; r < rows; ++r) {
         for (int c = 0; c < n; ++c) {
