@@ -1104,6 +1104,11 @@ CellTable rankedGrid(const RankedImport &rows, qsizetype firstRows)
             cells.append(rows.identifier(r, c));
         cells.append(QString());
         for (int k = 0; k < K; ++k) {
+            if (rows.emptySubjects.contains(k)) { // stored without a score
+                cells.append(Cell());
+                cells.append(Cell());
+                continue;
+            }
             cells.append(rows.value(r, k));
             cells.append(rows.rank(r, k));
         }

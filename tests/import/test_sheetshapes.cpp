@@ -168,6 +168,10 @@ TEST(SheetShapes, TheReportNamesWhatIsLeftOutAndWhatIsNoNumber)
     EXPECT_EQ(ranked.value(0, 4), 170);
     EXPECT_EQ(ranked.emptySubjects, QList<int>{2});
     describeRanked(ranked, report);
+    // The first rows as they will be stored: 物理 without a score, 总分 the sum.
+    EXPECT_EQ(report.firstRows.text(1, 10), QString());
+    EXPECT_EQ(report.firstRows.text(1, 11), QString());
+    EXPECT_EQ(report.firstRows.text(1, 14), QStringLiteral("170"));
     const QString lines = reportLines(report).join(QLatin1Char('\n'));
     for (const QString &part :
          {QStringLiteral("表头在第2行"), QStringLiteral("第1行"), QStringLiteral("物理"),
