@@ -675,6 +675,15 @@ private:
             ImportReport &report = m_out.report;
             report.sheet = m_reader.sheetNames().value(m_sheet);
             report.headerRow = m_headerRow;
+            // The blank rows above the header are named too, in row order.
+            QList<ImportReport::Row> above;
+            for (int row = 1, i = 0; row < m_headerRow; ++row) {
+                if (i < report.rowsAbove.size() && report.rowsAbove[i].row == row)
+                    above.append(report.rowsAbove[i++]);
+                else
+                    above.append({row, QStringLiteral("空行")});
+            }
+            report.rowsAbove = above;
             report.columns = map.described;
             m_out.noExamColumn = map.baseColumn[0] == 0;
             m_out.noClassColumn = map.baseColumn[1] == 0;

@@ -115,7 +115,7 @@ TEST(SheetShapes, HeaderFoundAndColumnsTakenByName)
         EXPECT_EQ(r.table.subjects, (QStringList{QStringLiteral("语文"), QStringLiteral("数学")}));
         ASSERT_EQ(r.table.rowCount, 2);
         EXPECT_EQ(r.report.headerRow, c.headerRow);
-        EXPECT_EQ(r.report.rowsAbove.size(), c.headerRow == 1 ? 0 : 1);
+        EXPECT_EQ(r.report.rowsAbove.size(), c.headerRow - 1); // titles and blank rows
         EXPECT_EQ(columnsWith(r.report, ImportReport::Column::LeftOut), c.leftOut);
         EXPECT_EQ(r.report.skipped.size(), c.skipped);
         EXPECT_EQ(r.noExamColumn, !c.examColumn);
