@@ -507,6 +507,10 @@ TEST(SheetCommands, DryRunExamOptionAndSeveralSheets)
                 marks + account);
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith(QStringLiteral("成绩保存成功,共1条记录.\n"))) << r.err.toStdString();
+    // The report the window previews is printed before the store's own lines.
+    EXPECT_LT(r.err.indexOf(QStringLiteral("考试:期中(1人).")),
+              r.err.indexOf(QStringLiteral("成绩数据导入完毕")));
+    EXPECT_GE(r.err.indexOf(QStringLiteral("考试:期中(1人).")), 0);
 
     const QString two = dir.filePath(QStringLiteral("两张.xlsx"));
     writeXlsx(two, {{QStringLiteral("一班"), Rows{header()}}, {QStringLiteral("二班"), Rows{header()}}});
