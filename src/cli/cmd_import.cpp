@@ -81,18 +81,50 @@ int importWorkbook(Context &ctx)
     }
     options.workbookPath = QFileInfo(ctx.positional.first()).absoluteFilePath();
     options.sheetChoice = ctx.option(QStringLiteral("sheet"));
+    if (ctx.options.contains(QStringLiteral("exam"))) options.examName = ctx.option(QStringLiteral("exam"));
+    if (ctx.options.contains(QStringLiteral("class")))
+        options.className = ctx.option(QStringLiteral("class"));
+    options.dryRun = ctx.has(QStringLiteral("dry-run"));
     ImportCallbacks callbacks;
+    // Without --sheet a workbook of several sheets is refused, naming them.
+    QStringList sheetNames;
+    callbacks.chooseSheet = [&sheetNames](const QStringList &names) {
+        sheetNames = names;
+        return QString();
+    };
     callbacks.chooseFullMarks = [&ctx](const FullMarkRequest &request) {
         return answerFullMarks(ctx, request);
     };
     callbacks.notice = [&ctx](const Notice &notice) { ctx.printError(notice.text); };
+    // The window's preview before storing: the same report, printed as the store goes on.
+    callbacks.preview = [&ctx](const ImportReport &report) {
+        for (const QString &line : reportLines(report))
+            ctx.printError(line);
+        return true;
+    };
 
     const ImportOutcome outcome = runImport(options, callbacks);
+    if (outcome.dryRun) {
+        for (const QString &line : reportLines(outcome.report))
+            ctx.printError(line);
+        return Done;
+    }
     if (!outcome.stored) {
+        if (!sheetNames.isEmpty() && outcome.stop.text == importtexts::noSheet) {
+            QStringList named;
+            for (int i = 0; i < sheetNames.size(); ++i)
+                named.append(QStringLiteral("%1.\"%2\"").arg(i + 1).arg(oneLine(sheetNames[i])));
+            ctx.printError(
+                importtexts::severalSheets.arg(sheetNames.size()).arg(named.join(QStringLiteral(","))));
+            return Refused;
+        }
         if (!outcome.stop.text.isEmpty()) ctx.printError(outcome.stop.text);
+        if (outcome.badOption) return ctx.usage();
         return Refused;
     }
     for (const QString &line : outcome.duplicates)
+        ctx.printError(line);
+    for (const QString &line : outcome.notes)
         ctx.printError(line);
     ctx.printError(storetexts::done);
     ctx.printError(storetexts::savedNotice.arg(outcome.storedRows));
@@ -164,7 +196,8 @@ void addImportCommands(Commands &list)
 {
     list.append(Command{QStringLiteral("import"),
                         QStringLiteral("import WORKBOOK --db D [--sheet N|全部] [--full-marks V1,V2,…] "
-                                       "[--main-subjects K1,K2,…] --user U --password P"),
+                                       "[--main-subjects K1,K2,…] [--exam NAME] [--class NAME] [--dry-run] "
+                                       "--user U --password P"),
                         importWorkbook});
     list.append(Command{QStringLiteral("full-marks"),
                         QStringLiteral("full-marks --db D | full-marks --db D --set V1,V2,… [--main K1,K2,…] "

@@ -18,7 +18,8 @@ namespace {
 
 const QSet<QString> flagOptions = {QStringLiteral("ascending"),   QStringLiteral("all-exams"),
                                    QStringLiteral("help"),        QStringLiteral("version"),
-                                   QStringLiteral("levels-only"), QStringLiteral("to-server")};
+                                   QStringLiteral("levels-only"), QStringLiteral("to-server"),
+                                   QStringLiteral("dry-run")};
 
 void write(std::FILE *stream, const QString &text)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/importstore.h"
 
+#include "data/rules.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
 
@@ -98,6 +99,7 @@ struct InsertPlan
     {
         int k;
         bool withRank;
+        bool empty; // no score in this import: stored empty
     };
     QStringList columns; // after 姓名
     bool hasClassRank = false;
@@ -130,7 +132,7 @@ InsertPlan planInsert(const QList<Field> &fields, const RankedImport &rows, bool
         const bool withRank = rankAt < fields.size() && fields[rankAt].type == FieldType::Long;
         add(fields[*it].name);
         if (withRank) add(fields[rankAt].name);
-        plan.targets.append({k, withRank});
+        plan.targets.append({k, withRank, rows.emptySubjects.contains(k)});
     }
     if (warnSubjects && tableRanked != rows.rankedNames)
         plan.warnings.prepend(Notice::info(storetexts::subjectsDiffer, warningTitle));
@@ -222,9 +224,84 @@ void bindRow(const RankedImport &rows, const InsertPlan &plan, qsizetype r, RowB
     }
     if (plan.hasClassRank) to.text(none);
     for (const InsertPlan::Target &t : plan.targets) {
+        if (t.empty) {
+            to.null();
+            if (t.withRank) to.null();
+            continue;
+        }
         to.real(rows.value(r, t.k));
         if (t.withRank) to.integer(rows.rank(r, t.k));
     }
+}
+
+// The rank columns of one exam computed again over all of its stored rows: every Double score
+// column followed by its Long rank column (班名 is no such pair and stays). Empty scores get no
+// rank. Returns the exam's row count.
+Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, const QString &exam)
+{
+    QStringList values, ranks;
+    for (int i = layout::fieldOf(layout::FirstSubjectAt); i + 1 < fields.size(); ++i) {
+        if (fields[i].type == FieldType::Double && fields[i + 1].type == FieldType::Long) {
+            values.append(quoteIdentifier(fields[i].name));
+            ranks.append(quoteIdentifier(fields[i + 1].name));
+        }
+    }
+    QSqlQuery q(store.database());
+    q.setForwardOnly(true);
+    const QString select =
+        QStringLiteral("select %1%2 from gy_cj where %3=?")
+            .arg(layout::idColumn,
+                 values.isEmpty() ? QString() : QLatin1Char(',') + values.join(QLatin1Char(',')),
+                 quoteIdentifier(layout::examColumn));
+    if (!q.prepare(select)) return fail(describeSqlError(q.lastError()));
+    q.bindValue(0, textValue(exam));
+    if (!q.exec()) return fail(describeSqlError(q.lastError()));
+    const int n = int(values.size());
+    std::vector<qint64> ids;
+    std::vector<double> scores; // n per row
+    std::vector<char> present;  // n per row
+    while (q.next()) {
+        ids.push_back(q.value(0).toLongLong());
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = q.value(c + 1);
+            present.push_back(v.isNull() ? 0 : 1);
+            scores.push_back(v.isNull() ? 0.0 : v.toDouble());
+        }
+    }
+    q.finish();
+    const size_t rows = ids.size();
+    if (n == 0 || rows == 0) return qsizetype(rows);
+    std::vector<int> rankOf(rows * size_t(n), 0);
+    std::vector<double> column;
+    std::vector<size_t> at;
+    for (int c = 0; c < n; ++c) {
+        column.clear();
+        at.clear();
+        for (size_t r = 0; r < rows; ++r) {
+            if (!present[r * size_t(n) + size_t(c)]) continue;
+            column.push_back(scores[r * size_t(n) + size_t(c)]);
+            at.push_back(r);
+        }
+        const std::vector<int> ranked = competitionRanks(column);
+        for (size_t i = 0; i < at.size(); ++i)
+            rankOf[at[i] * size_t(n) + size_t(c)] = ranked[i];
+    }
+    QStringList sets;
+    for (const QString &rank : ranks)
+        sets.append(rank + QStringLiteral("=?"));
+    QSqlQuery update(store.database());
+    if (!update.prepare(QStringLiteral("update gy_cj set %1 where %2=?")
+                            .arg(sets.join(QLatin1Char(',')), layout::idColumn)))
+        return fail(describeSqlError(update.lastError()));
+    for (size_t r = 0; r < rows; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const size_t i = r * size_t(n) + size_t(c);
+            update.bindValue(c, present[i] ? QVariant(rankOf[i]) : QVariant(QMetaType(QMetaType::Int)));
+        }
+        update.bindValue(n, ids[r]);
+        if (!update.exec()) return fail(describeSqlError(update.lastError()));
+    }
+    return qsizetype(rows);
 }
 
 } // namespace
@@ -242,6 +319,19 @@ void ImportTexts::push_back(QStringView text)
     const Span span{quint64(m_chars.size()), quint64(text.size())};
     m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
     m_spans.push_back(span);
+}
+
+void ImportTexts::set(qsizetype i, QStringView text)
+{
+    Span &span = m_spans[size_t(i)];
+    if (view(i) == text) return;
+    // The same text as the row above (a column filled with one name) is shared, not repeated.
+    if (i >= 5 && view(i - 5) == text) {
+        span = m_spans[size_t(i - 5)];
+        return;
+    }
+    span = Span{quint64(m_chars.size()), quint64(text.size())};
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
 }
 
 void ImportTexts::reserve(qsizetype texts, qsizetype chars)
@@ -315,6 +405,8 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     result.warnings = plan.warnings;
     auto keys = storedKeys(store, rows);
     if (!keys) return failed(keys.error());
+    QStringList rerank;      // exams whose ranks are computed again over their stored rows
+    QSet<QString> announced; // among them, those the user is told about
 
     {
         // The rows go in the engine's fastest way, not through QSqlQuery's binding.
@@ -330,7 +422,17 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
                                   stored->contains(keyOf(rows.identifier(r, 3), rows.identifier(r, 4)));
             if (repeated.seenBefore(r) || isStored) {
                 result.duplicates.append(storetexts::duplicate.arg(rows.identifier(r, 4)));
+                // The exam's ranks were computed with this row: they are computed again over
+                // the rows stored.
+                const QString exam = rows.identifier(r, 0);
+                if (!rerank.contains(exam)) rerank.append(exam);
             } else {
+                if (stored != keys->constEnd() && !announced.contains(stored.key())) {
+                    // Rows added to an exam the grade has rows of: its grade ranks are computed
+                    // again over all of them, and the user is told.
+                    announced.insert(stored.key());
+                    if (!rerank.contains(stored.key())) rerank.append(stored.key());
+                }
                 if (Status s = writer.add(r); !s) return failed(s.error());
             }
             if ((r & 511) == 0 || r + 1 == rows.rowCount) {
@@ -344,6 +446,11 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
     if (control.written) control.written();
     if (rebuildIndexes) {
         if (Status s = store.createScoreIndexes(); !s) return failed(s.error());
+    }
+    for (const QString &exam : rerank) {
+        const auto count = rankStoredExam(store, *fields, exam);
+        if (!count) return failed(count.error());
+        if (announced.contains(exam)) result.notes.append(storetexts::reranked.arg(exam).arg(*count));
     }
     if (cancelled()) return result;
     if (Status s = transaction.commit(); !s) return failed(s.error());

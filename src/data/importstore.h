@@ -34,6 +34,8 @@ public:
         return QStringView(m_chars.data() + s.offset, qsizetype(s.length));
     }
     QString operator[](qsizetype i) const { return view(i).toString(); }
+    // Gives text i another value (its old characters stay unused).
+    void set(qsizetype i, QStringView text);
     // Room for `texts` texts of `chars` characters in all, so that a large import does not copy
     // what it has read each time the blocks grow.
     void reserve(qsizetype texts, qsizetype chars);
@@ -62,6 +64,7 @@ struct RankedImport
     ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名
     std::vector<double> values; // K per row
     std::vector<int> ranks;     // K per row
+    QList<int> emptySubjects;   // subjects (0-based) without any score in this import: stored empty
 
     int rankedCount() const { return int(rankedNames.size()); }
     QString identifier(qsizetype row, int column) const { return identifiers[row * 5 + column]; }
@@ -81,6 +84,7 @@ inline const QString failed = QStringLiteral("成绩保存失败,数据库没有
 inline const QString done = QStringLiteral("成绩数据导入完毕并成功保存.");
 inline const QString savedNotice = QStringLiteral("成绩保存成功,共%1条记录.");
 inline const QString savedTitle = QStringLiteral("成绩导入并保存成功!");
+inline const QString reranked = QStringLiteral("已按%1的全部%2名学生重新计算年级名次.");
 } // namespace storetexts
 
 struct StoreResult
@@ -90,6 +94,7 @@ struct StoreResult
     qsizetype stored = 0;
     QStringList duplicates; // the status line of every skipped row, in row order
     Notices warnings;       // subject warning, subjects without a column
+    QStringList notes;      // exams whose grade ranks were computed again over all their rows
     QString error;          // the failure message (nothing stored)
 };
 
@@ -107,6 +112,9 @@ struct StoreControl
 
 // Stores every row in one transaction: a failure, a cancel (or a crash) part-way stores nothing.
 // `warnSubjects`: give the subject warning when the table's columns differ from the import's.
+// The import's ranks hold within each of its exams; an exam that already had rows in the grade
+// (one class at a time), or some of whose rows were not stored as duplicates, has its rank
+// columns computed again over all of its stored rows, in the same transaction (班名 stays).
 StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreControl &control = {},
                         bool warnSubjects = true);
 

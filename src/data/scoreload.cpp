@@ -11,18 +11,6 @@ namespace marqivo {
 
 namespace {
 
-// True when the column holds at least one score other than 0. A subject column that nobody has
-// a score in yet (and every column after it) is not shown; columns with real scores always are,
-// whatever their first rows hold.
-Result<bool> columnHasScores(ScoreStore &store, const QString &column)
-{
-    QSqlQuery q(store.database());
-    const QString c = quoteIdentifier(column);
-    if (!q.exec(QStringLiteral("select 1 from gy_cj where %1 is not null and %1 <> 0 limit 1").arg(c)))
-        return sqlFailure(q.lastError());
-    return q.next();
-}
-
 void cutColumns(ScoreTable &t, int shown)
 {
     if (t.table.columnCount == shown) return;
@@ -41,12 +29,8 @@ Result<GridColumns> gridColumns(ScoreStore &store)
     GridColumns out;
     for (int i = 1; i < all->size(); ++i) {
         const Field &f = all->at(i);
-        if (f.type == FieldType::Double && layout::isScoreArea(i - 1)) {
-            const auto has = columnHasScores(store, f.name);
-            if (!has.ok()) return has.failure();
-            if (!*has) break;
-            out.subjectList.append(f.name);
-        }
+        // Every subject of the grade is shown, in the table's order, whatever its cells hold.
+        if (f.type == FieldType::Double && layout::isScoreArea(i - 1)) out.subjectList.append(f.name);
         out.fields.append(f);
     }
     return out;

@@ -10,13 +10,13 @@ namespace marqivo {
 
 struct ScoreView
 {
-    ScoreTable scores; // the shown columns only (score columns after the last subject with data are cut)
+    ScoreTable scores;       // the shown columns: every field after ID
     QStringList subjectList; // the subject score columns shown, in table order (总分 and 主总 included)
     int shownColumns = 0;    // grid columns = fields after ID that are shown
 };
 
-// The columns of gy_cj the grid shows and SubjectList: every field after ID up to (not including)
-// the first score column that holds no score at all.
+// The columns of gy_cj the grid shows and SubjectList: every field after ID, and every score
+// column in table order (a subject nobody has a score in yet included).
 struct GridColumns
 {
     QList<Field> fields; // without ID

@@ -71,6 +71,7 @@ public:
             return stopped(Notice::info(opened.error(), importtexts::importTitle));
         std::optional<ImportTable> table = readWorkbook();
         if (!table) return m_outcome;
+        if (!nameSheet(*table)) return m_outcome;
         auto grade = readGrade(m_store);
         if (!grade)
             return stopped(Notice::info(storetexts::failed.arg(grade.error()), importtexts::importTitle));
@@ -79,12 +80,22 @@ public:
         std::optional<ChosenFullMarks> marks = chooseFullMarks(table->subjects, grade->keys);
         if (!marks || isCancelled()) return m_outcome;
         progress(ImportStage::Ranking, 0, 0);
-        RankedImport ranked = computeTotalsAndRanks(std::move(*table), marks->mainSubjects);
+        RankedImport ranked =
+            computeTotalsAndRanks(std::move(*table), marks->mainSubjects, &m_outcome.report);
         if (isCancelled()) return m_outcome;
+        describeRanked(ranked, m_outcome.report);
         const Notices warnings = consistencyWarnings(grade->subjectList, grade->classList, ranked);
         for (const Notice &w : warnings)
             say(w);
-        // The subjects' warning comes first when the workbook's subjects differ from the grade's.
+        if (m_options.dryRun) {
+            m_outcome.dryRun = true;
+            return m_outcome;
+        }
+        if (m_callbacks.preview && !m_callbacks.preview(m_outcome.report)) {
+            m_outcome.cancelled = true;
+            return m_outcome;
+        }
+        if (isCancelled()) return m_outcome;
         const bool subjectWarned = !grade->subjectList.isEmpty() && grade->subjectList != ranked.rankedNames;
         if (!store(ranked, !subjectWarned)) return m_outcome;
         Changes::scores(m_options.changes, Selection::grade());
@@ -151,7 +162,73 @@ private:
         }
         for (const Notice &n : read.notices)
             say(n);
+        m_outcome.report = std::move(read.report);
+        m_read.noExamColumn = read.noExamColumn;
+        m_read.noClassColumn = read.noClassColumn;
+        m_read.examColumn = read.examColumn;
+        m_read.classColumn = read.classColumn;
         return std::move(read.table);
+    }
+
+    // The exam and class of a sheet without those columns: given ahead or asked for; given
+    // for a sheet that has the column, they are refused.
+    bool nameSheet(ImportTable &table)
+    {
+        const bool examGiven = !m_options.examName.isNull();
+        const bool classGiven = !m_options.className.isNull();
+        if (examGiven && !m_read.noExamColumn) {
+            m_outcome.badOption = true;
+            stopped(Notice::info(importtexts::examGiven.arg(m_read.examColumn), importtexts::importTitle));
+            return false;
+        }
+        if (classGiven && !m_read.noClassColumn) {
+            m_outcome.badOption = true;
+            stopped(Notice::info(importtexts::classGiven.arg(m_read.classColumn), importtexts::importTitle));
+            return false;
+        }
+        QString exam = m_options.examName;
+        QString className = m_options.className;
+        const bool askExam = m_read.noExamColumn && !examGiven;
+        const bool askClass = m_read.noClassColumn && !classGiven;
+        if ((askExam || askClass) && m_callbacks.askNames) {
+            NamesRequest request{askExam, askClass,
+                                 proposedExamName(m_outcome.report.title, m_options.workbookPath)};
+            const NamesAnswer answer = m_callbacks.askNames(request);
+            if (answer.cancelled) m_outcome.cancelled = true;
+            if (isCancelled()) return false;
+            if (askExam) exam = answer.exam;
+            if (askClass) className = answer.className;
+        }
+        auto usable = [](const QString &name) {
+            return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('\n')) &&
+                   !name.contains(QLatin1Char('\r'));
+        };
+        if (m_read.noExamColumn) {
+            if (exam.trimmed().isEmpty() && (askExam || !examGiven)) {
+                stopped(Notice::info(importtexts::noExam, importtexts::importTitle));
+                return false;
+            }
+            if (!usable(exam)) {
+                stopped(Notice::info(importtexts::badGivenName.arg(QStringLiteral("考试名称"), oneLine(exam)),
+                                     importtexts::importTitle));
+                return false;
+            }
+            fillColumn(table, 0, exam.trimmed());
+        }
+        if (m_read.noClassColumn) {
+            if (className.trimmed().isEmpty() && (askClass || !classGiven)) {
+                stopped(Notice::info(importtexts::noClass, importtexts::importTitle));
+                return false;
+            }
+            if (!usable(className)) {
+                stopped(
+                    Notice::info(importtexts::badGivenName.arg(QStringLiteral("班级"), oneLine(className)),
+                                 importtexts::importTitle));
+                return false;
+            }
+            fillColumn(table, 1, className.trimmed());
+        }
+        return true;
     }
 
     // A grade stores only the subjects its table has (a new grade: all of them); the others
@@ -240,6 +317,8 @@ private:
         m_outcome.cancelled = false;
         m_outcome.storedRows = result.stored;
         m_outcome.duplicates = result.duplicates;
+        m_outcome.notes = result.notes;
+        m_outcome.report.notes = result.notes;
         return true;
     }
 
@@ -247,9 +326,31 @@ private:
     const ImportCallbacks &m_callbacks;
     ScoreStore m_store;
     ImportOutcome m_outcome;
+    struct
+    {
+        bool noExamColumn = false;
+        bool noClassColumn = false;
+        int examColumn = 0;
+        int classColumn = 0;
+    } m_read;
 };
 
 } // namespace
+
+QString proposedExamName(const QString &title, const QString &workbookPath)
+{
+    QString name = oneLine(title).trimmed();
+    for (const QString &end :
+         {QStringLiteral("成绩统计表"), QStringLiteral("成绩登记表"), QStringLiteral("成绩汇总表"),
+          QStringLiteral("成绩表"), QStringLiteral("成绩单"), QStringLiteral("成绩")}) {
+        if (name.endsWith(end) && name.size() > end.size()) {
+            name.chop(end.size());
+            break;
+        }
+    }
+    if (!name.isEmpty()) return name;
+    return oneLine(QFileInfo(workbookPath).completeBaseName());
+}
 
 ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &callbacks)
 {

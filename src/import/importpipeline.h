@@ -12,6 +12,7 @@
 #include "data/gradelocation.h"
 #include "data/notice.h"
 #include "data/session.h"
+#include "import/importtable.h"
 
 #include <QStringList>
 #include <functional>
@@ -43,6 +44,27 @@ struct ImportOptions
     // Hears of the stored scores and the grade's lists once they are committed, and of the full
     // marks once they are written; announced on the thread that runs the import.
     Changes *changes = nullptr;
+    // The exam and the class of a sheet without a 成绩名称 or 班级 column, given ahead (a sheet
+    // with the column refuses them); when missing, askNames is asked.
+    QString examName;
+    QString className;
+    // Read, check, total and rank, and report what would be stored; store nothing.
+    bool dryRun = false;
+};
+
+// A sheet without a 成绩名称 or 班级 column: what the user is asked for.
+struct NamesRequest
+{
+    bool exam = false;      // the exam's name is asked for
+    bool className = false; // the class is asked for
+    QString proposedExam;   // from the title above the header, else the file's name
+};
+
+struct NamesAnswer
+{
+    QString exam;
+    QString className;
+    bool cancelled = false;
 };
 
 enum class ImportStage {
@@ -84,6 +106,11 @@ struct ImportCallbacks
     // the grade), in order.
     std::function<void(const Notice &notice)> notice;
     std::function<bool()> cancelled;
+    // A sheet without a 成绩名称 or 班级 column; missing: the import stops saying what is missing.
+    std::function<NamesAnswer(const NamesRequest &request)> askNames;
+    // The report of what will be stored, before anything is: true stores, false cancels.
+    // Missing: stored without asking.
+    std::function<bool(const ImportReport &report)> preview;
 };
 
 struct ImportOutcome
@@ -95,7 +122,15 @@ struct ImportOutcome
     qsizetype storedRows = 0;
     QStringList duplicates;  // the status line of every skipped row, in row order
     QString settingsFailure; // the scores are stored but Lssj.ini could not be moved into place
+    bool dryRun = false;     // a dry run went to its end: `report` holds what would be stored
+    bool badOption = false;  // an exam or class was given for a sheet that has the column
+    ImportReport report;     // what the reading found (complete once the ranks are computed)
+    QStringList notes;       // after storing: the exams whose grade ranks were computed again
 };
+
+// The exam name proposed for a sheet without a 成绩名称 column: the title above the header
+// without a trailing "成绩表" and the like, else the workbook's file name without extension.
+QString proposedExamName(const QString &title, const QString &workbookPath);
 
 ImportOutcome runImport(const ImportOptions &options, const ImportCallbacks &callbacks);
 

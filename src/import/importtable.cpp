@@ -25,6 +25,14 @@ const QStringList generatedColumns = {QStringLiteral("班名"), QStringLiteral("
                                       QStringLiteral("主总"), QStringLiteral("主名")};
 constexpr int maxColumns = 16384;
 constexpr qsizetype maxRows = 1048576;
+// The header is looked for among the sheet's first rows.
+constexpr int headerSearchRows = 30;
+// Rows the refusal quotes when no header is found, and cells of each.
+constexpr int quotedRows = 5;
+constexpr int quotedCells = 8;
+// Rows of one kind the report names one by one; the rest are counted.
+constexpr int namedRowsLimit = 1000;
+constexpr int namedTextsLimit = 8;
 
 Notice headerError(const QString &text)
 {
@@ -52,39 +60,145 @@ bool hasLineBreak(const QString &text)
     return false;
 }
 
-// The template's rules for the first sheet's header; empty text when it is fine.
-Notice checkHeader(const HeaderRow &h, QStringList *subjects)
+// The header words the import knows, blanks removed, and what each names.
+const QHash<QString, HeaderRole> &knownHeaders()
 {
-    // A header with a line break would break every message and status line that names it, and
-    // no column may carry one: refused before any text is built from it.
+    static const QHash<QString, HeaderRole> table = [] {
+        QHash<QString, HeaderRole> t;
+        auto add = [&t](HeaderRole role, std::initializer_list<const char16_t *> words) {
+            for (const char16_t *w : words)
+                t.insert(QString::fromUtf16(w), role);
+        };
+        add(HeaderRole::Exam, {u"成绩名称", u"考试名称", u"考试", u"考试名"});
+        add(HeaderRole::Class, {u"班级", u"班别", u"班级名称", u"行政班", u"班"});
+        add(HeaderRole::Number, {u"学号"});
+        add(HeaderRole::Candidate, {u"考号", u"考生号", u"准考证号", u"准考号", u"考试号"});
+        add(HeaderRole::Name, {u"姓名", u"学生姓名", u"名字"});
+        add(HeaderRole::LeftOut,
+            {u"性别",     u"序号", u"编号", u"备注",     u"等级",     u"班次",     u"校次",
+             u"级次",     u"名次", u"排名", u"班级排名", u"年级排名", u"年级名次", u"班级名次",
+             u"学校排名", u"班名", u"总名", u"主名",     u"平均分",   u"座号"});
+        add(HeaderRole::Total, {u"总分", u"总成绩"});
+        add(HeaderRole::MainTotal, {u"主总"});
+        return t;
+    }();
+    return table;
+}
+
+// Words that say a row holds no student: averages, counts, rates and signatures under a table.
+const QStringList &noStudentWords()
+{
+    static const QStringList words = {
+        QStringLiteral("平均"),     QStringLiteral("均分"),     QStringLiteral("合计"),
+        QStringLiteral("总计"),     QStringLiteral("小计"),     QStringLiteral("最高分"),
+        QStringLiteral("最低分"),   QStringLiteral("及格率"),   QStringLiteral("及格人数"),
+        QStringLiteral("优秀率"),   QStringLiteral("优秀人数"), QStringLiteral("优良率"),
+        QStringLiteral("低分率"),   QStringLiteral("参考人数"), QStringLiteral("实考人数"),
+        QStringLiteral("应考人数"), QStringLiteral("制表"),     QStringLiteral("审核"),
+        QStringLiteral("统计"),     QStringLiteral("标准差"),
+    };
+    return words;
+}
+
+bool startsANoStudentWord(QChar c)
+{
+    static const QString firsts = QStringLiteral("平均合总小最及优低参实应制审统标");
+    return firsts.contains(c);
+}
+
+// Which base column a role is (0 成绩名称 … 4 姓名); -1 for the others.
+int baseIndex(HeaderRole role)
+{
+    switch (role) {
+    case HeaderRole::Exam:
+        return 0;
+    case HeaderRole::Class:
+        return 1;
+    case HeaderRole::Number:
+        return 2;
+    case HeaderRole::Candidate:
+        return 3;
+    case HeaderRole::Name:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+// A sheet column's part in the table: a subject (0 … S-1) or one of these.
+constexpr int baseCode(int b)
+{
+    return -1 - b; // -1 … -5
+}
+constexpr int leftOutCode = -10;
+constexpr int totalCode = -11;
+constexpr int mainTotalCode = -12;
+constexpr int noCode = -20;
+
+// The header of one sheet, taken by name.
+struct ColumnMap
+{
+    std::vector<int> codes; // per column (index 0 unused)
+    int baseColumn[5] = {0, 0, 0, 0, 0};
+    QStringList subjects; // in column order
+    QList<int> subjectColumns;
+    int totalColumn = 0;
+    int mainTotalColumn = 0;
+    QList<ImportReport::Column> described;
+
+    int code(int column) const { return column < int(codes.size()) ? codes[size_t(column)] : noCode; }
+    // What must agree between the sheets of one import.
+    QString signature() const
+    {
+        QStringList parts;
+        for (int b = 0; b < 5; ++b)
+            parts.append(baseColumn[b] > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        QStringList sorted = subjects;
+        sorted.sort();
+        parts += sorted;
+        parts.append(totalColumn > 0 ? QStringLiteral("T") : QString());
+        parts.append(mainTotalColumn > 0 ? QStringLiteral("M") : QString());
+        return parts.join(QChar(0x1f));
+    }
+};
+
+// True when the row can be the header: 姓名 or 考号 with at least two other known columns.
+bool looksLikeHeader(const HeaderRow &h)
+{
+    bool person = false;
+    QSet<HeaderRole> seen;
+    int known = 0;
     for (int j = 1; j < h.size(); ++j) {
-        if (hasLineBreak(h[j])) return headerError(importtexts::headerLineBreak.arg(j).arg(columnLetters(j)));
+        if (h[j].isEmpty()) continue;
+        const QString key = headerKey(h[j]);
+        const HeaderRole role = headerRole(key);
+        if (role == HeaderRole::Subject || role == HeaderRole::Empty) continue;
+        if (role == HeaderRole::Name || role == HeaderRole::Candidate) person = true;
+        if (role == HeaderRole::LeftOut && !knownHeaders().contains(key)) continue;
+        if (seen.contains(role) && role != HeaderRole::LeftOut) continue;
+        seen.insert(role);
+        ++known;
     }
-    // The first five are compared as the template gives them; an empty cell is not checked.
-    for (int j = 1; j <= 5; ++j) {
-        if (j < h.size() && !h[j].isEmpty() && h[j] != expectedHeader[j - 1])
-            return headerError(importtexts::headerWrong.arg(j).arg(expectedHeader[j - 1], h[j]));
-    }
-    const int last = lastFilled(h);
-    if (last == 0) return headerError(importtexts::noHeader);
-    if (last <= 5) return headerError(importtexts::noSubjects);
-    for (int j = 6; j <= last; ++j) {
-        if (h[j].isEmpty()) return headerError(importtexts::headerGap.arg(j).arg(columnLetters(j)));
-    }
-    if (last - 5 > fullMarkPositions) return headerError(importtexts::tooManySubjects.arg(last - 5));
-    // Subjects become columns, and so do their rank columns (first character + 名): names that
-    // are not column names, repeat, or would give two columns one name are refused here.
+    return person && known >= 3;
+}
+
+// The subjects' own rules: a subject becomes a column and so does its rank column (first
+// character + 名); names that are not column names, repeat, or would give two columns one name
+// are refused here.
+Notice checkSubjects(const ColumnMap &map)
+{
+    if (map.subjects.size() > fullMarkPositions)
+        return headerError(importtexts::tooManySubjects.arg(map.subjects.size()));
     QHash<QString, QString> taken; // lower-case column name -> the subject that takes it
     for (const QString &g : generatedColumns)
         taken.insert(g, QString());
     for (const QString &e : expectedHeader)
         taken.insert(e, QString());
-    for (int j = 6; j <= last; ++j) {
-        const QString &name = h[j];
+    for (int i = 0; i < map.subjects.size(); ++i) {
+        const QString &name = map.subjects[i];
+        const int j = map.subjectColumns[i];
         const QString letters = columnLetters(j);
         QString why;
-        if (generatedColumns.contains(name))
-            return headerError(importtexts::reservedSubject.arg(j).arg(letters, name, name));
         if (!isValidColumnName(name, &why))
             return headerError(importtexts::badSubject.arg(j).arg(letters, name, why));
         const QString rank = layout::rankColumnName(name);
@@ -102,12 +216,205 @@ Notice checkHeader(const HeaderRow &h, QStringList *subjects)
         }
         taken.insert(name.toLower(), name);
         taken.insert(rank.toLower(), name);
-        subjects->append(name);
     }
     return {};
 }
 
+// Takes the header row's columns by name; empty notice when it is fine.
+Notice mapHeader(const HeaderRow &h, int row, ColumnMap *map)
+{
+    // A header with a line break would break every message and status line that names it:
+    // refused before any text is built from it.
+    for (int j = 1; j < h.size(); ++j) {
+        if (hasLineBreak(h[j])) return headerError(importtexts::headerLineBreak.arg(j).arg(columnLetters(j)));
+    }
+    const int last = lastFilled(h);
+    map->codes.assign(size_t(last + 1), noCode);
+    QList<std::pair<int, QString>> candidates; // subject candidates: column, name
+    for (int j = 1; j <= last; ++j) {
+        ImportReport::Column described{j, h[j], ImportReport::Column::LeftOut, QString()};
+        const QString key = headerKey(h[j]);
+        const HeaderRole role = headerRole(key);
+        const int b = baseIndex(role);
+        if (role == HeaderRole::Empty) {
+            if (h[j].isEmpty()) continue; // nothing to show for a column without a header
+            described.why = QStringLiteral("表头为空");
+        } else if (b >= 0) {
+            if (map->baseColumn[b] > 0) {
+                const int first = map->baseColumn[b];
+                return headerError(importtexts::columnRepeats.arg(row)
+                                       .arg(j)
+                                       .arg(columnLetters(j), h[j])
+                                       .arg(first)
+                                       .arg(columnLetters(first), expectedHeader[b]));
+            }
+            map->baseColumn[b] = j;
+            map->codes[size_t(j)] = baseCode(b);
+            described.role = ImportReport::Column::Base;
+            described.why = expectedHeader[b];
+        } else if (role == HeaderRole::Total || role == HeaderRole::MainTotal) {
+            int &slot = role == HeaderRole::Total ? map->totalColumn : map->mainTotalColumn;
+            if (slot == 0) {
+                slot = j;
+                map->codes[size_t(j)] = role == HeaderRole::Total ? totalCode : mainTotalCode;
+                described.why =
+                    QStringLiteral("与程序算出的%1比较,保存程序算出的")
+                        .arg(role == HeaderRole::Total ? layout::totalColumn : layout::mainTotalColumn);
+            } else {
+                map->codes[size_t(j)] = leftOutCode;
+                described.why = QStringLiteral("重复的总分列");
+            }
+        } else if (role == HeaderRole::LeftOut) {
+            map->codes[size_t(j)] = leftOutCode;
+            described.why = QStringLiteral("不是学科");
+        } else {
+            candidates.append({j, key});
+            continue;
+        }
+        map->described.append(described);
+    }
+    // A subject's own rank column (语名 after 语文) is a rank, not a subject.
+    QSet<QString> rankNames;
+    for (const auto &[j, name] : candidates)
+        rankNames.insert(layout::rankColumnName(name));
+    for (const auto &[j, name] : candidates) {
+        ImportReport::Column described{j, h[j], ImportReport::Column::Subject, QString()};
+        if (name.size() == 2 && name.endsWith(QChar(0x540d)) && rankNames.contains(name)) {
+            map->codes[size_t(j)] = leftOutCode;
+            described.role = ImportReport::Column::LeftOut;
+            described.why = QStringLiteral("名次列");
+        } else {
+            map->codes[size_t(j)] = int(map->subjects.size());
+            map->subjects.append(name);
+            map->subjectColumns.append(j);
+            described.why = name;
+        }
+        map->described.append(described);
+    }
+    std::sort(
+        map->described.begin(), map->described.end(),
+        [](const ImportReport::Column &a, const ImportReport::Column &b) { return a.column < b.column; });
+    if (map->subjects.isEmpty()) return headerError(importtexts::noSubjects.arg(row));
+    return checkSubjects(*map);
+}
+
+QString quotedRow(int row, const HeaderRow &cells)
+{
+    QStringList texts;
+    for (int j = 1; j < cells.size() && texts.size() < quotedCells; ++j) {
+        if (!cells[j].isEmpty()) texts.append(oneLine(cells[j]).left(20));
+    }
+    return QStringLiteral("第%1行:%2").arg(row).arg(texts.join(QLatin1Char(',')));
+}
+
 } // namespace
+
+QString headerKey(const QString &text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0x200b) && c != QChar(0xfeff)) key.append(c);
+    }
+    return key;
+}
+
+HeaderRole headerRole(const QString &key)
+{
+    if (key.isEmpty()) return HeaderRole::Empty;
+    const auto it = knownHeaders().constFind(key);
+    if (it != knownHeaders().constEnd()) return *it;
+    for (const QString &end : {QStringLiteral("排名"), QStringLiteral("名次"), QStringLiteral("等级"),
+                               QStringLiteral("班次"), QStringLiteral("校次"), QStringLiteral("级次")}) {
+        if (key.endsWith(end)) return HeaderRole::LeftOut;
+    }
+    return HeaderRole::Subject;
+}
+
+bool marksNoStudent(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i >= text.size() || !startsANoStudentWord(text[i]) || text.size() > 40) return false;
+    const QString key = headerKey(text.toString());
+    for (const QString &w : noStudentWords()) {
+        if (key.startsWith(w)) return true;
+    }
+    return false;
+}
+
+QStringList reportLines(const ImportReport &report)
+{
+    QStringList out;
+    auto joinRows = [](const QList<ImportReport::Row> &rows) {
+        QStringList parts;
+        for (const ImportReport::Row &r : rows)
+            parts.append(QStringLiteral("第%1行%2")
+                             .arg(r.row)
+                             .arg(r.why.isEmpty() ? QString() : QStringLiteral("(%1)").arg(r.why)));
+        return parts.join(QStringLiteral(";"));
+    };
+    out.append(QStringLiteral("工作表\"%1\":表头在第%2行.").arg(oneLine(report.sheet)).arg(report.headerRow));
+    if (!report.rowsAbove.isEmpty())
+        out.append(QStringLiteral("表头以上的行没有导入:%1.").arg(joinRows(report.rowsAbove)));
+    QStringList base, subjects, left;
+    for (const ImportReport::Column &c : report.columns) {
+        const QString where = QStringLiteral("%1列").arg(columnLetters(c.column));
+        const QString shown = oneLine(c.header);
+        if (c.role == ImportReport::Column::Base)
+            base.append(shown == c.why ? QStringLiteral("%1(%2)").arg(c.why, where)
+                                       : QStringLiteral("%1(%2,\"%3\")").arg(c.why, where, shown));
+        else if (c.role == ImportReport::Column::Subject)
+            subjects.append(QStringLiteral("%1(%2)").arg(c.why, where));
+        else
+            left.append(QStringLiteral("%1(%2,%3)")
+                            .arg(shown.isEmpty() ? QStringLiteral("无表头") : shown, where, c.why));
+    }
+    out.append(QStringLiteral("基本列:%1.").arg(base.join(QStringLiteral(","))));
+    out.append(QStringLiteral("学科:%1.").arg(subjects.join(QStringLiteral(","))));
+    if (!left.isEmpty()) out.append(QStringLiteral("不导入的列:%1.").arg(left.join(QStringLiteral(","))));
+    if (!report.skipped.isEmpty())
+        out.append(QStringLiteral("没有导入的行(%1行):%2.")
+                       .arg(report.skipped.size())
+                       .arg(joinRows(report.skipped)));
+    for (const ImportReport::NonNumbers &n : report.nonNumbers) {
+        QStringList texts;
+        for (const auto &[text, count] : n.texts)
+            texts.append(QStringLiteral("\"%1\"%2个").arg(oneLine(text)).arg(count));
+        out.append(QStringLiteral("%1有%2个单元格不是数字,按0分计算:%3.")
+                       .arg(n.subject)
+                       .arg(n.cells)
+                       .arg(texts.join(QStringLiteral(","))));
+    }
+    if (!report.emptySubjects.isEmpty())
+        out.append(
+            QStringLiteral("本次没有成绩的学科:%1.").arg(report.emptySubjects.join(QStringLiteral(","))));
+    if (!report.totalsDiffer.isEmpty())
+        out.append(QStringLiteral("表中的总分与程序算出的不一样,保存程序算出的:%1.")
+                       .arg(joinRows(report.totalsDiffer)));
+    auto counted = [](const QList<std::pair<QString, qsizetype>> &list) {
+        QStringList parts;
+        for (const auto &[name, count] : list)
+            parts.append(QStringLiteral("%1(%2人)").arg(oneLine(name)).arg(count));
+        return parts.join(QStringLiteral(","));
+    };
+    if (!report.exams.isEmpty()) out.append(QStringLiteral("考试:%1.").arg(counted(report.exams)));
+    if (!report.classes.isEmpty()) out.append(QStringLiteral("班级:%1.").arg(counted(report.classes)));
+    if (report.firstRows.rowCount() > 0) {
+        out.append(QStringLiteral("共%1名学生的成绩将要保存,前%2行是:")
+                       .arg(report.rowCount)
+                       .arg(report.firstRows.dataRowCount()));
+        for (int r = 0; r < report.firstRows.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < report.firstRows.columnCount; ++c)
+                cells.append(oneLine(report.firstRows.text(r, c)));
+            out.append(cells.join(QLatin1Char('\t')));
+        }
+    }
+    out += report.notes;
+    return out;
+}
 
 QStringList sheetChoices(int sheetCount)
 {
@@ -135,12 +442,13 @@ QList<int> chosenSheets(int sheetCount, const QString &choice)
     return sheets;
 }
 
-// The numbers of a row after its scores: 总分 and 主总.
+// The numbers of a row after its scores: 总分 and 主总 (a given one is read there, and the
+// program's own sum takes its place).
 constexpr int totalSlots = 2;
 
-// Reads the chosen sheets one after another into one table: the first sheet's header sets the
-// subjects, every later sheet must repeat it, and each row's cells are gathered until the next
-// row starts.
+// Reads the chosen sheets one after another into one table: the first rows are searched for the
+// header, whose columns are taken by name; every later sheet must have the same columns (in any
+// order); each row's cells are gathered until the next row starts.
 class TableReader
 {
 public:
@@ -156,8 +464,11 @@ public:
         m_sheet = sheet;
         m_header = HeaderRow(1);
         m_headerDone = false;
+        m_seekRow = 0;
+        m_seen.clear();
         m_currentRow = -1;
         m_hasContent = false;
+        m_notStudent.clear();
         const CellSink sink = [this](int row, int column, const WorkbookCell &cell) {
             return take(row, column, cell);
         };
@@ -176,22 +487,40 @@ public:
         }
         if (!m_stop.text.isEmpty()) return stopWith(m_stop);
         if (!m_headerDone) {
-            // A sheet with a header row only, or nothing at all: an empty later sheet (Excel
-            // makes three) adds nothing.
-            if (lastFilled(m_header) == 0) {
-                if (index == 0)
-                    return stopWith(Notice::info(importtexts::emptySheet, importtexts::importTitle));
-                ++m_out.sheetsRead;
-                return true;
+            if (m_seekRow > 0 && !seekRowDone()) return stopWith(m_stop);
+            if (!m_headerDone) {
+                // Nothing at all: an empty later sheet (Excel makes three) adds nothing.
+                if (m_seen.isEmpty()) {
+                    if (index == 0)
+                        return stopWith(Notice::info(importtexts::emptySheet, importtexts::importTitle));
+                    ++m_out.sheetsRead;
+                    return true;
+                }
+                return stopWith(noHeaderFound());
             }
-            if (!finishHeader()) return stopWith(m_stop);
         }
         flushRow();
+        fillMerges();
         ++m_out.sheetsRead;
         return true;
     }
 
-    int subjectCount() const { return m_subjectCount; }
+    // The report's lists gathered over the sheets.
+    void finishReport()
+    {
+        ImportReport &report = m_out.report;
+        for (int k = 0; k < m_nonNumbers.size(); ++k) {
+            const auto &texts = m_nonNumbers[k];
+            if (texts.cells == 0) continue;
+            ImportReport::NonNumbers n{m_table.subjects.value(k), texts.cells, {}};
+            for (const QString &t : texts.order)
+                n.texts.append({t, texts.counts.value(t)});
+            report.nonNumbers.append(n);
+        }
+        for (int k = 0; k < m_table.subjects.size(); ++k) {
+            if (!m_table.subjectHasCells[size_t(k)]) report.emptySubjects.append(m_table.subjects[k]);
+        }
+    }
 
 private:
     bool stopWith(const Notice &why)
@@ -200,36 +529,109 @@ private:
         return false;
     }
 
+    Notice noHeaderFound() const
+    {
+        return headerError(
+            importtexts::noHeader.arg(oneLine(m_reader.sheetNames().value(m_sheet)))
+                .arg(headerSearchRows)
+                .arg(m_seen.isEmpty() ? importtexts::noRowsSeen : m_seen.join(QStringLiteral(";"))));
+    }
+
+    // A row above the data is complete: the header, or a row above it.
+    bool seekRowDone()
+    {
+        if (m_seen.size() < quotedRows) m_seen.append(quotedRow(m_seekRow, m_header));
+        if (!looksLikeHeader(m_header)) {
+            if (m_index == 0) {
+                ImportReport &report = m_out.report;
+                report.rowsAbove.append({m_seekRow, oneLine(m_header.mid(1).join(QString()).left(40))});
+                if (report.title.isEmpty()) {
+                    for (int j = 1; j < m_header.size() && report.title.isEmpty(); ++j)
+                        report.title = oneLine(m_header[j]).trimmed();
+                }
+            }
+            return true;
+        }
+        return finishHeader();
+    }
+
     // One cell of the sheet; false stops the reading.
     bool take(int row, int column, const WorkbookCell &cell)
     {
         if (m_out.cancelled) return false;
-        if (row == 1) {
-            if (column <= maxColumns) {
-                if (m_header.size() <= column) m_header.resize(column + 1);
-                m_header[column] = workbookCellText(cell);
+        if (!m_headerDone) {
+            if (row != m_seekRow) {
+                if (m_seekRow > 0 && !seekRowDone()) return false;
+                if (!m_headerDone) {
+                    if (row > headerSearchRows) {
+                        m_stop = noHeaderFound();
+                        return false;
+                    }
+                    m_seekRow = row;
+                    m_header = HeaderRow(1);
+                }
             }
-            return true;
+            if (!m_headerDone) {
+                if (column <= maxColumns) {
+                    if (m_header.size() <= column) m_header.resize(column + 1);
+                    m_header[column] = workbookCellText(cell);
+                }
+                return true;
+            }
         }
-        if (!m_headerDone && !finishHeader()) return false;
         if (row != m_currentRow) {
             flushRow();
             m_currentRow = row;
         }
-        if (column <= 5) {
-            if (cell.kind == WorkbookCell::Kind::Text)
-                m_ids[column - 1] = cell.text; // no second copy through workbookCellText()
-            else
-                m_ids[column - 1] = workbookCellText(cell);
-            m_hasContent = true;
-        } else if (column <= m_columnLimit) {
+        const int code = m_map.code(column);
+        if (code >= 0) {
+            if (cell.kind == WorkbookCell::Kind::Uncomputed) {
+                m_stop = Notice::info(importtexts::uncomputed.arg(row).arg(m_table.subjects[code]),
+                                      importtexts::importTitle);
+                return false;
+            }
             const double v = workbookCellNumber(cell);
-            m_scores[size_t(column - 6)] = v;
+            m_scores[size_t(code)] = v;
             m_hasContent = true;
-            if (m_index == 0 && row == 2 && column == 6 && std::fabs(v) <= 1e-7)
+            m_table.subjectHasCells[size_t(code)] = 1;
+            if (cell.kind == WorkbookCell::Kind::Text) noteText(code, cell.text);
+            if (m_index == 0 && row == m_headerRow + 1 && column == m_map.subjectColumns.value(0) &&
+                std::fabs(v) <= 1e-7)
                 m_out.notices.append(Notice::timed(importtexts::notScore, importtexts::importTitle, 2000));
+        } else if (code >= baseCode(4)) {
+            const int b = -1 - code;
+            if (cell.kind == WorkbookCell::Kind::Text) {
+                m_ids[b] = cell.text; // no second copy through workbookCellText()
+                if (m_notStudent.isEmpty() && marksNoStudent(cell.text)) m_notStudent = cell.text;
+            } else {
+                m_ids[b] = workbookCellText(cell);
+            }
+            m_hasContent = true;
+        } else if (code == totalCode || code == mainTotalCode) {
+            m_scores[size_t(m_subjectCount + (code == totalCode ? 0 : 1))] = workbookCellNumber(cell);
+            if (cell.kind == WorkbookCell::Kind::Text && m_notStudent.isEmpty() && marksNoStudent(cell.text))
+                m_notStudent = cell.text;
+        } else if (cell.kind == WorkbookCell::Kind::Text && m_notStudent.isEmpty() &&
+                   marksNoStudent(cell.text)) {
+            m_notStudent = cell.text;
         }
         return true;
+    }
+
+    // A score cell whose text is no number: counted by column, the first texts kept.
+    void noteText(int subject, const QString &text)
+    {
+        double ignored = 0;
+        if (text.trimmed().isEmpty() || parseWholeNumber(foldFullWidth(text), &ignored)) return;
+        TextCount &t = m_nonNumbers[subject];
+        ++t.cells;
+        const auto it = t.counts.find(text);
+        if (it != t.counts.end()) {
+            ++*it;
+        } else if (t.order.size() < namedTextsLimit) {
+            t.order.append(text);
+            t.counts.insert(text, 1);
+        }
     }
 
     // Once the first rows are read, room for as many more as the rest of the sheet holds at that
@@ -249,64 +651,162 @@ private:
         const qsizetype textsPerRow = 5;
         const double charsPerRow = double(m_table.identifiers.characters()) / double(m_table.rowCount);
         m_table.scores.reserve(size_t(rows * m_table.rowStride()));
+        m_table.sheetRows.reserve(size_t(rows));
         m_table.identifiers.reserve(rows * textsPerRow, qsizetype(charsPerRow * double(rows) * 1.05) + 1024);
     }
 
-    // The header row is complete once a later row starts (or the sheet ends).
+    // The header row is found: its columns are taken by name.
     bool finishHeader()
     {
         m_headerDone = true;
+        m_headerRow = m_seekRow;
+        ColumnMap map;
+        m_stop = mapHeader(m_header, m_headerRow, &map);
+        if (!m_stop.text.isEmpty()) return false;
         if (m_index == 0) {
-            m_stop = checkHeader(m_header, &m_table.subjects);
-            if (!m_stop.text.isEmpty()) return false;
-            m_firstHeader = m_header;
+            m_table.subjects = map.subjects;
             m_subjectCount = int(m_table.subjects.size());
-            m_columnLimit = 5 + m_subjectCount;
             m_table.stride = m_subjectCount + totalSlots;
+            m_table.subjectHasCells.assign(size_t(m_subjectCount), 0);
+            m_table.givenTotal = map.totalColumn > 0;
+            m_table.givenMainTotal = map.mainTotalColumn > 0;
+            m_nonNumbers = QList<TextCount>(m_subjectCount);
+            m_signature = map.signature();
+            ImportReport &report = m_out.report;
+            report.sheet = m_reader.sheetNames().value(m_sheet);
+            report.headerRow = m_headerRow;
+            // The blank rows above the header are named too, in row order.
+            QList<ImportReport::Row> above;
+            for (int row = 1, i = 0; row < m_headerRow; ++row) {
+                if (i < report.rowsAbove.size() && report.rowsAbove[i].row == row)
+                    above.append(report.rowsAbove[i++]);
+                else
+                    above.append({row, QStringLiteral("空行")});
+            }
+            report.rowsAbove = above;
+            report.columns = map.described;
+            m_out.noExamColumn = map.baseColumn[0] == 0;
+            m_out.noClassColumn = map.baseColumn[1] == 0;
+            m_out.examColumn = map.baseColumn[0];
+            m_out.classColumn = map.baseColumn[1];
         } else {
-            HeaderRow a = m_firstHeader, b = m_header;
-            a.resize(lastFilled(a) + 1);
-            b.resize(lastFilled(b) + 1);
-            if (a != b) {
+            if (map.signature() != m_signature) {
                 m_stop = headerError(importtexts::sheetHeaderDiffers.arg(m_sheet + 1)
-                                         .arg(m_reader.sheetNames().value(m_sheet)));
+                                         .arg(oneLine(m_reader.sheetNames().value(m_sheet))));
                 return false;
             }
+            // The same subjects in another order: each column goes to its subject.
+            for (int i = 0; i < map.subjects.size(); ++i)
+                map.codes[size_t(map.subjectColumns[i])] = int(m_table.subjects.indexOf(map.subjects[i]));
         }
-        m_scores.assign(size_t(m_subjectCount), 0.0);
+        m_map = std::move(map);
+        m_scores.assign(size_t(m_subjectCount + totalSlots), 0.0);
         return true;
+    }
+
+    void skip(const QString &why)
+    {
+        QList<ImportReport::Row> &skipped = m_out.report.skipped;
+        if (skipped.size() >= namedRowsLimit) return;
+        const QString sheet =
+            m_index == 0 ? QString()
+                         : QStringLiteral("工作表\"%1\"").arg(oneLine(m_reader.sheetNames().value(m_sheet)));
+        skipped.append({m_currentRow, sheet + why});
     }
 
     void flushRow()
     {
-        if (m_hasContent) {
-            for (QString &id : m_ids) {
-                m_table.identifiers.push_back(id);
-                id.clear();
+        if (!m_hasContent && !m_notStudent.isEmpty()) {
+            // A signature or note under the table (制表人:…) in a column that is no subject.
+            skip(QStringLiteral("\"%1\"").arg(oneLine(m_notStudent).left(20)));
+        } else if (m_hasContent) {
+            if (!m_notStudent.isEmpty()) {
+                skip(QStringLiteral("\"%1\"").arg(oneLine(m_notStudent).left(20)));
+            } else if (m_ids[3].isEmpty() && m_ids[4].isEmpty()) {
+                skip(QStringLiteral("没有姓名和考号"));
+            } else {
+                for (QString &id : m_ids)
+                    m_table.identifiers.push_back(id);
+                m_table.scores.insert(m_table.scores.end(), m_scores.begin(), m_scores.end());
+                m_table.sheetRows.push_back(m_currentRow);
+                ++m_table.rowCount;
             }
-            m_table.scores.insert(m_table.scores.end(), m_scores.begin(), m_scores.end());
-            // Room for 总分 and 主总.
-            m_table.scores.insert(m_table.scores.end(), totalSlots, 0.0);
-            ++m_table.rowCount;
         }
+        for (QString &id : m_ids)
+            id.clear();
         std::fill(m_scores.begin(), m_scores.end(), 0.0);
         m_hasContent = false;
+        m_notStudent.clear();
     }
+
+    // The table row of sheet row `row` among this sheet's rows; -1 when it was not kept.
+    qsizetype tableRowOf(int row) const
+    {
+        const auto begin = m_table.sheetRows.begin() + m_sheetFirstRow;
+        const auto it = std::lower_bound(begin, m_table.sheetRows.end(), row);
+        if (it == m_table.sheetRows.end() || *it != row) return -1;
+        return qsizetype(it - m_table.sheetRows.begin());
+    }
+
+    // A merged range keeps its value in the top-left cell: every kept row of the range takes it
+    // in every column of the range.
+    void fillMerges()
+    {
+        const qsizetype stride = m_table.rowStride();
+        for (const MergedRange &m : m_reader.mergedRanges()) {
+            if (m.lastRow <= m_headerRow) continue;
+            const qsizetype top = tableRowOf(m.firstRow);
+            if (top < 0) continue;
+            const int sourceCode = m_map.code(m.firstColumn);
+            if (sourceCode == noCode || sourceCode <= leftOutCode) continue;
+            const bool sourceIsText = sourceCode < 0;
+            const QString text = sourceIsText ? m_table.identifiers[top * 5 + (-1 - sourceCode)] : QString();
+            const double number =
+                sourceIsText ? textToNumber(text) : m_table.scores[size_t(top * stride + sourceCode)];
+            for (int row = std::max(m.firstRow, m_headerRow + 1); row <= m.lastRow; ++row) {
+                const qsizetype r = tableRowOf(row);
+                if (r < 0) continue;
+                for (int column = m.firstColumn; column <= m.lastColumn; ++column) {
+                    if (row == m.firstRow && column == m.firstColumn) continue;
+                    const int code = m_map.code(column);
+                    if (code >= 0) {
+                        m_table.scores[size_t(r * stride + code)] = number;
+                        m_table.subjectHasCells[size_t(code)] = 1;
+                    } else if (code >= baseCode(4)) {
+                        m_table.identifiers.set(r * 5 + (-1 - code),
+                                                sourceIsText ? text : numberText(number));
+                    }
+                }
+            }
+        }
+    }
+
+    struct TextCount
+    {
+        qsizetype cells = 0;
+        QStringList order;
+        QHash<QString, qsizetype> counts;
+    };
 
     WorkbookReader &m_reader;
     ReadOutcome &m_out;
     ImportTable &m_table;
-    HeaderRow m_firstHeader;
+    QString m_signature;
     int m_subjectCount = 0;
-    int m_columnLimit = 5;
     Notice m_stop;
+    QList<TextCount> m_nonNumbers;
     // The sheet being read.
     int m_index = 0;
     int m_sheet = 0;
-    HeaderRow m_header;
+    HeaderRow m_header; // the row looked at for the header
+    int m_seekRow = 0;
+    QStringList m_seen; // the first rows, as the refusal quotes them
     bool m_headerDone = false;
+    int m_headerRow = 0;
+    ColumnMap m_map;
     int m_currentRow = -1;
     QString m_ids[5];
+    QString m_notStudent;
     std::vector<double> m_scores;
     bool m_hasContent = false;
     qsizetype m_sheetFirstRow = 0; // the table's rows before this sheet
@@ -323,6 +823,7 @@ void trimTrailingRows(ImportTable &table)
     table.rowCount = rows;
     table.identifiers.resize(rows * 5);
     table.scores.resize(size_t(rows * table.rowStride()));
+    table.sheetRows.resize(size_t(rows));
 }
 
 ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const ReadProgress &progress,
@@ -342,11 +843,12 @@ ReadOutcome readTable(WorkbookReader &reader, const QString &sheetChoice, const 
         };
         if (!tableReader.readSheet(i, sheets[i], overall, cancelled)) return out;
     }
-    trimTrailingRows(out.table);
+    if (!out.noExamColumn) trimTrailingRows(out.table);
     if (out.table.rowCount == 0) {
         out.stop = Notice::info(importtexts::emptySheet, importtexts::importTitle);
         return out;
     }
+    tableReader.finishReport();
     out.ok = true;
     return out;
 }
@@ -367,30 +869,106 @@ ReadOutcome readImportTable(WorkbookReader &reader, const QString &sheetChoice, 
     }
 }
 
+void fillColumn(ImportTable &table, int column, const QString &text)
+{
+    for (qsizetype r = 0; r < table.rowCount; ++r)
+        table.identifiers.set(r * 5 + column, text);
+}
+
 void keepSubjects(ImportTable &table, const QList<int> &columns)
 {
     const qsizetype S = table.subjects.size();
     if (columns.size() == S) return;
     QStringList subjects;
-    for (int c : columns)
+    std::vector<char> hasCells;
+    for (int c : columns) {
         subjects.append(table.subjects[c]);
+        hasCells.push_back(size_t(c) < table.subjectHasCells.size() ? table.subjectHasCells[size_t(c)] : 1);
+    }
     // In place: the kept columns move left within each row, and rows move up; the room for the
-    // totals stays behind each row.
+    // totals (holding a given 总分 and 主总) moves with them.
     const qsizetype from = table.rowStride();
     const qsizetype to = columns.size() + (from - S);
     for (qsizetype r = 0; r < table.rowCount; ++r) {
         for (qsizetype j = 0; j < columns.size(); ++j)
             table.scores[size_t(r * to + j)] = table.scores[size_t(r * from + columns[j])];
         for (qsizetype j = columns.size(); j < to; ++j)
-            table.scores[size_t(r * to + j)] = 0;
+            table.scores[size_t(r * to + j)] = table.scores[size_t(r * from + S + (j - columns.size()))];
     }
     table.scores.resize(size_t(table.rowCount * to));
     table.subjects = subjects;
+    table.subjectHasCells = std::move(hasCells);
     table.stride = to;
 }
 
-RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSubjects)
+namespace {
+
+// The rows of each exam of the import, when it has more than one; empty for one exam.
+std::vector<std::vector<qsizetype>> rowsPerExam(const ImportTexts &ids, qsizetype rowCount)
 {
+    std::vector<std::vector<qsizetype>> groups;
+    qsizetype r = 1;
+    const QStringView first = rowCount > 0 ? ids.view(0) : QStringView();
+    while (r < rowCount && ids.view(r * 5) == first)
+        ++r;
+    if (r >= rowCount) return groups;
+    QHash<QStringView, qsizetype> groupOf;
+    qsizetype current = -1;
+    QStringView last;
+    for (r = 0; r < rowCount; ++r) {
+        const QStringView exam = ids.view(r * 5);
+        if (current < 0 || exam != last) {
+            const auto it = groupOf.constFind(exam);
+            if (it == groupOf.constEnd()) {
+                current = qsizetype(groups.size());
+                groupOf.insert(exam, current);
+                groups.emplace_back();
+            } else {
+                current = *it;
+            }
+            last = exam;
+        }
+        groups[size_t(current)].push_back(r);
+    }
+    return groups;
+}
+
+// A given 总分 (slot S) or 主总 (slot S+1) against the sums; the rows that differ are named.
+void compareGivenTotals(const ImportTable &table, const QList<int> &mainSubjects, ImportReport *report)
+{
+    const bool total = table.givenTotal;
+    const bool main = table.givenMainTotal && !mainSubjects.isEmpty();
+    if (!report || (!total && !main)) return;
+    const int S = int(table.subjects.size());
+    const qsizetype stride = table.rowStride();
+    for (qsizetype r = 0; r < table.rowCount; ++r) {
+        const double *v = &table.scores[size_t(r * stride)];
+        double sum = 0;
+        for (int k = 0; k < S; ++k)
+            sum += v[k];
+        QStringList differ;
+        if (total && !realEqual(roundTo(sum, 6), roundTo(v[S], 6)))
+            differ.append(QStringLiteral("总分%1,算得%2").arg(numberText(v[S]), numberText(sum)));
+        if (main) {
+            double m = 0;
+            for (int p : mainSubjects) {
+                if (p >= 1 && p <= S) m += v[p - 1];
+            }
+            if (!realEqual(roundTo(m, 6), roundTo(v[S + 1], 6)))
+                differ.append(QStringLiteral("主总%1,算得%2").arg(numberText(v[S + 1]), numberText(m)));
+        }
+        if (differ.isEmpty() || report->totalsDiffer.size() >= namedRowsLimit) continue;
+        const int row = size_t(r) < table.sheetRows.size() ? table.sheetRows[size_t(r)] : int(r) + 1;
+        report->totalsDiffer.append({row, QStringLiteral("%1 %2").arg(oneLine(table.identifier(r, 4)),
+                                                                      differ.join(QLatin1Char(',')))});
+    }
+}
+
+} // namespace
+
+RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSubjects, ImportReport *report)
+{
+    compareGivenTotals(table, mainSubjects, report);
     RankedImport out;
     const int S = int(table.subjects.size());
     const bool withMain = !mainSubjects.isEmpty();
@@ -430,16 +1008,30 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
             v[S + 1] = main;
         }
     }
-    // One sort per ranked column; the columns are independent, so two threads share them.
+    // Each exam of the import is ranked on its own: one sort per ranked column and exam. The
+    // columns are independent, so two threads share them.
+    const std::vector<std::vector<qsizetype>> exams = rowsPerExam(table.identifiers, R);
     out.ranks.resize(size_t(R * K));
-    auto rankColumns = [&out, R, K](int first, int step) {
-        std::vector<double> column(static_cast<size_t>(R));
+    auto rankColumns = [&out, &exams, R, K](int first, int step) {
+        std::vector<double> column;
         for (int k = first; k < K; k += step) {
-            for (qsizetype r = 0; r < R; ++r)
-                column[size_t(r)] = out.values[size_t(r * K + k)];
-            const std::vector<int> ranks = competitionRanks(column);
-            for (qsizetype r = 0; r < R; ++r)
-                out.ranks[size_t(r * K + k)] = ranks[size_t(r)];
+            if (exams.empty()) {
+                column.resize(size_t(R));
+                for (qsizetype r = 0; r < R; ++r)
+                    column[size_t(r)] = out.values[size_t(r * K + k)];
+                const std::vector<int> ranks = competitionRanks(column);
+                for (qsizetype r = 0; r < R; ++r)
+                    out.ranks[size_t(r * K + k)] = ranks[size_t(r)];
+                continue;
+            }
+            for (const std::vector<qsizetype> &rows : exams) {
+                column.resize(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    column[i] = out.values[size_t(rows[i] * K + k)];
+                const std::vector<int> ranks = competitionRanks(column);
+                for (size_t i = 0; i < rows.size(); ++i)
+                    out.ranks[size_t(rows[i] * K + k)] = ranks[i];
+            }
         }
     };
     if (R >= 10000 && K > 1) {
@@ -465,13 +1057,47 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
         rankColumns(0, 1);
     }
     out.identifiers = std::move(table.identifiers);
+    out.emptySubjects.clear();
+    for (int k = 0; k < S; ++k) {
+        if (size_t(k) < table.subjectHasCells.size() && !table.subjectHasCells[size_t(k)])
+            out.emptySubjects.append(k);
+    }
     table.rowCount = 0;
     table.scores.clear();
+    table.sheetRows.clear();
     table.stride = 0;
     return out;
 }
 
-CellTable rankedGrid(const RankedImport &rows)
+void describeRanked(const RankedImport &rows, ImportReport &report, int firstRows)
+{
+    report.rowCount = rows.rowCount;
+    report.exams.clear();
+    report.classes.clear();
+    QHash<QString, qsizetype> examAt, classAt;
+    for (qsizetype r = 0; r < rows.rowCount; ++r) {
+        const QString exam = rows.identifier(r, 0);
+        const QString cls = rows.identifier(r, 1);
+        const auto e = examAt.constFind(exam);
+        if (e == examAt.constEnd()) {
+            examAt.insert(exam, report.exams.size());
+            report.exams.append({exam, 1});
+        } else {
+            ++report.exams[*e].second;
+        }
+        const auto c = classAt.constFind(cls);
+        if (c == classAt.constEnd()) {
+            classAt.insert(cls, report.classes.size());
+            report.classes.append({cls, 1});
+        } else {
+            ++report.classes[*c].second;
+        }
+    }
+    CellTable grid = rankedGrid(rows, firstRows);
+    report.firstRows = std::move(grid);
+}
+
+CellTable rankedGrid(const RankedImport &rows, qsizetype firstRows)
 {
     QStringList header = expectedHeader;
     header.append(QStringLiteral("班名"));
@@ -479,13 +1105,19 @@ CellTable rankedGrid(const RankedImport &rows)
         header << name << layout::rankColumnName(name);
     CellTable grid(header);
     const int K = rows.rankedCount();
-    for (qsizetype r = 0; r < rows.rowCount; ++r) {
+    const qsizetype count = firstRows < 0 ? rows.rowCount : std::min(firstRows, rows.rowCount);
+    for (qsizetype r = 0; r < count; ++r) {
         QList<Cell> cells;
         cells.reserve(6 + 2 * K);
         for (int c = 0; c < 5; ++c)
             cells.append(rows.identifier(r, c));
         cells.append(QString());
         for (int k = 0; k < K; ++k) {
+            if (rows.emptySubjects.contains(k)) { // stored without a score
+                cells.append(Cell());
+                cells.append(Cell());
+                continue;
+            }
             cells.append(rows.value(r, k));
             cells.append(rows.rank(r, k));
         }

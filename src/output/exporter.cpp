@@ -99,6 +99,29 @@ void giveBackForeignLines(const std::string &captured)
     platform::writeStandardError(foreign);
 }
 
+// A share shown as "45.5%" (超均率, 前N名占比, the rates): its number (0.455) and its decimals;
+// false for any other text.
+bool percentOf(const QString &text, double *value, int *decimals)
+{
+    const qsizetype n = text.size();
+    if (n < 2 || n > 24 || text[n - 1] != QLatin1Char('%')) return false;
+    const QStringView digits = QStringView(text).first(n - 1);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits[i];
+        if (c.isDigit() && c.unicode() < 128) continue;
+        if (i == point && i > 0 && i + 1 < digits.size()) continue;
+        if (i == 0 && c == QLatin1Char('-') && digits.size() > 1) continue;
+        return false;
+    }
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    if (!ok) return false;
+    *value = v / 100.0;
+    *decimals = point < 0 ? 0 : int(digits.size() - point - 1);
+    return true;
+}
+
 // Fails with the reason a row of the table could not be read, or the writer's own.
 Status writeWorkbook(const TableRows &table, const QByteArray &fileName)
 {
@@ -113,6 +136,19 @@ Status writeWorkbook(const TableRows &table, const QByteArray &fileName)
     const int rows = qMin(table.rowCount, int(LXW_ROW_MAX));
     const int columns = qMin(table.columnCount, int(LXW_COL_MAX));
     Status readFailed;
+    // Percentages stay numbers, shown with as many decimals as the table gives them.
+    constexpr int percentFormats = 8;
+    lxw_format *percent[percentFormats] = {};
+    auto percentFormat = [&](int decimals) {
+        decimals = qBound(0, decimals, percentFormats - 1);
+        if (!percent[decimals]) {
+            percent[decimals] = workbook_add_format(workbook);
+            const QByteArray pattern =
+                decimals == 0 ? QByteArray("0%") : QByteArray("0.") + QByteArray(decimals, '0') + '%';
+            if (percent[decimals]) format_set_num_format(percent[decimals], pattern.constData());
+        }
+        return percent[decimals];
+    };
     for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
         const auto read = table.row(r);
         if (!read) {
@@ -127,6 +163,14 @@ Status writeWorkbook(const TableRows &table, const QByteArray &fileName)
             } else {
                 const QString text = cellText(cell);
                 if (text.isEmpty()) continue;
+                double share = 0;
+                int decimals = 0;
+                if (r > 0 && percentOf(text, &share, &decimals)) {
+                    error = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), share,
+                                                   percentFormat(decimals));
+                    if (error != LXW_NO_ERROR) break;
+                    continue;
+                }
                 // A cell holds at most 32767 characters.
                 const QByteArray bytes = text.left(32767).toUtf8();
                 error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), bytes.constData(), nullptr);

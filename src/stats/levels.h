@@ -67,7 +67,8 @@ QString levelSection(const QString &databaseFileName); // a file grade's section
 Result<LevelRule> loadLevelRule(const GradeSettings &grade);
 // Refuses a guest and an unusable rule, and writes nothing then; a rule written is announced to
 // `changes`.
-Status saveLevelRule(UserRole role, const GradeLocation &grade, const LevelRule &rule, Changes *changes = nullptr);
+Status saveLevelRule(UserRole role, const GradeLocation &grade, const LevelRule &rule,
+                     Changes *changes = nullptr);
 
 // The levels of one column of an exam's scores (a subject, 总分 or 主总), one per value; no level
 // for a missing score. By share, a full mark of 0 or less gives no level at all. By position the

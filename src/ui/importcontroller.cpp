@@ -149,6 +149,18 @@ ImportCallbacks ImportController::workerCallbacks()
             return true;
         });
     };
+    c.askNames = [this](const NamesRequest &request) {
+        NamesAnswer cancelled;
+        cancelled.cancelled = true;
+        return askWindow<NamesAnswer>([this, request] { return askNames(request); }).value_or(cancelled);
+    };
+    // What will be stored, before anything is: the teacher stores or cancels.
+    c.preview = [this](const ImportReport &report) {
+        const QString text = reportLines(report).join(QLatin1Char('\n'));
+        return askWindow<bool>(
+                   [this, text] { return askOkCancel(&m_window, text, importuitexts::previewTitle); })
+            .value_or(false);
+    };
     auto throttle = std::make_shared<ProgressThrottle>();
     c.progress = [this, throttle](ImportStage stage, qint64 done, qint64 total) {
         if (throttle->changed(int(stage), done, total)) emit progressed(int(stage), done, total);
@@ -213,6 +225,26 @@ FullMarkAnswer ImportController::askFullMarks(const FullMarkRequest &request)
     if (!window) return FullMarkAnswer{};
     const FullMarkAnswer answer = window->answer();
     delete window;
+    return answer;
+}
+
+NamesAnswer ImportController::askNames(const NamesRequest &request)
+{
+    NamesAnswer answer;
+    bool accepted = true;
+    if (request.exam) {
+        answer.exam = askText(&m_window, importuitexts::namesTitle, importuitexts::askExam,
+                              request.proposedExam, &accepted);
+        if (!accepted) {
+            answer.cancelled = true;
+            return answer;
+        }
+    }
+    if (request.className) {
+        answer.className =
+            askText(&m_window, importuitexts::namesTitle, importuitexts::askClass, QString(), &accepted);
+        if (!accepted) answer.cancelled = true;
+    }
     return answer;
 }
 
@@ -322,6 +354,8 @@ void ImportController::present(const ImportOutcome &outcome)
         m_window.setInfo(storetexts::done);
         m_window.notify(
             Notice::timed(storetexts::savedNotice.arg(outcome.storedRows), storetexts::savedTitle));
+        if (!outcome.notes.isEmpty())
+            m_window.notify(Notice::info(outcome.notes.join(QLatin1Char('\n')), importtexts::importTitle));
         if (!outcome.settingsFailure.isEmpty())
             m_window.notify(Notice::info(outcome.settingsFailure, importtexts::importTitle));
         emit m_window.pageEvents().importRunningChanged(false);

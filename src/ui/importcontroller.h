@@ -29,6 +29,10 @@ namespace importuitexts {
 inline const QString cancel = QStringLiteral("取消导入");
 inline const QString cancelling = QStringLiteral("正在取消导入,请稍候.......");
 inline const QString busyClearing = QStringLiteral("正在清空成绩,请稍候再导入.");
+inline const QString previewTitle = QStringLiteral("导入预览:确定保存这些成绩吗?");
+inline const QString namesTitle = QStringLiteral("导入成绩");
+inline const QString askExam = QStringLiteral("工作表中没有成绩名称列,请输入本次考试的名称:");
+inline const QString askClass = QStringLiteral("工作表中没有班级列,请输入这些学生的班级:");
 inline const QString closeWhileImporting =
     QStringLiteral("成绩正在导入.关闭窗口将取消本次导入,数据库和满分值设置保持导入前的样子.确定关闭吗?");
 } // namespace importuitexts
@@ -69,6 +73,7 @@ private:
     template <typename T> std::optional<T> askWindow(std::function<T()> ask);
     QString askSheet(const QStringList &sheetNames);
     FullMarkAnswer askFullMarks(const FullMarkRequest &request);
+    NamesAnswer askNames(const NamesRequest &request);
     void showProgress(int stage, qint64 done, qint64 total);
     void workerDone();
     void stopWorker();

@@ -203,18 +203,20 @@ TEST_F(GradeFixture, TreeStopsEarlyAndListsWithoutTheTreeAgreeWithTheLists)
     }
 }
 
-TEST_F(GradeFixture, GridShowsScoreColumnsUpToTheFirstEmptySubject)
+// A subject nobody has a score in (英语) is shown like every other, in the table's order.
+TEST_F(GradeFixture, GridShowsEveryScoreColumnWhateverItHolds)
 {
     addSubjects({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
-    // The first rows of 语文 are zero or fractional, which must not hide real scores.
+    // The first rows of 语文 are zero or fractional.
     for (int i = 0; i < 6; ++i)
         addRow(QStringLiteral("期中"), QStringLiteral("1班"), QString::number(i),
                QStringLiteral("学生%1").arg(i), {i < 5 ? 0.4 : 88.0, 70, QVariant()});
     const auto view = loadFullView(store);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->subjectList, (QStringList{QStringLiteral("语文"), QStringLiteral("数学")}));
-    EXPECT_EQ(view->shownColumns, 6 + 4);
-    EXPECT_EQ(view->scores.table.header().last(), QStringLiteral("数名"));
+    EXPECT_EQ(view->subjectList,
+              (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}));
+    EXPECT_EQ(view->shownColumns, 6 + 6);
+    EXPECT_EQ(view->scores.table.header().last(), QStringLiteral("英名"));
     EXPECT_EQ(view->scores.table.text(1, 6), QStringLiteral("0.4"));
     EXPECT_EQ(view->scores.ids.size(), 6);
 }

@@ -333,17 +333,49 @@ private slots:
     void headerErrorStopsAndRestoresTheWindow()
     {
         Rows rows = scores();
-        rows[0][1] = QStringLiteral("班别");
+        rows[0][6] = QStringLiteral("语文");
         QVERIFY(!imported([&] {
             m_main->importer().importFiles({book(QStringLiteral("bad.xlsx"), {{QStringLiteral("S"), rows}})});
         }));
-        QCOMPARE(m_notices->lastText(), QStringLiteral("第2列应该是班级,而不是班别,请重新设置."));
+        QCOMPARE(m_notices->lastText(), QStringLiteral("第7列(G列)的学科名称\"语文\"重复,请重新设置."));
         QCOMPARE(m_notices->lastTitle(), QStringLiteral("Excel表头设置出错"));
         QVERIFY(m_main->scoreGrid()->isVisible());
         QVERIFY(m_main->centralWidget()->isEnabled());
         ScoreStore store;
         QVERIFY(store.open(m_state.databasePath));
         QCOMPARE(store.fields()->size(), 6); // nothing stored, no columns added
+    }
+
+    // A sheet without 成绩名称 under a title: the exam is asked for (the title proposed), and the
+    // preview shows what will be stored before anything is; cancelled there, nothing is.
+    void sheetWithoutExamIsNamedAndPreviewed()
+    {
+        Rows rows = scores();
+        for (QStringList &row : rows)
+            row.removeFirst();
+        rows.prepend({QStringLiteral("七年级期末考试成绩表")});
+        const QString path = book(QStringLiteral("title.xlsx"), {{QStringLiteral("S"), rows}});
+        const QByteArray before = stored();
+        for (bool store : {false, true}) {
+            m_notices->clear();
+            m_notices->textAnswers = {QStringLiteral("期末")};
+            m_notices->answers = {store};
+            answerFullMarks({QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")}, {});
+            QCOMPARE(imported([&] { m_main->importer().importFiles({path}); }), store);
+            QCOMPARE(m_notices->seen.first().kind, testing::RecordedNotice::Kind::TextPrompt);
+            QCOMPARE(m_notices->seen.first().notice.text, importuitexts::askExam);
+            bool previewed = false;
+            for (const testing::RecordedNotice &n : m_notices->seen) {
+                if (n.notice.title != importuitexts::previewTitle) continue;
+                previewed = true;
+                QVERIFY2(n.notice.text.contains(QStringLiteral("表头在第2行")), qPrintable(n.notice.text));
+                QVERIFY2(n.notice.text.contains(QStringLiteral("考试:期末(3人).")),
+                         qPrintable(n.notice.text));
+            }
+            QVERIFY(previewed);
+            if (!store) QCOMPARE(stored(), before);
+        }
+        QCOMPARE(m_main->browse().lists().examList, QStringList{QStringLiteral("期末")});
     }
 
     void sheetPickerChoosesOrStops()

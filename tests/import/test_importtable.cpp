@@ -50,18 +50,12 @@ TEST_F(ImportTableTest, HeaderRulesStopTheImportWithTheirMessage)
     QStringList bigHeader = header({});
     for (int j = 6; j <= 300; ++j)
         bigHeader.append(QStringLiteral("科%1").arg(j));
-    QStringList gap = header();
-    gap[6] = QString();
     const struct
     {
         const char *what;
         QStringList header;
         QString message;
     } cases[] = {
-        {"wrong second header",
-         {QStringLiteral("成绩名称"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("考号"),
-          QStringLiteral("姓名"), QStringLiteral("语文")},
-         QStringLiteral("第2列应该是班级,而不是班别,请重新设置.")},
         {"quote in a subject", header({QStringLiteral("语\"文")}), QString()},
         {"bracket in a subject", header({QStringLiteral("数学[1]")}), QString()},
         {"repeated subject", header({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("语文")}),
@@ -69,16 +63,14 @@ TEST_F(ImportTableTest, HeaderRulesStopTheImportWithTheirMessage)
         {"same first character", header({QStringLiteral("物理"), QStringLiteral("物化")}),
          importtexts::rankCollision.arg(7).arg(QStringLiteral("G"), QStringLiteral("物化"),
                                                QStringLiteral("物理"), QStringLiteral("物名"))},
-        {"subject named like a total", header({QStringLiteral("总分")}),
-         importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("总分"),
-                                                 QStringLiteral("总分"))},
+        // A given 总分 is compared with the sums, not taken as a subject.
+        {"only a total besides the base columns", header({QStringLiteral("总分")}),
+         importtexts::noSubjects.arg(1)},
         {"rank column taken by 班名", header({QStringLiteral("班会")}),
          importtexts::reservedSubject.arg(6).arg(QStringLiteral("F"), QStringLiteral("班会"),
                                                  QStringLiteral("班名"))},
         {"300 columns", bigHeader, importtexts::tooManySubjects.arg(295)},
-        {"empty subject header between subjects", gap,
-         importtexts::headerGap.arg(7).arg(QStringLiteral("G"))},
-        {"no subjects", header({}), importtexts::noSubjects},
+        {"no subjects", header({}), importtexts::noSubjects.arg(1)},
         // A line break is refused before any message quotes the text (the first five headers
         // are otherwise quoted, subjects too).
         {"line break in a subject", header({QStringLiteral("语文"), QStringLiteral("数\n学")}),
@@ -236,11 +228,23 @@ TEST_F(ImportTableTest, AllSheetsRefusesASheetWithAnotherHeader)
     writeXlsx(p, {{QStringLiteral("一"), Rows{header(), row(QStringLiteral("期中"), QStringLiteral("1班"),
                                                             QStringLiteral("甲"), scores)}},
                   {QStringLiteral("二"),
-                   Rows{header({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("数学")}),
+                   Rows{header({QStringLiteral("语文"), QStringLiteral("物理"), QStringLiteral("数学")}),
                         row(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("乙"), scores)}}});
     const ReadOutcome r = readPath(p, importtexts::allSheets);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.stop.text, importtexts::sheetHeaderDiffers.arg(2).arg(QStringLiteral("二")));
+
+    // The same subjects in another order: each column goes to its subject.
+    const QString q = dir.filePath(QStringLiteral("reordered.xlsx"));
+    writeXlsx(q, {{QStringLiteral("一"), Rows{header(), row(QStringLiteral("期中"), QStringLiteral("1班"),
+                                                            QStringLiteral("甲"), scores)}},
+                  {QStringLiteral("二"),
+                   Rows{header({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("数学")}),
+                        row(QStringLiteral("期中"), QStringLiteral("2班"), QStringLiteral("乙"), scores)}}});
+    const ReadOutcome both = readPath(q, importtexts::allSheets);
+    ASSERT_TRUE(both.ok) << both.stop.text.toStdString();
+    EXPECT_EQ(both.table.score(1, 1), 3); // 乙's 数学, from the second sheet's third subject
+    EXPECT_EQ(both.table.score(1, 2), 2);
 }
 
 TEST_F(ImportTableTest, LongCellsAndFormulasAreTakenAsTheyAre)

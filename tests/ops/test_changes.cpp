@@ -114,7 +114,8 @@ TEST(Changes, OperationsThatGoThroughAnnounceWhatTheyChanged)
          {QStringLiteral("成绩 年级 历次"), QStringLiteral("列表")}},
         {"a level rule written: the settings",
          [&](SmallGrade &g, Changes *to) {
-             return saveLevelRule(UserRole::Administrator, g.store.location(), LevelRule::byPosition(), to).ok();
+             return saveLevelRule(UserRole::Administrator, g.store.location(), LevelRule::byPosition(), to)
+                 .ok();
          },
          {QStringLiteral("设置")}},
         {"full marks written: the settings",

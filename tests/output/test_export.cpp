@@ -160,6 +160,44 @@ TEST(ExportXlsx, OneSheetNamedSheet1WithNumbersAsNumbersAndTextsAsTexts)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }
 
+// Shares such as 超均率 and 前N名占比 stay numbers in the workbook, shown as percentages with the
+// table's decimals; texts that only look like one stay texts.
+TEST(ExportXlsx, PercentagesAreNumbersWithAPercentFormat)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("比率.xlsx"));
+    CellTable t(QStringList{QStringLiteral("班级"), QStringLiteral("超均率"), QStringLiteral("前10名占比"),
+                            QStringLiteral("备注")});
+    t.appendRow(
+        {QStringLiteral("1班"), QStringLiteral("-3.25%"), QStringLiteral("100%"), QStringLiteral("50%以上")});
+    t.appendRow({QStringLiteral("2班"), QStringLiteral("12.5%"), QStringLiteral("0%"), QStringLiteral("%")});
+    ASSERT_TRUE(exportTable(t, path).ok);
+    const ReadBack back = readBack(path);
+    const struct
+    {
+        const char *ref;
+        bool number;
+        QString text;
+    } expected[] = {
+        {"B1", false, QStringLiteral("超均率")}, {"B2", true, QStringLiteral("-0.0325")},
+        {"C2", true, QStringLiteral("1")},       {"B3", true, QStringLiteral("0.125")},
+        {"C3", true, QStringLiteral("0")},       {"D2", false, QStringLiteral("50%以上")},
+        {"D3", false, QStringLiteral("%")},
+    };
+    for (const auto &e : expected) {
+        const StoredCell cell = back.cells.value(QLatin1String(e.ref));
+        EXPECT_EQ(cell.number, e.number) << e.ref;
+        EXPECT_EQ(cell.text.toDouble(), e.text.toDouble()) << e.ref;
+        if (!e.number) EXPECT_EQ(cell.text, e.text) << e.ref;
+    }
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    ASSERT_TRUE(zip);
+    const QByteArray styles = zipPart(zip, "xl/styles.xml");
+    zip_close(zip);
+    EXPECT_TRUE(styles.contains("formatCode=\"0.0%\"")) << styles.constData();
+}
+
 TEST(ExportXlsx, ColumnsPastZGoToDoubleLetters)
 {
     QStringList header;

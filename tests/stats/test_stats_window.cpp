@@ -537,7 +537,10 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("尚无成绩数据,无法计算;请先导入成绩.")});
         QCOMPARE(grid(MainWindow::ThreeRatePage)->gridRowCount(), 1);
-        QCOMPARE(grid(MainWindow::ThreeRatePage)->table().header(), (QStringList{"班/名", "人/次", "名次"}));
+        // The grade's subjects are shown even before any score is stored, as after a full load.
+        const QStringList header = grid(MainWindow::ThreeRatePage)->table().header();
+        QCOMPARE(header.size(), 3 * 4 + 3);
+        QCOMPARE(header.mid(0, 6), (QStringList{"班/名", "人/次", "名次", "语优", "语及", "语差"}));
         m_notices->clear();
         m_main->selectPage(MainWindow::AveragePage);
         m_main->toolbarAction(4)->trigger();
