@@ -158,7 +158,7 @@ ImportCallbacks ImportController::workerCallbacks()
     c.preview = [this](const ImportReport &report) {
         const QString text = reportLines(report).join(QLatin1Char('\n'));
         return askWindow<bool>(
-                   [this, text] { return askOkCancel(&m_window, text, importuitexts::previewTitle); })
+                   [this, text] { return askOkCancel(m_window.frame(), text, importuitexts::previewTitle); })
             .value_or(false);
     };
     auto throttle = std::make_shared<ProgressThrottle>();
@@ -233,7 +233,7 @@ NamesAnswer ImportController::askNames(const NamesRequest &request)
     NamesAnswer answer;
     bool accepted = true;
     if (request.exam) {
-        answer.exam = askText(&m_window, importuitexts::namesTitle, importuitexts::askExam,
+        answer.exam = askText(m_window.frame(), importuitexts::namesTitle, importuitexts::askExam,
                               request.proposedExam, &accepted);
         if (!accepted) {
             answer.cancelled = true;
@@ -241,8 +241,8 @@ NamesAnswer ImportController::askNames(const NamesRequest &request)
         }
     }
     if (request.className) {
-        answer.className =
-            askText(&m_window, importuitexts::namesTitle, importuitexts::askClass, QString(), &accepted);
+        answer.className = askText(m_window.frame(), importuitexts::namesTitle, importuitexts::askClass,
+                                   QString(), &accepted);
         if (!accepted) answer.cancelled = true;
     }
     return answer;

@@ -8,7 +8,7 @@
 
 #include "../common/damage.h"
 #include "../common/testgrade.h"
-#include "data/login.h"
+#include "ops/login.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
 #include "stats/levels.h"
