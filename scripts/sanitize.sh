@@ -8,7 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DMARQIVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMARQIVO_WERROR="${MARQIVO_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target unit_tests >/dev/null
+if ! cmake --build "$build" -j"$(nproc)" --target unit_tests >"$build/unit_tests-build.log" 2>&1; then
+  grep -E -B2 -A8 'error|Error' "$build/unit_tests-build.log" | head -80 >&2
+  echo "sanitize: the build failed (all of it in $build/unit_tests-build.log)" >&2
+  exit 1
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}

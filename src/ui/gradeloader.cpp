@@ -141,7 +141,7 @@ QString GradeLoader::emptyGradeText() const
     return QStringLiteral(
                "这个年级还没有成绩.\n\n"
                "导入成绩: 点击工具栏上的\"导入成绩\"(或菜单\"系统设置\"中的\"导入成绩\"), 选择成绩表格"
-               "(.xlsx、.xls 或 .csv); 也可以直接把成绩表格拖到这个窗口里.\n\n"
+               "(.xlsx、.xls、.ods 或 .csv); 也可以直接把成绩表格拖到这个窗口里.\n\n"
                "成绩表格的第一行依次是 成绩名称、班级、学号、考号、姓名, 然后每个学科一列. ") +
            where;
 }
