@@ -344,7 +344,7 @@ bool marksNoStudent(QStringView text)
     return false;
 }
 
-QStringList reportLines(const ImportReport &report)
+QStringList reportLines(const ImportReport &report, bool withRows)
 {
     QStringList out;
     auto joinRows = [](const QList<ImportReport::Row> &rows) {
@@ -405,7 +405,7 @@ QStringList reportLines(const ImportReport &report)
         out.append(QStringLiteral("共%1名学生的成绩将要保存,前%2行是:")
                        .arg(report.rowCount)
                        .arg(report.firstRows.dataRowCount()));
-        for (int r = 0; r < report.firstRows.rowCount(); ++r) {
+        for (int r = 0; withRows && r < report.firstRows.rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < report.firstRows.columnCount; ++c)
                 cells.append(oneLine(report.firstRows.text(r, c)));

@@ -130,8 +130,9 @@ struct ImportReport
     QStringList notes;                            // from storing (ranks recomputed over the whole exam)
     qsizetype rowCount = 0;                       // rows to store
 };
-// The report as lines of text, as both front ends show it.
-QStringList reportLines(const ImportReport &report);
+// The report as lines of text, as both front ends show it; without `withRows` the first rows are
+// left out (a window shows them as a table of their own).
+QStringList reportLines(const ImportReport &report, bool withRows = true);
 
 // The rows of the workbook: five identifying texts and the subjects' scores per row.
 struct ImportTable

@@ -156,9 +156,9 @@ ImportCallbacks ImportController::workerCallbacks()
     };
     // What will be stored, before anything is: the teacher stores or cancels.
     c.preview = [this](const ImportReport &report) {
-        const QString text = reportLines(report).join(QLatin1Char('\n'));
-        return askWindow<bool>(
-                   [this, text] { return askOkCancel(m_window.frame(), text, importuitexts::previewTitle); })
+        return askWindow<bool>([this, report] {
+                   return askImportPreview(m_window.frame(), report, importuitexts::previewTitle);
+               })
             .value_or(false);
     };
     auto throttle = std::make_shared<ProgressThrottle>();

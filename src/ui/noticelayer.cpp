@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/noticelayer.h"
 
+#include "ui/importpreview.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,6 +133,17 @@ bool askOkCancel(QWidget *parent, const QString &text, const QString &title)
 bool confirmDestructive(QWidget *parent, const QString &text, const QString &title)
 {
     return noticeSinkFor(parent).confirmDestructive(parent, text, title);
+}
+
+bool askImportPreview(QWidget *parent, const ImportReport &report, const QString &title)
+{
+    return noticeSinkFor(parent).askImportPreview(parent, report, title);
+}
+
+bool DialogNotices::askImportPreview(QWidget *parent, const ImportReport &report, const QString &title)
+{
+    ImportPreview preview(report, title, parent);
+    return preview.exec() == QDialog::Accepted;
 }
 
 SaveChoice askSaveEdits(QWidget *parent, const QString &text, const QString &title)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/notice.h"
+#include "import/importtable.h"
 
 #include <QString>
 
@@ -41,6 +42,12 @@ public:
                                 const QString &directory) = 0;
     virtual QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
                                 const QString &filter) = 0;
+    // The import's preview: what will be stored; true when the user stores it. A sink without a
+    // dialog of its own asks it as an OK/Cancel question with the report's lines.
+    virtual bool askImportPreview(QWidget *parent, const ImportReport &report, const QString &title)
+    {
+        return askOkCancel(parent, reportLines(report).join(QLatin1Char('\n')), title);
+    }
 };
 
 // The real dialogs.
@@ -59,6 +66,7 @@ public:
                         const QString &directory) override;
     QString askSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
                         const QString &filter) override;
+    bool askImportPreview(QWidget *parent, const ImportReport &report, const QString &title) override;
 };
 
 // A window that decides where the notices of the widgets inside it go.
@@ -87,6 +95,7 @@ inline void message(QWidget *parent, const QString &text, const QString &title =
 }
 bool askYesNo(QWidget *parent, const QString &text, const QString &title = QStringLiteral("操作提示"));
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
+bool askImportPreview(QWidget *parent, const ImportReport &report, const QString &title);
 bool confirmDestructive(QWidget *parent, const QString &text,
                         const QString &title = QStringLiteral("操作提示"));
 SaveChoice askSaveEdits(QWidget *parent, const QString &text,
