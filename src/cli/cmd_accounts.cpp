@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "data/config.h"
+#include "data/gradelocation.h"
 #include "data/installation.h"
 #include "data/passwords.h"
 #include "ops/login.h"
@@ -12,6 +13,9 @@ namespace marqivo::cli {
 
 namespace {
 
+// With --server, the grades of that server by the names --db takes. Otherwise the list of the
+// login window: the files of the program directory, then the grades of the server configured in
+// Lssj.ini, marked as the login window marks them.
 int databases(Context &ctx)
 {
     if (!ctx.server.isEmpty()) {
@@ -26,6 +30,15 @@ int databases(Context &ctx)
     }
     for (const QString &name : listGradeDatabases(ctx.programDirectory))
         ctx.printLine(name);
+    const QString configured = loadServerSetting(ctx.programDirectory);
+    if (configured.isEmpty()) return Done;
+    const auto grades = ScoreStore::serverGrades(configured);
+    if (!grades) {
+        ctx.printError(serverGradesUnlisted + grades.error());
+        return Refused;
+    }
+    for (const QString &name : *grades)
+        ctx.printLine(name + serverGradeMark);
     return Done;
 }
 

@@ -56,7 +56,13 @@ int exportCommand(Context &ctx)
 {
     const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString out = ctx.option(QStringLiteral("out"));
-    if (!named.known() || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known())
+        return ctx.usageError(clitexts::unknownTable.arg(ctx.option(QStringLiteral("table"))));
+    // The file's ending says what is written; a name with any other ending is a mistake, never
+    // quietly a workbook under another name.
+    if (!out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) &&
+        !out.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return ctx.usageError(clitexts::badExportName.arg(out));
     ScoreStore store;
     if (!ctx.openDatabase(store)) return Refused;
     auto table = namedTable(ctx, store, named);
@@ -71,7 +77,8 @@ int printCommand(Context &ctx)
 {
     const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString pdf = ctx.option(QStringLiteral("pdf"));
-    if (!named.known() || pdf.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known())
+        return ctx.usageError(clitexts::unknownTable.arg(ctx.option(QStringLiteral("table"))));
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         ctx.printError(QStringLiteral("无法生成PDF文件:没有可用的字体环境."));
         return Refused;
