@@ -403,6 +403,7 @@ QStringList nearestNames(const QString &typed, const QStringList &candidates)
     QStringList names;
     for (const QString &c : candidates) {
         const int d = editDistance(typed, c);
+        if (d > limit) continue;
         if (d < best) {
             best = d;
             names.clear();
