@@ -14,10 +14,12 @@
 namespace marqivo::cli {
 
 namespace {
-// A message as one line: line breaks inside it (a server's error, a notice written for a message
-// box) become one blank.
+// A message as one line: a line break inside it (a server's error, a notice written for a message
+// box) joins its two lines, with a blank only where a word of Latin letters or digits would run
+// into the next (Chinese sentences follow each other without one).
 QString oneLine(const QString &text)
 {
+    const auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
     QString line;
     line.reserve(text.size());
     bool pendingBreak = false;
@@ -27,14 +29,11 @@ QString oneLine(const QString &text)
             continue;
         }
         if (pendingBreak) {
-            while (line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t')))
+            if (c.isSpace()) continue;
+            while (!line.isEmpty() && line.back().isSpace())
                 line.chop(1);
-            if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
-                line += QLatin1Char(' ');
-                pendingBreak = false;
-            } else {
-                continue;
-            }
+            if (!line.isEmpty() && (latin(line.back()) || latin(c))) line += QLatin1Char(' ');
+            pendingBreak = false;
         }
         line += c;
     }
@@ -136,7 +135,7 @@ QString accountHelp()
 
 QString commonHelp(const QString &defaultDirectory)
 {
-    return QStringLiteral("选项:\n"
+    return QStringLiteral("通用选项:\n"
                           "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
                           "               %1\n"
                           "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"

@@ -60,15 +60,23 @@ int login(Context &ctx)
 int accounts(Context &ctx)
 {
     if (ctx.positional.isEmpty()) return ctx.usage();
-    ScoreStore store;
-    if (!ctx.openDatabase(store)) return Refused;
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
     const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
     const bool known = (verb == QLatin1String("list") && args.isEmpty()) ||
                        (setsPassword && (args.size() == 1 || args.size() == 2)) ||
                        (verb == QLatin1String("delete") && args.size() == 1);
-    if (!known) return ctx.usage();
+    if (!known) {
+        const bool verbKnown =
+            setsPassword || verb == QLatin1String("list") || verb == QLatin1String("delete");
+        if (!verbKnown)
+            return ctx.usageError(
+                QStringLiteral("未知的账号操作%1,应为 list、add、passwd 或 delete.").arg(verb));
+        return ctx.usageError(args.isEmpty() ? QStringLiteral("缺少参数NAME.")
+                                             : QStringLiteral("多余的参数%1.").arg(args.last()));
+    }
+    ScoreStore store;
+    if (!ctx.openDatabase(store)) return Refused;
     // The accounts of a grade are the administrator's business, even their names.
     if (!ctx.administrator(store, verb == QLatin1String("list") ? LoginUse::Reading : LoginUse::Writing))
         return Refused;

@@ -32,6 +32,13 @@ const OptionSpec classNode = option(QStringLiteral("class"), QStringLiteral("C")
                                     QStringLiteral("班级,如同在树型框中选中这个班;不给表示“年级显示”"));
 const OptionSpec student = option(QStringLiteral("student"), QStringLiteral("S"),
                                   QStringLiteral("学生姓名,与 --class 一起:树型框中这个班的这名学生"));
+// The tree's node where a view of "学情分析" covers the whole grade whatever is selected: taken
+// as the window takes it.
+const OptionSpec treeClass = option(QStringLiteral("class"), QStringLiteral("C"),
+                                    QStringLiteral("树型框中选中的班级;这个视图总是统计全年级,不因此改变"));
+const OptionSpec treeStudent =
+    option(QStringLiteral("student"), QStringLiteral("S"),
+           QStringLiteral("与 --class 一起:树型框中选中的学生;这个视图不按学生区分"));
 const OptionSpec subject = option(QStringLiteral("subject"), QStringLiteral("S"),
                                   QStringLiteral("学科;不给时学科质量为每个学科,其他为总分"));
 const OptionSpec fromExam =
@@ -52,6 +59,11 @@ const QString tableNames = QStringLiteral(
 const OptionSpec table =
     option(QStringLiteral("table"), tableNames,
            QStringLiteral("哪一张表:scores 为成绩表,其他与同名命令的表相同;其余选项与那个命令相同"));
+
+// The same where the command needs them.
+const OptionSpec examNeeded = {QStringLiteral("exam"), QStringLiteral("E"), QStringLiteral("考试名称"), true};
+const OptionSpec classNeeded = {QStringLiteral("class"), QStringLiteral("C"), QStringLiteral("班级名称"),
+                                true};
 
 QList<OptionSpec> selection()
 {
@@ -138,7 +150,7 @@ QList<CommandSpec> buildTable()
     t.append(
         {QStringLiteral("class-rank"),
          QStringLiteral("选中这个班,按 HEADER 一列排序,执行“班级排名”并保存"),
-         {needDb, required(exam), required(classNode),
+         {needDb, examNeeded, classNeeded,
           required(option(QStringLiteral("by"), QStringLiteral("HEADER"),
                           QStringLiteral("按这一列排序(列标题,例如 总分)"))),
           flag(QStringLiteral("ascending"), QStringLiteral("从小到大排序;不给时从大到小"))},
@@ -210,14 +222,14 @@ QList<CommandSpec> buildTable()
               QStringLiteral("extremes --db 一年级.mdb --exam 期中")});
     t.append({QStringLiteral("quality"),
               QStringLiteral("学情分析的“学科质量”"),
-              {needDb, exam, subject},
+              {needDb, exam, subject, treeClass, treeStudent},
               {},
               0,
               false,
               QStringLiteral("quality --db 一年级.mdb --exam 期中 --subject 语文")});
     t.append({QStringLiteral("zscores"),
               QStringLiteral("学情分析的“标准分”"),
-              {needDb, exam, classNode},
+              {needDb, exam, classNode, treeStudent},
               {},
               0,
               false,
@@ -231,14 +243,14 @@ QList<CommandSpec> buildTable()
               QStringLiteral("progress --db 一年级.mdb --from 期中 --to 期末 --class 1班")});
     t.append({QStringLiteral("borderline"),
               QStringLiteral("学情分析的“临界生”"),
-              {needDb, exam, line, top, margin, subject},
+              {needDb, exam, line, top, margin, subject, treeClass, treeStudent},
               {},
               0,
               false,
               QStringLiteral("borderline --db 一年级.mdb --exam 期中 --line 500 --margin 10")});
     t.append({QStringLiteral("rank-bands"),
               QStringLiteral("学情分析的“名次段”"),
-              {needDb, exam, bands, subject},
+              {needDb, exam, bands, subject, treeClass, treeStudent},
               {},
               0,
               false,
@@ -276,7 +288,7 @@ QList<CommandSpec> buildTable()
              "levels --db 一年级.mdb --set share:A=85,B=70,C=60,D --user admin --password-file -")});
     t.append({QStringLiteral("slips"),
               QStringLiteral("一次考试的成绩条(一个班或全年级),写成 PDF 或工作簿"),
-              {needDb, required(exam),
+              {needDb, examNeeded,
                option(QStringLiteral("class"), QStringLiteral("C"),
                       QStringLiteral("只要这个班的成绩条;不给时为全年级")),
                option(QStringLiteral("show"), QStringLiteral("scores,ranks,levels"),
@@ -295,7 +307,10 @@ QList<CommandSpec> buildTable()
     t.append(
         {QStringLiteral("report-cards"),
          QStringLiteral("一个班每名学生一页的成绩报告单,写成 PDF"),
-         {needDb, required(classNode), student, exam,
+         {needDb, classNeeded,
+          option(QStringLiteral("student"), QStringLiteral("S"), QStringLiteral("只要这个班这名学生的一页")),
+          option(QStringLiteral("exam"), QStringLiteral("E"),
+                 QStringLiteral("考试名称;不给时为最近一次考试")),
           flag(QStringLiteral("levels-only"), QStringLiteral("只显示等级,不显示分数")),
           required(option(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("写入的PDF文件")))},
          {},

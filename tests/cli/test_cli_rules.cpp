@@ -73,6 +73,10 @@ TEST_F(CliRules, EveryMistakeIsAUsageErrorNamingIt)
          "导出的文件名应以.xlsx或.csv结尾:" + dir("x.txt")},
         {{"export", "--db", db, "--table", "score", "--out", dir("x.csv")}, "没有名为score的表."},
         {{"slips", "--db", db, "--exam", "期中"}, "--pdf 和 --out 要给出其中一个."},
+        {{"accounts", "--db", db, "lsit"}, "未知的账号操作lsit,应为 list、add、passwd 或 delete."},
+        {{"accounts", "--db", db, "list", "admin"}, "多余的参数admin."},
+        {{"migrate", "--from", db},
+         "请给出 --from FILE.mdb --to-server,或 --from-server NAME --to FILE.mdb."},
     };
     for (const auto &c : cases) {
         const CliRun r = run(c.args);
