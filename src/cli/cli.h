@@ -45,6 +45,7 @@ inline const QString dirMissing = QStringLiteral("找不到程序目录%1,请检
 inline const QString dirNotAFolder = QStringLiteral("%1不是文件夹,--dir 应给出程序目录.");
 inline const QString badExportName = QStringLiteral("导出的文件名应以.xlsx或.csv结尾:%1");
 inline const QString unknownTable = QStringLiteral("没有名为%1的表.");
+inline const QString foreignOption = QStringLiteral("表%1没有选项%2.");
 inline const QString pdfOrOut = QStringLiteral("--pdf 和 --out 要给出其中一个.");
 } // namespace clitexts
 
