@@ -25,12 +25,12 @@ const QString listCommandsOption = QStringLiteral("list-commands");
 const QString listOptionsOption = QStringLiteral("list-options");
 
 // Every option of any command: whether a name takes a value is the same wherever it appears.
-const QList<OptionSpec> &everyOption()
+const QList<OptionRow> &everyOption()
 {
-    static const QList<OptionSpec> list = [] {
-        QList<OptionSpec> all = commonOptions() + accountOptions();
-        for (const CommandSpec &c : commandTable())
-            for (const OptionSpec &o : c.options)
+    static const QList<OptionRow> list = [] {
+        QList<OptionRow> all = commonOptions() + accountOptions();
+        for (const CommandRow &c : commandTable())
+            for (const OptionRow &o : c.options)
                 if (!findOption(all, o.name)) all.append(o);
         return all;
     }();
@@ -87,8 +87,8 @@ Words split(const QStringList &arguments)
         g.name = a.startsWith(QLatin1String("--")) ? a.mid(2, equals < 0 ? -1 : equals - 2) : a;
         g.shown = a.startsWith(QLatin1String("--")) ? QStringLiteral("--") + g.name : a;
         if (equals >= 0) g.value = a.mid(equals + 1);
-        const auto spec = findOption(everyOption(), g.name);
-        if (spec && spec->takesValue() && !g.value) {
+        const auto row = findOption(everyOption(), g.name);
+        if (row && row->takesValue() && !g.value) {
             if (i + 1 < arguments.size() && !looksLikeOption(arguments[i + 1]))
                 g.value = arguments[++i];
             else
@@ -106,25 +106,25 @@ QString suggestion(const QString &typed, const QStringList &names)
 }
 
 // The first mistake among the options, in the order they were written.
-QString optionError(const Words &w, const CommandSpec *command, CommandLine &line)
+QString optionError(const Words &w, const CommandRow *command, CommandLine &line)
 {
-    QList<OptionSpec> allowed = command ? optionsOf(*command) : commonOptions();
-    allowed.append(OptionSpec{command ? listOptionsOption : listCommandsOption, {}, {}, false});
-    if (!command) allowed.append(OptionSpec{listOptionsOption, {}, {}, false});
+    QList<OptionRow> allowed = command ? optionsOf(*command) : commonOptions();
+    allowed.append(OptionRow{command ? listOptionsOption : listCommandsOption, {}, {}, false});
+    if (!command) allowed.append(OptionRow{listOptionsOption, {}, {}, false});
     for (const Given &g : w.given) {
-        const auto spec = findOption(allowed, g.name);
-        if (!spec) {
+        const auto row = findOption(allowed, g.name);
+        if (!row) {
             if (command && g.shown.startsWith(QLatin1String("--")) && findOption(everyOption(), g.name))
                 return texts::notAnOptionOf.arg(command->name, g.shown);
             QStringList names;
-            for (const OptionSpec &o : allowed)
+            for (const OptionRow &o : allowed)
                 if (o.name != listCommandsOption && o.name != listOptionsOption)
                     names.append(QStringLiteral("--") + o.name);
             return texts::unknownOption.arg(g.shown) + suggestion(g.shown, names);
         }
         if (g.missingValue) return texts::missingValue.arg(g.shown);
-        if (!spec->takesValue() && g.value) return texts::flagWithValue.arg(g.shown);
-        if (spec->takesValue()) {
+        if (!row->takesValue() && g.value) return texts::flagWithValue.arg(g.shown);
+        if (row->takesValue()) {
             if (line.options.contains(g.name)) return texts::repeated.arg(g.shown);
             line.options.insert(g.name, *g.value);
         } else {
@@ -147,11 +147,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const Words w = split(arguments);
     line.command = w.command;
     line.positional = w.positional;
-    const CommandSpec *command = w.command.isEmpty() ? nullptr : commandSpec(w.command);
+    const CommandRow *command = w.command.isEmpty() ? nullptr : commandRow(w.command);
     line.commandKnown = command != nullptr;
     if (!w.command.isEmpty() && !command) {
         QStringList names;
-        for (const CommandSpec &c : commandTable())
+        for (const CommandRow &c : commandTable())
             names.append(c.name);
         line.error = texts::unknownCommand.arg(w.command) + suggestion(w.command, names);
         return line;
@@ -172,7 +172,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.error = texts::missingArgument.arg(command->arguments[line.positional.size()]);
         return line;
     }
-    for (const OptionSpec &o : command->options) {
+    for (const OptionRow &o : command->options) {
         if (o.required && line.options.value(o.name).isEmpty()) {
             line.error = line.options.contains(o.name)
                              ? texts::missingValue.arg(QStringLiteral("--") + o.name)

@@ -109,7 +109,7 @@ QString shownUsage(const QString &usage)
 
 // One option of a command's help: the option and its value, then what it means, in a column
 // where the option is short enough.
-QString optionLine(const OptionSpec &o)
+QString optionLine(const OptionRow &o)
 {
     QString head = QStringLiteral("  --") + o.name;
     if (o.takesValue()) head += QLatin1Char(' ') + o.value;
@@ -188,20 +188,20 @@ QString programHelp(const Commands &commands, const QString &defaultDirectory)
 QString commandHelp(const Command &command, const QString &defaultDirectory)
 {
     QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n").arg(shownUsage(command.usage));
-    const CommandSpec *spec = commandSpec(command.name);
-    if (spec) {
-        text += spec->summary + QStringLiteral("\n\n");
-        if (!spec->options.isEmpty()) {
+    const CommandRow *row = commandRow(command.name);
+    if (row) {
+        text += row->summary + QStringLiteral("\n\n");
+        if (!row->options.isEmpty()) {
             text += QStringLiteral("%1的选项:\n").arg(command.name);
-            for (const OptionSpec &o : spec->options)
+            for (const OptionRow &o : row->options)
                 text += optionLine(o);
         }
-        text += QStringLiteral("例子:\n  marqivo-cli %1\n\n").arg(spec->example);
+        text += QStringLiteral("例子:\n  marqivo-cli %1\n\n").arg(row->example);
     } else {
         text += QLatin1Char('\n');
     }
     text += commonHelp(defaultDirectory);
-    if (spec ? spec->account : command.usage.contains(QLatin1String("--user")))
+    if (row ? row->account : command.usage.contains(QLatin1String("--user")))
         text += QLatin1Char('\n') + accountHelp();
     if (command.usage.contains(QLatin1String("--new-password-file")))
         text +=

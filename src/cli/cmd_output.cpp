@@ -48,12 +48,12 @@ NamedTable tableNamed(const QString &name)
 // the table's own command (show for scores), and their own.
 QString foreignOption(const Context &ctx, const QString &tableName)
 {
-    const CommandSpec *own =
-        commandSpec(tableName == QLatin1String("scores") ? QStringLiteral("show") : tableName);
-    const CommandSpec *self = commandSpec(ctx.command);
+    const CommandRow *own =
+        commandRow(tableName == QLatin1String("scores") ? QStringLiteral("show") : tableName);
+    const CommandRow *self = commandRow(ctx.command);
     if (!own || !self) return {};
-    const QList<OptionSpec> taken = optionsOf(*own);
-    for (const OptionSpec &o : self->options) {
+    const QList<OptionRow> taken = optionsOf(*own);
+    for (const OptionRow &o : self->options) {
         if (!ctx.options.contains(o.name) || findOption(taken, o.name)) continue;
         if (o.name == QLatin1String("table") || o.name == QLatin1String("out") ||
             o.name == QLatin1String("pdf"))

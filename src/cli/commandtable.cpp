@@ -7,79 +7,79 @@ namespace marqivo::cli {
 
 namespace {
 
-OptionSpec required(OptionSpec o)
+OptionRow required(OptionRow o)
 {
     o.required = true;
     return o;
 }
 
-OptionSpec option(const QString &name, const QString &value, const QString &help)
+OptionRow option(const QString &name, const QString &value, const QString &help)
 {
     return {name, value, help, false};
 }
 
-OptionSpec flag(const QString &name, const QString &help)
+OptionRow flag(const QString &name, const QString &help)
 {
     return {name, QString(), help, false};
 }
 
-const OptionSpec db = option(QStringLiteral("db"), QStringLiteral("D"),
-                             QStringLiteral("年级数据库:程序目录中的文件名(例如 一年级.mdb),"
-                                            "有 --server 时为服务器上的年级名称(例如 一年级)"));
-const OptionSpec exam = option(QStringLiteral("exam"), QStringLiteral("E"),
-                               QStringLiteral("考试名称,如同考试选择框中的选择;不给表示没有选择考试"));
-const OptionSpec classNode = option(QStringLiteral("class"), QStringLiteral("C"),
-                                    QStringLiteral("班级,如同在树型框中选中这个班;不给表示“年级显示”"));
-const OptionSpec student = option(QStringLiteral("student"), QStringLiteral("S"),
-                                  QStringLiteral("学生姓名,与 --class 一起:树型框中这个班的这名学生"));
+const OptionRow db = option(QStringLiteral("db"), QStringLiteral("D"),
+                            QStringLiteral("年级数据库:程序目录中的文件名(例如 一年级.mdb),"
+                                           "有 --server 时为服务器上的年级名称(例如 一年级)"));
+const OptionRow exam = option(QStringLiteral("exam"), QStringLiteral("E"),
+                              QStringLiteral("考试名称,如同考试选择框中的选择;不给表示没有选择考试"));
+const OptionRow classNode = option(QStringLiteral("class"), QStringLiteral("C"),
+                                   QStringLiteral("班级,如同在树型框中选中这个班;不给表示“年级显示”"));
+const OptionRow student = option(QStringLiteral("student"), QStringLiteral("S"),
+                                 QStringLiteral("学生姓名,与 --class 一起:树型框中这个班的这名学生"));
 // The tree's node where a view of "学情分析" covers the whole grade whatever is selected: taken
 // as the window takes it.
-const OptionSpec treeClass = option(QStringLiteral("class"), QStringLiteral("C"),
-                                    QStringLiteral("树型框中选中的班级;这个视图总是统计全年级,不因此改变"));
-const OptionSpec treeStudent =
+const OptionRow treeClass = option(QStringLiteral("class"), QStringLiteral("C"),
+                                   QStringLiteral("树型框中选中的班级;这个视图总是统计全年级,不因此改变"));
+const OptionRow treeStudent =
     option(QStringLiteral("student"), QStringLiteral("S"),
            QStringLiteral("与 --class 一起:树型框中选中的学生;这个视图不按学生区分"));
-const OptionSpec subject = option(QStringLiteral("subject"), QStringLiteral("S"),
-                                  QStringLiteral("学科;不给时学科质量为每个学科,其他为总分"));
-const OptionSpec fromExam =
+const OptionRow subject = option(QStringLiteral("subject"), QStringLiteral("S"),
+                                 QStringLiteral("学科;不给时学科质量为每个学科,其他为总分"));
+const OptionRow fromExam =
     option(QStringLiteral("from"), QStringLiteral("E1"), QStringLiteral("进退步:较早的一次考试"));
-const OptionSpec toExam =
+const OptionRow toExam =
     option(QStringLiteral("to"), QStringLiteral("E2"), QStringLiteral("进退步:与 --from 比较的一次考试"));
-const OptionSpec line =
+const OptionRow line =
     option(QStringLiteral("line"), QStringLiteral("L"), QStringLiteral("临界生:分数线(数字)"));
-const OptionSpec top = option(QStringLiteral("top"), QStringLiteral("N"),
-                              QStringLiteral("临界生:以年级第N名的分数为分数线(正整数),代替 --line"));
-const OptionSpec margin = option(QStringLiteral("margin"), QStringLiteral("M"),
-                                 QStringLiteral("临界生:临界幅度,分数在分数线上下M分以内的学生为临界生"));
-const OptionSpec bands =
+const OptionRow top = option(QStringLiteral("top"), QStringLiteral("N"),
+                             QStringLiteral("临界生:以年级第N名的分数为分数线(正整数),代替 --line"));
+const OptionRow margin = option(QStringLiteral("margin"), QStringLiteral("M"),
+                                QStringLiteral("临界生:临界幅度,分数在分数线上下M分以内的学生为临界生"));
+const OptionRow bands =
     option(QStringLiteral("bands"), QStringLiteral("N1,N2,…"),
            QStringLiteral("名次段:用逗号分开的名次,例如 10,50,100,200;不给时为 10,50,100,200,500"));
 const QString tableNames = QStringLiteral(
     "scores|three-rate|averages|bands|extremes|quality|zscores|progress|borderline|rank-bands");
-const OptionSpec table =
+const OptionRow table =
     option(QStringLiteral("table"), tableNames,
            QStringLiteral("哪一张表:scores 为成绩表,其他与同名命令的表相同;其余选项与那个命令相同"));
 
 // The same where the command needs them.
-const OptionSpec examNeeded = {QStringLiteral("exam"), QStringLiteral("E"), QStringLiteral("考试名称"), true};
-const OptionSpec classNeeded = {QStringLiteral("class"), QStringLiteral("C"), QStringLiteral("班级名称"),
-                                true};
+const OptionRow examNeeded = {QStringLiteral("exam"), QStringLiteral("E"), QStringLiteral("考试名称"), true};
+const OptionRow classNeeded = {QStringLiteral("class"), QStringLiteral("C"), QStringLiteral("班级名称"),
+                               true};
 
-QList<OptionSpec> selection()
+QList<OptionRow> selection()
 {
     return {exam, classNode, student};
 }
 
 // The options of every view of "学情分析", as export and print take them for any of them.
-QList<OptionSpec> tableOptions()
+QList<OptionRow> tableOptions()
 {
     return {required(table), exam, classNode, student, subject, fromExam, toExam, line, top, margin, bands};
 }
 
-QList<CommandSpec> buildTable()
+QList<CommandRow> buildTable()
 {
-    const OptionSpec needDb = required(db);
-    QList<CommandSpec> t;
+    const OptionRow needDb = required(db);
+    QList<CommandRow> t;
     t.append({QStringLiteral("databases"),
               QStringLiteral("列出程序目录中的年级数据库(与登录窗口相同,按名称排序),"
                              "其后是 Lssj.ini 中设置的数据库服务器上的年级,标有“ (服务器)”"),
@@ -142,7 +142,7 @@ QList<CommandSpec> buildTable()
                         "--password-file -")});
     t.append({QStringLiteral("show"),
               QStringLiteral("成绩表:不给选择时为全部成绩,否则为这个选择的成绩"),
-              QList<OptionSpec>{needDb} + selection(),
+              QList<OptionRow>{needDb} + selection(),
               {},
               0,
               false,
@@ -162,8 +162,8 @@ QList<CommandSpec> buildTable()
     t.append(
         {QStringLiteral("delete"),
          QStringLiteral("删除这个选择的当前考试成绩(“删除当前考试成绩”),有 --all-exams 时删除历次考试成绩"),
-         QList<OptionSpec>{needDb} + selection() +
-             QList<OptionSpec>{
+         QList<OptionRow>{needDb} + selection() +
+             QList<OptionRow>{
                  flag(QStringLiteral("all-exams"), QStringLiteral("删除历次考试的成绩(“删除历次考试成绩”)"))},
          {},
          0,
@@ -208,14 +208,14 @@ QList<CommandSpec> buildTable()
               QStringLiteral("averages --db 一年级.mdb --exam 期中")});
     t.append({QStringLiteral("bands"),
               QStringLiteral("分数段页对这个选择刷新之后的分数段表"),
-              QList<OptionSpec>{needDb} + selection(),
+              QList<OptionRow>{needDb} + selection(),
               {},
               0,
               false,
               QStringLiteral("bands --db 一年级.mdb --exam 期中 --class 1班")});
     t.append({QStringLiteral("extremes"),
               QStringLiteral("极值页对这个选择刷新之后的极值表"),
-              QList<OptionSpec>{needDb} + selection(),
+              QList<OptionRow>{needDb} + selection(),
               {},
               0,
               false,
@@ -258,19 +258,19 @@ QList<CommandSpec> buildTable()
     t.append(
         {QStringLiteral("export"),
          QStringLiteral("把一张表写成文件,如“导出EXCEL”:.xlsx 为工作簿,.csv 与表格命令的输出完全相同"),
-         QList<OptionSpec>{needDb} + tableOptions() +
-             QList<OptionSpec>{required(option(QStringLiteral("out"), QStringLiteral("FILE.xlsx|FILE.csv"),
-                                               QStringLiteral("写入的文件;格式由扩展名 .xlsx 或 .csv 决定"
-                                                              "(不分大小写),其他扩展名是用法错误")))},
+         QList<OptionRow>{needDb} + tableOptions() +
+             QList<OptionRow>{required(option(QStringLiteral("out"), QStringLiteral("FILE.xlsx|FILE.csv"),
+                                              QStringLiteral("写入的文件;格式由扩展名 .xlsx 或 .csv 决定"
+                                                             "(不分大小写),其他扩展名是用法错误")))},
          {},
          0,
          false,
          QStringLiteral("export --db 一年级.mdb --table three-rate --exam 期中 --out 三率.xlsx")});
     t.append({QStringLiteral("print"),
               QStringLiteral("一张表的自由打印报表(按 成绩打印信息.ini 的设置),写成 PDF 文件而不是预览"),
-              QList<OptionSpec>{needDb} + tableOptions() +
-                  QList<OptionSpec>{required(option(QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
-                                                    QStringLiteral("写入的PDF文件")))},
+              QList<OptionRow>{needDb} + tableOptions() +
+                  QList<OptionRow>{required(option(QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
+                                                   QStringLiteral("写入的PDF文件")))},
               {},
               0,
               false,
@@ -362,22 +362,22 @@ int editDistance(const QString &a, const QString &b)
 
 } // namespace
 
-const QList<CommandSpec> &commandTable()
+const QList<CommandRow> &commandTable()
 {
-    static const QList<CommandSpec> table = buildTable();
+    static const QList<CommandRow> table = buildTable();
     return table;
 }
 
-const CommandSpec *commandSpec(const QString &name)
+const CommandRow *commandRow(const QString &name)
 {
-    for (const CommandSpec &c : commandTable())
+    for (const CommandRow &c : commandTable())
         if (c.name == name) return &c;
     return nullptr;
 }
 
-const QList<OptionSpec> &commonOptions()
+const QList<OptionRow> &commonOptions()
 {
-    static const QList<OptionSpec> list = {
+    static const QList<OptionRow> list = {
         option(QStringLiteral("dir"), QStringLiteral("DIR"), QStringLiteral("程序目录")),
         option(QStringLiteral("server"), QStringLiteral("CONNINFO"), QStringLiteral("数据库服务器")),
         flag(QStringLiteral("help"), QStringLiteral("显示用法")),
@@ -386,9 +386,9 @@ const QList<OptionSpec> &commonOptions()
     return list;
 }
 
-const QList<OptionSpec> &accountOptions()
+const QList<OptionRow> &accountOptions()
 {
-    static const QList<OptionSpec> list = {
+    static const QList<OptionRow> list = {
         option(QStringLiteral("user"), QStringLiteral("U"), QStringLiteral("账号")),
         option(QStringLiteral("password-file"), QStringLiteral("FILE"), QStringLiteral("密码文件")),
         option(QStringLiteral("password"), QStringLiteral("P"), QStringLiteral("密码")),
@@ -396,16 +396,16 @@ const QList<OptionSpec> &accountOptions()
     return list;
 }
 
-QList<OptionSpec> optionsOf(const CommandSpec &command)
+QList<OptionRow> optionsOf(const CommandRow &command)
 {
-    QList<OptionSpec> list = command.options;
+    QList<OptionRow> list = command.options;
     if (command.account) list += accountOptions();
     return list + commonOptions();
 }
 
-std::optional<OptionSpec> findOption(const QList<OptionSpec> &options, const QString &name)
+std::optional<OptionRow> findOption(const QList<OptionRow> &options, const QString &name)
 {
-    for (const OptionSpec &o : options)
+    for (const OptionRow &o : options)
         if (o.name == name) return o;
     return std::nullopt;
 }

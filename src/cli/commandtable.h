@@ -11,7 +11,7 @@
 
 namespace marqivo::cli {
 
-struct OptionSpec
+struct OptionRow
 {
     QString name;  // without the leading "--"
     QString value; // the value's placeholder as the help shows it; empty for a flag
@@ -21,11 +21,11 @@ struct OptionSpec
     bool takesValue() const { return !value.isEmpty(); }
 };
 
-struct CommandSpec
+struct CommandRow
 {
     QString name;
     QString summary; // one line: what the command does
-    QList<OptionSpec> options;
+    QList<OptionRow> options;
     // The words after the command: how many, and their placeholders as the help names them.
     QStringList arguments;
     int minArguments = 0;
@@ -34,16 +34,16 @@ struct CommandSpec
 };
 
 // Every command, in the order the help lists them.
-const QList<CommandSpec> &commandTable();
-const CommandSpec *commandSpec(const QString &name);
+const QList<CommandRow> &commandTable();
+const CommandRow *commandRow(const QString &name);
 
 // The options every command takes (--dir, --server, --help, --version) and those of the account.
-const QList<OptionSpec> &commonOptions();
-const QList<OptionSpec> &accountOptions();
+const QList<OptionRow> &commonOptions();
+const QList<OptionRow> &accountOptions();
 
 // Everything `command` accepts: its own options, the account's where it takes one, the common ones.
-QList<OptionSpec> optionsOf(const CommandSpec &command);
-std::optional<OptionSpec> findOption(const QList<OptionSpec> &options, const QString &name);
+QList<OptionRow> optionsOf(const CommandRow &command);
+std::optional<OptionRow> findOption(const QList<OptionRow> &options, const QString &name);
 
 // The names in `candidates` nearest to `typed` by edit distance, when any is near enough to be a
 // likely typing mistake; the nearest first, ties in the candidates' order.

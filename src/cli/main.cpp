@@ -30,10 +30,10 @@ void write(std::FILE *stream, const QString &text)
 
 // The options of a command for the shell completion, one a line: "--name" for a flag,
 // "--name VALUE" for an option that takes a value.
-QString optionList(const QList<OptionSpec> &options)
+QString optionList(const QList<OptionRow> &options)
 {
     QString text;
-    for (const OptionSpec &o : options)
+    for (const OptionRow &o : options)
         text += QStringLiteral("--") + o.name + (o.takesValue() ? QLatin1Char(' ') + o.value : QString()) +
                 QLatin1Char('\n');
     return text;
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         return Done;
     }
     if (line.listOptions) {
-        write(stdout, optionList(command ? optionsOf(*commandSpec(command->name)) : commonOptions()));
+        write(stdout, optionList(command ? optionsOf(*commandRow(command->name)) : commonOptions()));
         return Done;
     }
     if (!command && ctx.flags.contains(QStringLiteral("help"))) {
