@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
 
+#include "cli/commandtable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -12,9 +14,35 @@
 namespace marqivo::cli {
 
 namespace {
+// A message as one line: a line break inside it (a server's error, a notice written for a message
+// box) joins its two lines, with a blank only where a word of Latin letters or digits would run
+// into the next (Chinese sentences follow each other without one).
+QString oneLine(const QString &text)
+{
+    const auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    QString line;
+    line.reserve(text.size());
+    bool pendingBreak = false;
+    for (const QChar c : text.trimmed()) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            pendingBreak = true;
+            continue;
+        }
+        if (pendingBreak) {
+            if (c.isSpace()) continue;
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            if (!line.isEmpty() && (latin(line.back()) || latin(c))) line += QLatin1Char(' ');
+            pendingBreak = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
 void writeErr(const QString &text)
 {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes = (oneLine(text) + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
@@ -79,6 +107,18 @@ QString shownUsage(const QString &usage)
     return text.replace(QLatin1String(" --password P"), QString());
 }
 
+// One option of a command's help: the option and its value, then what it means, in a column
+// where the option is short enough.
+QString optionLine(const OptionRow &o)
+{
+    QString head = QStringLiteral("  --") + o.name;
+    if (o.takesValue()) head += QLatin1Char(' ') + o.value;
+    const QString help = o.help + (o.required ? QStringLiteral("(必须给出)") : QString());
+    constexpr int column = 26;
+    if (head.size() < column) return head.leftJustified(column) + help + QLatin1Char('\n');
+    return head + QLatin1Char('\n') + QString(column, QLatin1Char(' ')) + help + QLatin1Char('\n');
+}
+
 QString accountHelp()
 {
     return QStringLiteral(
@@ -95,7 +135,7 @@ QString accountHelp()
 
 QString commonHelp(const QString &defaultDirectory)
 {
-    return QStringLiteral("选项:\n"
+    return QStringLiteral("通用选项:\n"
                           "  --dir DIR    程序目录(年级数据库、Lssj.ini、打印设置和备份);不给时为\n"
                           "               %1\n"
                           "  --db NAME    年级数据库的文件名,例如 一年级.mdb\n"
@@ -147,9 +187,22 @@ QString programHelp(const Commands &commands, const QString &defaultDirectory)
 
 QString commandHelp(const Command &command, const QString &defaultDirectory)
 {
-    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n\n").arg(shownUsage(command.usage));
+    QString text = QStringLiteral("用法: marqivo-cli [--dir DIR] %1\n").arg(shownUsage(command.usage));
+    const CommandRow *row = commandRow(command.name);
+    if (row) {
+        text += row->summary + QStringLiteral("\n\n");
+        if (!row->options.isEmpty()) {
+            text += QStringLiteral("%1的选项:\n").arg(command.name);
+            for (const OptionRow &o : row->options)
+                text += optionLine(o);
+        }
+        text += QStringLiteral("例子:\n  marqivo-cli %1\n\n").arg(row->example);
+    } else {
+        text += QLatin1Char('\n');
+    }
     text += commonHelp(defaultDirectory);
-    if (command.usage.contains(QLatin1String("--user"))) text += QLatin1Char('\n') + accountHelp();
+    if (row ? row->account : command.usage.contains(QLatin1String("--user")))
+        text += QLatin1Char('\n') + accountHelp();
     if (command.usage.contains(QLatin1String("--new-password-file")))
         text +=
             QStringLiteral("\n新密码(add 和 passwd 给账号设的密码):\n"
@@ -165,6 +218,12 @@ int Context::usage(const QString &text)
     writeErr(QStringLiteral("用法: marqivo-cli [--dir DIR] %1")
                  .arg(shownUsage(text.isEmpty() ? usageText : text)));
     return Usage;
+}
+
+int Context::usageError(const QString &reason)
+{
+    printError(reason);
+    return usage();
 }
 
 bool Context::openDatabase(ScoreStore &store)

@@ -38,6 +38,15 @@ inline const QString noNewPassword = QStringLiteral(
 inline const QString newPrompt = QStringLiteral("请输入账号%1的新密码: ");
 inline const QString newPromptAgain = QStringLiteral("请再输入一次: ");
 inline const QString newMismatch = QStringLiteral("两次输入的密码不一样,什么也没有改.");
+inline const QString moreHelp = QStringLiteral("详细说明: marqivo-cli %1 --help\n");
+inline const QString shortUsage =
+    QStringLiteral("用法: marqivo-cli [--dir DIR] 命令 [参数] [选项];全部命令: marqivo-cli --help\n");
+inline const QString dirMissing = QStringLiteral("找不到程序目录%1,请检查 --dir 给出的文件夹.");
+inline const QString dirNotAFolder = QStringLiteral("%1不是文件夹,--dir 应给出程序目录.");
+inline const QString badExportName = QStringLiteral("导出的文件名应以.xlsx或.csv结尾:%1");
+inline const QString unknownTable = QStringLiteral("没有名为%1的表.");
+inline const QString foreignOption = QStringLiteral("表%1没有选项%2.");
+inline const QString pdfOrOut = QStringLiteral("--pdf 和 --out 要给出其中一个.");
 } // namespace clitexts
 
 class Context
@@ -67,6 +76,8 @@ public:
 
     // Prints the usage text of the command and returns Usage.
     int usage(const QString &text = {});
+    // Prints the mistake (one line naming it), then the usage; returns Usage.
+    int usageError(const QString &reason);
     // Opens --db; prints the reason and returns false when it cannot.
     bool openDatabase(ScoreStore &store);
     // Checks --user and the password like the login (which, for a command that changes data, also

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "data/config.h"
+#include "data/gradelocation.h"
 #include "data/installation.h"
 #include "data/passwords.h"
 #include "ops/login.h"
@@ -12,6 +13,9 @@ namespace marqivo::cli {
 
 namespace {
 
+// With --server, the grades of that server by the names --db takes. Otherwise the list of the
+// login window: the files of the program directory, then the grades of the server configured in
+// Lssj.ini, marked as the login window marks them.
 int databases(Context &ctx)
 {
     if (!ctx.server.isEmpty()) {
@@ -26,6 +30,15 @@ int databases(Context &ctx)
     }
     for (const QString &name : listGradeDatabases(ctx.programDirectory))
         ctx.printLine(name);
+    const QString configured = loadServerSetting(ctx.programDirectory);
+    if (configured.isEmpty()) return Done;
+    const auto grades = ScoreStore::serverGrades(configured);
+    if (!grades) {
+        ctx.printError(serverGradesUnlisted + grades.error());
+        return Refused;
+    }
+    for (const QString &name : *grades)
+        ctx.printLine(name + serverGradeMark);
     return Done;
 }
 
@@ -47,15 +60,23 @@ int login(Context &ctx)
 int accounts(Context &ctx)
 {
     if (ctx.positional.isEmpty()) return ctx.usage();
-    ScoreStore store;
-    if (!ctx.openDatabase(store)) return Refused;
     const QString verb = ctx.positional.first();
     const QStringList args = ctx.positional.mid(1);
     const bool setsPassword = verb == QLatin1String("add") || verb == QLatin1String("passwd");
     const bool known = (verb == QLatin1String("list") && args.isEmpty()) ||
                        (setsPassword && (args.size() == 1 || args.size() == 2)) ||
                        (verb == QLatin1String("delete") && args.size() == 1);
-    if (!known) return ctx.usage();
+    if (!known) {
+        const bool verbKnown =
+            setsPassword || verb == QLatin1String("list") || verb == QLatin1String("delete");
+        if (!verbKnown)
+            return ctx.usageError(
+                QStringLiteral("未知的账号操作%1,应为 list、add、passwd 或 delete.").arg(verb));
+        return ctx.usageError(args.isEmpty() ? QStringLiteral("缺少参数NAME.")
+                                             : QStringLiteral("多余的参数%1.").arg(args.last()));
+    }
+    ScoreStore store;
+    if (!ctx.openDatabase(store)) return Refused;
     // The accounts of a grade are the administrator's business, even their names.
     if (!ctx.administrator(store, verb == QLatin1String("list") ? LoginUse::Reading : LoginUse::Writing))
         return Refused;

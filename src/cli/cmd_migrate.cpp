@@ -25,7 +25,9 @@ int migrate(Context &ctx)
     const bool toServer = ctx.flags.contains(QStringLiteral("to-server"));
     const bool upload = !from.isEmpty() && toServer && fromServer.isEmpty() && to.isEmpty();
     const bool download = !fromServer.isEmpty() && !to.isEmpty() && from.isEmpty() && !toServer;
-    if (!ctx.positional.isEmpty() || (!upload && !download)) return ctx.usage();
+    if (!upload && !download)
+        return ctx.usageError(
+            QStringLiteral("请给出 --from FILE.mdb --to-server,或 --from-server NAME --to FILE.mdb."));
     if (ctx.server.isEmpty()) {
         ctx.printError(texts::noServer);
         return Refused;

@@ -4,6 +4,8 @@
 // report come from the same core calls the window makes.
 #include "cli/pagetables.h"
 
+#include "cli/commandtable.h"
+
 #include "output/exporter.h"
 #include "output/freeprint.h"
 #include "output/reportrenderer.h"
@@ -42,6 +44,25 @@ NamedTable tableNamed(const QString &name)
     return {std::nullopt, analysisViewNamed(name)};
 }
 
+// An option given for another table than the one named: export and print take the options of
+// the table's own command (show for scores), and their own.
+QString foreignOption(const Context &ctx, const QString &tableName)
+{
+    const CommandRow *own =
+        commandRow(tableName == QLatin1String("scores") ? QStringLiteral("show") : tableName);
+    const CommandRow *self = commandRow(ctx.command);
+    if (!own || !self) return {};
+    const QList<OptionRow> taken = optionsOf(*own);
+    for (const OptionRow &o : self->options) {
+        if (!ctx.options.contains(o.name) || findOption(taken, o.name)) continue;
+        if (o.name == QLatin1String("table") || o.name == QLatin1String("out") ||
+            o.name == QLatin1String("pdf"))
+            continue;
+        return clitexts::foreignOption.arg(tableName, QStringLiteral("--") + o.name);
+    }
+    return {};
+}
+
 std::optional<PageRows> namedTable(Context &ctx, ScoreStore &store, const NamedTable &named)
 {
     if (named.view) {
@@ -56,7 +77,15 @@ int exportCommand(Context &ctx)
 {
     const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString out = ctx.option(QStringLiteral("out"));
-    if (!named.known() || out.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known())
+        return ctx.usageError(clitexts::unknownTable.arg(ctx.option(QStringLiteral("table"))));
+    if (const QString foreign = foreignOption(ctx, ctx.option(QStringLiteral("table"))); !foreign.isEmpty())
+        return ctx.usageError(foreign);
+    // The file's ending says what is written; a name with any other ending is a mistake, never
+    // quietly a workbook under another name.
+    if (!out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) &&
+        !out.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return ctx.usageError(clitexts::badExportName.arg(out));
     ScoreStore store;
     if (!ctx.openDatabase(store)) return Refused;
     auto table = namedTable(ctx, store, named);
@@ -71,7 +100,10 @@ int printCommand(Context &ctx)
 {
     const NamedTable named = tableNamed(ctx.option(QStringLiteral("table")));
     const QString pdf = ctx.option(QStringLiteral("pdf"));
-    if (!named.known() || pdf.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    if (!named.known())
+        return ctx.usageError(clitexts::unknownTable.arg(ctx.option(QStringLiteral("table"))));
+    if (const QString foreign = foreignOption(ctx, ctx.option(QStringLiteral("table"))); !foreign.isEmpty())
+        return ctx.usageError(foreign);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         ctx.printError(QStringLiteral("无法生成PDF文件:没有可用的字体环境."));
         return Refused;

@@ -47,9 +47,7 @@ int slipsCommand(Context &ctx)
 {
     const QString pdf = ctx.option(QStringLiteral("pdf"));
     const QString out = ctx.option(QStringLiteral("out"));
-    if (!ctx.positional.isEmpty() || ctx.db().isEmpty() || ctx.option(QStringLiteral("exam")).isEmpty() ||
-        pdf.isEmpty() == out.isEmpty())
-        return ctx.usage();
+    if (pdf.isEmpty() == out.isEmpty()) return ctx.usageError(clitexts::pdfOrOut);
     SlipOptions options;
     options.exam = ctx.option(QStringLiteral("exam"));
     options.className = ctx.option(QStringLiteral("class"));

@@ -39,6 +39,8 @@ struct GradeLocation
 
 // The words after a server grade's name where it is listed beside the files.
 inline const QString serverGradeMark = QStringLiteral(" (服务器)");
+// The start of the reason when the configured server's grades cannot be listed.
+inline const QString serverGradesUnlisted = QStringLiteral("无法列出数据库服务器上的年级:");
 
 // The start of the reason when the server wants a password that was not given (or was wrong).
 inline const QString serverPasswordNeeded = QStringLiteral("数据库服务器要求输入口令,或口令不对:");

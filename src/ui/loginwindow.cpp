@@ -190,8 +190,7 @@ void LoginWindow::listServerGrades()
         if (!m_serverPassword.isEmpty()) grades = ScoreStore::serverGrades(m_server, m_serverPassword);
     }
     if (!grades) {
-        showNotice(this, Notice::info(QStringLiteral("无法列出数据库服务器上的年级:") + grades.error(),
-                                      promptTitle));
+        showNotice(this, Notice::info(serverGradesUnlisted + grades.error(), promptTitle));
         return;
     }
     for (const QString &name : *grades)

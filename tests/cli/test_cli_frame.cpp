@@ -278,7 +278,9 @@ TEST(CliHelp, VersionAndWrongUsage)
           QStringList{u"show"_s, u"--db"_s}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.exit, 2) << args.join(u' ').toStdString();
-        EXPECT_TRUE(r.err.startsWith(u"用法: marqivo-cli"_s)) << r.err.toStdString();
+        // The mistake is named on the first line (an empty call has none), the usage follows.
+        EXPECT_TRUE(r.err.startsWith(u"用法: marqivo-cli"_s) || r.err.contains(u"\n用法: marqivo-cli"_s))
+            << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
     }
 }

@@ -135,7 +135,8 @@ TEST_F(CliRights, BackupAndRestoreGoThroughTheBackupFolder)
     EXPECT_TRUE(name.endsWith(QStringLiteral("一年级.mdb")));
     EXPECT_EQ(backups(), QStringList{name});
     EXPECT_TRUE(r.err.contains(QStringLiteral("“备份”文件夹"))) << r.err.toStdString();
-    EXPECT_EQ(run({QStringLiteral("databases")}).out, QStringLiteral("一年级.mdb\n"));
+    EXPECT_EQ(runCli({QStringLiteral("--dir"), g.programDir, QStringLiteral("databases")}).out,
+              QStringLiteral("一年级.mdb\n"));
 
     ASSERT_EQ(run({QStringLiteral("delete"), QStringLiteral("--exam"), QStringLiteral("期中")}, admin()).exit,
               0);

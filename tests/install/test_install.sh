@@ -19,7 +19,8 @@ share="$usr/share/zemviamarqivo"
 
 # Every file of the installation.
 for f in bin/marqivo bin/marqivo-cli share/zemviamarqivo/help/index.html share/zemviamarqivo/成绩导入模板.xlsx \
-         "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"; do
+         "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+         share/bash-completion/completions/marqivo-cli; do
   [ -f "$usr/$f" ] || fail "$f is not installed"
 done
 [ -x "$usr/bin/marqivo" ] && [ -x "$usr/bin/marqivo-cli" ] || fail "the programs are not executable"
@@ -83,9 +84,14 @@ code=0
 [ "$code" = 1 ] && grep -q 'crashes_freexl.xls已经损坏' "$work/err" || fail "a crashing .xls ended with $code: $(cat "$work/err")"
 [ "$("$cli" show --db 三年级.mdb | wc -l)" = 5 ] || fail "the crashing .xls changed the grade"
 
-# --dir is used as it is.
+# --dir is used as it is: a folder that is not there is refused, never made.
+code=0
+"$cli" --dir "$work/elsewhere" databases >"$work/out" 2>"$work/err" || code=$?
+[ "$code" = 1 ] && grep -q '找不到程序目录' "$work/err" || fail "--dir of a missing folder ended with $code: $(cat "$work/err")"
+[ ! -s "$work/out" ] && [ ! -e "$work/elsewhere" ] || fail "--dir was made or seeded"
+mkdir "$work/elsewhere"
 "$cli" --dir "$work/elsewhere" databases >"$work/out" 2>"$work/err" || fail "--dir databases: $(cat "$work/err")"
-[ ! -s "$work/out" ] && [ ! -e "$work/elsewhere" ] || fail "--dir was seeded"
+[ ! -s "$work/out" ] && [ -z "$(ls -A "$work/elsewhere")" ] || fail "--dir was seeded"
 
 # The window program takes the same decision and the same option.
 win="$usr/bin/marqivo"

@@ -89,7 +89,7 @@ TEST_F(OutputCli, ExportWritesTheTableTheMatchingCommandPrints)
 
     const CliRun xlsx =
         cli({QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
-             QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("成绩"))});
+             QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("成绩.xlsx"))});
     EXPECT_EQ(xlsx.exit, 0);
     EXPECT_TRUE(read(path(QStringLiteral("成绩.xlsx"))).startsWith("PK"));
 }
@@ -106,15 +106,15 @@ TEST_F(OutputCli, WrongUsageAndFailures)
         {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
           QStringLiteral("scores")},
          2,
-         QStringLiteral("用法")},
+         QStringLiteral("缺少选项--out.\n用法")},
         {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
           QStringLiteral("grades"), QStringLiteral("--out"), path(QStringLiteral("x.xlsx"))},
          2,
-         QStringLiteral("用法")},
+         QStringLiteral("没有名为grades的表.\n用法")},
         {{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--table"),
           QStringLiteral("scores")},
          2,
-         QStringLiteral("用法")},
+         QStringLiteral("缺少选项--pdf.\n用法")},
         {{QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--table"),
           QStringLiteral("scores"), QStringLiteral("--out"), path(QStringLiteral("没有/x.xlsx"))},
          1,

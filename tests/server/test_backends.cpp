@@ -795,6 +795,35 @@ TEST(ServerCli, NewGradeImportShowAndMigrateWorkOnTheServer)
     EXPECT_EQ(returned.out, inFile.out);
 }
 
+// Without --server, databases lists what the login window lists: the files, then the grades of the
+// server set in Lssj.ini, marked; a grade so marked is what --db takes.
+TEST(ServerCli, DatabasesListsTheConfiguredServersGradesAfterTheFiles)
+{
+    const QString server = testServer();
+    ASSERT_FALSE(server.isEmpty());
+    QTemporaryDir dir;
+    const QString name = uniqueGradeName(QStringLiteral("五年级"));
+    Cleanup cleanup{{GradeLocation::serverGrade(server, name)}};
+    ASSERT_EQ(runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("--server"), server,
+                      QStringLiteral("new-database"), name})
+                  .exit,
+              0);
+    ASSERT_TRUE(buildGrade(dir.filePath(QStringLiteral("一年级.mdb"))));
+    ASSERT_TRUE(
+        IniFile(configPath(dir.path() + QLatin1Char('/'))).setValue(serverSection, serverKey, server));
+
+    const CliRun listed = runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("databases")});
+    ASSERT_EQ(listed.exit, 0) << listed.err.toStdString();
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("一年级.mdb"));
+    EXPECT_TRUE(lines.mid(1).contains(name + serverGradeMark)) << listed.out.toStdString();
+    const CliRun shown = runCli({QStringLiteral("--dir"), dir.path(), QStringLiteral("show"),
+                                 QStringLiteral("--db"), name + serverGradeMark});
+    EXPECT_EQ(shown.exit, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.startsWith(QStringLiteral("成绩名称,"))) << shown.out.toStdString();
+}
+
 // Every command reads a server grade as it reads a file: the settings set through the command
 // line on each are that grade's own, and the tables that use them come out the same.
 TEST(ServerCli, SettingsAndEveryTableCommandAgreeBetweenAFileAndTheServer)

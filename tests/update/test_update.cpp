@@ -588,12 +588,11 @@ void UpdateTest::commandLineCheck_data()
     QTest::addColumn<bool>("configured"); // the address is also the one in Lssj.ini
     QTest::newRow("current") << page("V4.0", "周五停电") << 0
                              << QStringLiteral(
-                                    "您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.\r\n周五停电\n")
+                                    "您正在使用的是ZemviaMarqivoV4.0版,已经是最新版本了.周五停电\n")
                              << false;
     QTest::newRow("newer") << page("V4.2", "") << 0
-                           << QStringLiteral(
-                                  "您使用的ZemviaMarqivoV4.0版,最新版为V4.2版,软件需要下载更新.\r\n"
-                                  "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\r\n\n")
+                           << QStringLiteral("您使用的ZemviaMarqivoV4.0版,最新版为V4.2版,软件需要下载更新."
+                                             "非最新版本会影响正常使用.是否需要到官方网站下载最新版本使用?\n")
                            << false;
     QTest::newRow("no markers") << QByteArray("nothing") << 1 << QStringLiteral("检测失败,请重新检测\n")
                                 << false;
