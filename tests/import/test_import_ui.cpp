@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -29,6 +31,7 @@
 #include "ui/fullmarkgroup.h"
 #include "ui/fullmarkwindow.h"
 #include "ui/importcontroller.h"
+#include "ui/importpreview.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -376,6 +379,45 @@ private slots:
             if (!store) QCOMPARE(stored(), before);
         }
         QCOMPARE(m_main->browse().lists().examList, QStringList{QStringLiteral("期末")});
+    }
+
+    // The window's own preview: the report as text and the first rows as a table with the
+    // stored headers; Escape stores nothing, 保存 stores.
+    void previewDialogShowsTheRowsAndAnswersStoreOrCancel()
+    {
+        ImportReport report;
+        report.sheet = QStringLiteral("七年级");
+        report.headerRow = 3;
+        report.rowCount = 2;
+        report.firstRows =
+            CellTable({QStringLiteral("成绩名称"), QStringLiteral("姓名"), QStringLiteral("语文")});
+        report.firstRows.appendRow({QStringLiteral("期中"), QStringLiteral("张三"), 98.0});
+        report.firstRows.appendRow({QStringLiteral("期中"), QStringLiteral("李四"), 85.5});
+        for (const bool store : {false, true}) {
+            ImportPreview preview(report, importuitexts::previewTitle);
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            auto *table = preview.findChild<QTableWidget *>(QStringLiteral("预览表格"));
+            QVERIFY(table);
+            QCOMPARE(table->rowCount(), 2);
+            QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("语文"));
+            QCOMPARE(table->item(1, 1)->text(), QStringLiteral("李四"));
+            QCOMPARE(table->item(1, 2)->text(), QStringLiteral("85.5"));
+            const auto *text = preview.findChild<QPlainTextEdit *>(QStringLiteral("导入报告"));
+            QVERIFY(text && text->toPlainText().contains(QStringLiteral("表头在第3行")));
+            QVERIFY(!text->toPlainText().contains(QStringLiteral("张三"))); // the rows are in the table only
+            if (store) {
+                const auto buttons = preview.findChildren<QPushButton *>();
+                const auto save = std::find_if(buttons.begin(), buttons.end(), [](QPushButton *b) {
+                    return b->text() == QStringLiteral("保存(&S)");
+                });
+                QVERIFY(save != buttons.end());
+                QTest::mouseClick(*save, Qt::LeftButton);
+            } else {
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            }
+            QCOMPARE(preview.result(), store ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        }
     }
 
     void sheetPickerChoosesOrStops()
