@@ -1074,24 +1074,28 @@ void describeRanked(const RankedImport &rows, ImportReport &report, int firstRow
     report.rowCount = rows.rowCount;
     report.exams.clear();
     report.classes.clear();
-    QHash<QString, qsizetype> examAt, classAt;
+    // A sheet holds an exam's and a class's rows together: only a change of name is looked up.
+    const auto count = [](QList<std::pair<QString, qsizetype>> &list, QHash<QStringView, qsizetype> &at,
+                          QStringView name, QStringView &last, qsizetype &current) {
+        if (current < 0 || name != last) {
+            const auto it = at.constFind(name);
+            if (it == at.constEnd()) {
+                current = list.size();
+                at.insert(name, current);
+                list.append({name.toString(), 0});
+            } else {
+                current = *it;
+            }
+            last = name;
+        }
+        ++list[current].second;
+    };
+    QHash<QStringView, qsizetype> examAt, classAt;
+    QStringView lastExam, lastClass;
+    qsizetype exam = -1, cls = -1;
     for (qsizetype r = 0; r < rows.rowCount; ++r) {
-        const QString exam = rows.identifier(r, 0);
-        const QString cls = rows.identifier(r, 1);
-        const auto e = examAt.constFind(exam);
-        if (e == examAt.constEnd()) {
-            examAt.insert(exam, report.exams.size());
-            report.exams.append({exam, 1});
-        } else {
-            ++report.exams[*e].second;
-        }
-        const auto c = classAt.constFind(cls);
-        if (c == classAt.constEnd()) {
-            classAt.insert(cls, report.classes.size());
-            report.classes.append({cls, 1});
-        } else {
-            ++report.classes[*c].second;
-        }
+        count(report.exams, examAt, rows.identifiers.view(r * 5), lastExam, exam);
+        count(report.classes, classAt, rows.identifiers.view(r * 5 + 1), lastClass, cls);
     }
     CellTable grid = rankedGrid(rows, firstRows);
     report.firstRows = std::move(grid);
