@@ -393,6 +393,11 @@ QStringList reportLines(const ImportReport &report, bool withRows)
     if (!report.totalsDiffer.isEmpty())
         out.append(QStringLiteral("表中的总分与程序算出的不一样,保存程序算出的:%1.")
                        .arg(joinRows(report.totalsDiffer)));
+    if (!report.digitsLost.isEmpty())
+        out.append(
+            QStringLiteral("这些编号在表格中是超过15位的数字,表格软件只保留了前15位,后面的数字已经丢失,"
+                           "请在表格中改为文本格式重新输入:%1.")
+                .arg(joinRows(report.digitsLost)));
     auto counted = [](const QList<std::pair<QString, qsizetype>> &list) {
         QStringList parts;
         for (const auto &[name, count] : list)
@@ -605,6 +610,11 @@ private:
                 if (m_notStudent.isEmpty() && marksNoStudent(cell.text)) m_notStudent = cell.text;
             } else {
                 m_ids[b] = workbookCellText(cell);
+                // A 学号 saved as a number of more than 15 digits: the spreadsheet kept only 15.
+                if (cell.digitsLost && m_index == 0 && m_out.report.digitsLost.size() < namedRowsLimit)
+                    m_out.report.digitsLost.append(
+                        {row, QStringLiteral("%1%2列:%3")
+                                  .arg(expectedHeader[b], columnLetters(column), m_ids[b])});
             }
             m_hasContent = true;
         } else if (code == totalCode || code == mainTotalCode) {

@@ -123,6 +123,7 @@ struct ImportReport
     QList<Row> skipped;                           // rows that are no student
     QList<NonNumbers> nonNumbers;                 // per subject with cells that are no number
     QList<Row> totalsDiffer;                      // a given 总分 or 主总 that differs from the sum
+    QList<Row> digitsLost;                        // identifiers saved as numbers of over 15 digits
     QList<std::pair<QString, qsizetype>> exams;   // with their row counts, in order of appearance
     QList<std::pair<QString, qsizetype>> classes; // the same
     QStringList emptySubjects;                    // subjects without any score in this import

@@ -202,8 +202,8 @@ TEST(SheetShapes, RefusalsNameTheirCell)
                                .arg(QStringLiteral("B"), QStringLiteral("姓名")));
 }
 
-// A sheet as a reader delivers it, with its merged ranges: "n:90" a number, "f:SUM(…)" a formula
-// saved without its result, anything else text.
+// A sheet as a reader delivers it, with its merged ranges: "n:90" a number (as an .xlsx writes
+// it), "f:SUM(…)" a formula saved without its result, anything else text.
 class ScriptedReader final : public WorkbookReader
 {
 public:
@@ -222,8 +222,8 @@ public:
                 if (spec.isEmpty()) continue;
                 WorkbookCell cell;
                 if (spec.startsWith(QLatin1String("n:"))) {
-                    cell.kind = WorkbookCell::Kind::Number;
-                    cell.number = spec.mid(2).toDouble();
+                    const QByteArray literal = spec.mid(2).toLatin1();
+                    setNumberCell(cell, literal.toDouble(), literal.toStdString());
                 } else if (spec.startsWith(QLatin1String("f:"))) {
                     cell.kind = WorkbookCell::Kind::Uncomputed;
                     cell.text = spec.mid(2);
@@ -271,6 +271,27 @@ TEST(SheetShapes, MergedCellsCarryTheirValueAndFormulasWithoutResultAreRefused)
     r = readImportTable(formula, QStringLiteral("1"));
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.stop.text, QStringLiteral("第3行英语是公式,没有计算结果:请在表格软件中打开并保存后再导入."));
+}
+
+// A 考号 saved as a number keeps every digit the file holds; one of more than 15 digits that the
+// spreadsheet already cut is named in the report.
+TEST(SheetShapes, LongIdentifiersKeepTheirDigitsOrAreNamed)
+{
+    ScriptedReader ids({{QStringLiteral("成绩名称"), QStringLiteral("班级"), QStringLiteral("考号"),
+                         QStringLiteral("姓名"), QStringLiteral("语文")},
+                        {QStringLiteral("期中"), QStringLiteral("1班"),
+                         QStringLiteral("n:202401010101010101"), QStringLiteral("甲"), n(90)},
+                        {QStringLiteral("期中"), QStringLiteral("1班"),
+                         QStringLiteral("n:2.02401010101010E+17"), QStringLiteral("乙"), n(80)}},
+                       {});
+    const ReadOutcome r = readImportTable(ids, QStringLiteral("1"));
+    ASSERT_TRUE(r.ok) << r.stop.text.toStdString();
+    EXPECT_EQ(r.table.identifier(0, 3), QStringLiteral("202401010101010101"));
+    EXPECT_FALSE(r.table.identifier(1, 3).contains(QLatin1Char('e'), Qt::CaseInsensitive));
+    ASSERT_EQ(r.report.digitsLost.size(), 1);
+    EXPECT_EQ(r.report.digitsLost[0].row, 3);
+    const QString lines = reportLines(r.report).join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("第3行(考号C列:"))) << lines.toStdString();
 }
 
 // ---- the whole import ----------------------------------------------------------------------
