@@ -212,13 +212,6 @@ bool isValidColumnName(const QString &name)
     return checkSubjectName(name).ok();
 }
 
-bool isValidColumnName(const QString &name, QString *why)
-{
-    const Status checked = checkSubjectName(name);
-    if (!checked && why) *why = checked.error();
-    return checked.ok();
-}
-
 // Every connection has a name of its own, whichever thread opens it.
 QString uniqueConnectionName(const QString &prefix)
 {

@@ -80,8 +80,6 @@ QString quoteIdentifier(const QString &name);
 // failure says which rule the name breaks.
 Status checkSubjectName(const QString &name);
 bool isValidColumnName(const QString &name);
-// The same with the rule broken in *why, for the workbook reader's header check.
-bool isValidColumnName(const QString &name, QString *why);
 
 // Where a bulk append puts one row's values, in column order. A text must live until the
 // appender's finish(): an engine may bind it without a copy and write it with a later group.

@@ -198,9 +198,8 @@ Notice checkSubjects(const ColumnMap &map)
         const QString &name = map.subjects[i];
         const int j = map.subjectColumns[i];
         const QString letters = columnLetters(j);
-        QString why;
-        if (!isValidColumnName(name, &why))
-            return headerError(importtexts::badSubject.arg(j).arg(letters, name, why));
+        if (const Status valid = checkSubjectName(name); !valid)
+            return headerError(importtexts::badSubject.arg(j).arg(letters, name, valid.error()));
         const QString rank = layout::rankColumnName(name);
         const auto nameIt = taken.constFind(name.toLower());
         if (nameIt != taken.constEnd()) {
