@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/biffrecords.h"
 
+#include "import/xmlscanner.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -186,25 +188,6 @@ enum : std::uint16_t {
     Bof = 0x0809,
 };
 
-void appendUtf8(std::string &out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // A STRING record's text and the CONTINUE records that carry the rest of it; each piece starts
 // with its own flags byte (bit 0: two bytes a character).
 class StringReader
@@ -239,7 +222,7 @@ public:
                 c = 0x10000 + ((m_pendingHigh - 0xD800) << 10) + (c - 0xDC00);
             }
             m_pendingHigh = 0;
-            appendUtf8(m_text, c);
+            xml::appendUtf8(m_text, c);
         }
     }
     bool complete() const { return m_left == 0; }

@@ -579,16 +579,7 @@ bool OdsReader::readChecked(int index, const CellSink &sink, const ReadProgress 
 
 std::unique_ptr<WorkbookReader> openOds(const QString &path, QString *error)
 {
-    try {
-        auto reader = std::make_unique<OdsReader>();
-        if (!reader->open(path, error)) return nullptr;
-        return reader;
-    } catch (const std::bad_alloc &) {
-        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
-    } catch (const std::exception &) {
-        if (error) *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
-    }
-    return nullptr;
+    return zippart::openWorkbookOf<OdsReader>(path, error);
 }
 
 } // namespace marqivo

@@ -364,16 +364,7 @@ bool XlsxReader::readSheetChecked(int index, const CellSink &sink, const ReadPro
 
 std::unique_ptr<WorkbookReader> openXlsx(const QString &path, QString *error)
 {
-    try {
-        auto reader = std::make_unique<XlsxReader>();
-        if (!reader->open(path, error)) return nullptr;
-        return reader;
-    } catch (const std::bad_alloc &) {
-        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
-    } catch (const std::exception &) {
-        if (error) *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
-    }
-    return nullptr;
+    return zippart::openWorkbookOf<XlsxReader>(path, error);
 }
 
 } // namespace marqivo

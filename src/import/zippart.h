@@ -5,9 +5,11 @@
 // stops at that size.
 #pragma once
 
+#include "import/workbook.h"
 #include "import/xlsxparts.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -180,5 +182,21 @@ private:
     InflateAhead::Chunk m_chunk;
     bool m_ended = false;
 };
+
+// Opens a zip workbook with `Reader` (its open(path, error) reads the workbook's lists): running
+// out of memory or a library's exception on the way is a refusal in the user's words.
+template <typename Reader> std::unique_ptr<WorkbookReader> openWorkbookOf(const QString &path, QString *error)
+{
+    try {
+        auto reader = std::make_unique<Reader>();
+        if (!reader->open(path, error)) return nullptr;
+        return reader;
+    } catch (const std::bad_alloc &) {
+        if (error) *error = workbooktexts::outOfMemory.arg(QFileInfo(path).fileName());
+    } catch (const std::exception &) {
+        if (error) *error = workbooktexts::damaged.arg(QFileInfo(path).fileName());
+    }
+    return nullptr;
+}
 
 } // namespace marqivo::zippart
