@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/importstore.h"
 
+#include "data/absence.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
@@ -224,34 +225,37 @@ void bindRow(const RankedImport &rows, const InsertPlan &plan, qsizetype r, RowB
     }
     if (plan.hasClassRank) to.text(none);
     for (const InsertPlan::Target &t : plan.targets) {
-        if (t.empty) {
+        // A blank or an absence stores no score; an absence keeps its marker in the rank column.
+        const double v = t.empty ? absence::blankNumber() : rows.value(r, t.k);
+        if (v == v)
+            to.real(v);
+        else
             to.null();
-            if (t.withRank) to.null();
-            continue;
-        }
-        to.real(rows.value(r, t.k));
-        if (t.withRank) to.integer(rows.rank(r, t.k));
+        if (!t.withRank) continue;
+        const int rank = v == v ? rows.rank(r, t.k) : -absence::codeOfNumber(v);
+        if (rank != 0)
+            to.integer(rank);
+        else
+            to.null();
     }
 }
 
-// The rank columns of one exam computed again over all of its stored rows: every Double score
-// column followed by its Long rank column (班名 is no such pair and stays). Empty scores get no
-// rank. Returns the exam's row count.
+} // namespace
+
 Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, const QString &exam)
 {
     QStringList values, ranks;
-    for (int i = layout::fieldOf(layout::FirstSubjectAt); i + 1 < fields.size(); ++i) {
-        if (fields[i].type == FieldType::Double && fields[i + 1].type == FieldType::Long) {
-            values.append(quoteIdentifier(fields[i].name));
-            ranks.append(quoteIdentifier(fields[i + 1].name));
-        }
+    for (int i : absence::scoreRankPairs(fields, layout::fieldOf(layout::FirstSubjectAt))) {
+        values.append(quoteIdentifier(fields[i].name));
+        ranks.append(quoteIdentifier(fields[i + 1].name));
     }
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     const QString select =
-        QStringLiteral("select %1%2 from gy_cj where %3=?")
+        QStringLiteral("select %1%2%3 from gy_cj where %4=?")
             .arg(layout::idColumn,
                  values.isEmpty() ? QString() : QLatin1Char(',') + values.join(QLatin1Char(',')),
+                 ranks.isEmpty() ? QString() : QLatin1Char(',') + ranks.join(QLatin1Char(',')),
                  quoteIdentifier(layout::examColumn));
     if (!q.prepare(select)) return fail(describeSqlError(q.lastError()));
     q.bindValue(0, textValue(exam));
@@ -260,12 +264,14 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
     std::vector<qint64> ids;
     std::vector<double> scores; // n per row
     std::vector<char> present;  // n per row
+    std::vector<int> absent;    // n per row: the absence code kept in the rank column, or 0
     while (q.next()) {
         ids.push_back(q.value(0).toLongLong());
         for (int c = 0; c < n; ++c) {
             const QVariant v = q.value(c + 1);
             present.push_back(v.isNull() ? 0 : 1);
             scores.push_back(v.isNull() ? 0.0 : v.toDouble());
+            absent.push_back(v.isNull() ? absence::codeOfRank(q.value(n + c + 1)) : 0);
         }
     }
     q.finish();
@@ -296,15 +302,15 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
     for (size_t r = 0; r < rows; ++r) {
         for (int c = 0; c < n; ++c) {
             const size_t i = r * size_t(n) + size_t(c);
-            update.bindValue(c, present[i] ? QVariant(rankOf[i]) : QVariant(QMetaType(QMetaType::Int)));
+            update.bindValue(c, present[i]  ? QVariant(rankOf[i])
+                                : absent[i] ? QVariant(absence::storedRank(absent[i]))
+                                            : QVariant(QMetaType(QMetaType::Int)));
         }
         update.bindValue(n, ids[r]);
         if (!update.exec()) return fail(describeSqlError(update.lastError()));
     }
     return qsizetype(rows);
 }
-
-} // namespace
 
 void ImportTexts::push_back(QStringView text)
 {

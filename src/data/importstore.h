@@ -16,6 +16,7 @@
 namespace marqivo {
 
 class ScoreStore;
+struct Field;
 
 // The identifying texts of an import's rows, five a row, in one block of characters: a text
 // kept as its own string took some 70 bytes of bookkeeping besides its characters, more than
@@ -62,8 +63,8 @@ struct RankedImport
     int subjectCount = 0;    // the subjects among them (the first ones)
     qsizetype rowCount = 0;
     ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名
-    std::vector<double> values; // K per row
-    std::vector<int> ranks;     // K per row
+    std::vector<double> values; // K per row; a blank or an absence as absence.h keeps them
+    std::vector<int> ranks;     // K per row; 0: none (a blank), below 0: an absence's code negated
     QList<int> emptySubjects;   // subjects (0-based) without any score in this import: stored empty
 
     int rankedCount() const { return int(rankedNames.size()); }
@@ -117,6 +118,11 @@ struct StoreControl
 // columns computed again over all of its stored rows, in the same transaction (班名 stays).
 StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const StoreControl &control = {},
                         bool warnSubjects = true);
+
+// The rank columns of one exam computed again over all of its stored rows, in the caller's
+// transaction: every score column followed by its rank column (班名 is no such pair and stays).
+// Empty scores get no rank; an absence keeps its marker. Returns the exam's row count.
+Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, const QString &exam);
 
 // The grade's classes in order of first appearance (ClassList as the tree builds it).
 Result<QStringList> storedClassList(ScoreStore &store);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/lazyrows.h"
 
+#include "data/absence.h"
+
 #include <memory>
 
 namespace marqivo {
@@ -44,10 +46,13 @@ const QList<Cell> *LazyRows::fetched(int row)
 
 Result<QList<QList<Cell>>> LazyRows::load(int first, int count)
 {
-    if (!m_store.hasRowVersions()) return m_store.loadRowsById(m_ids.mid(first, count), m_fields);
     QList<qint64> versions;
-    auto rows = m_store.loadRowsById(m_ids.mid(first, count), m_fields, &versions);
+    auto rows = m_store.loadRowsById(m_ids.mid(first, count), m_fields,
+                                     m_store.hasRowVersions() ? &versions : nullptr);
     if (!rows) return rows;
+    for (QList<Cell> &r : *rows)
+        absence::showInRow(r, m_fields);
+    if (!m_store.hasRowVersions()) return rows;
     for (int i = 0; i < count; ++i)
         if (versions[i] != 0 && !m_edited.contains(first + i))
             m_store.rememberRowVersion(m_ids[first + i], versions[i]);

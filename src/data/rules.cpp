@@ -118,17 +118,23 @@ bool isBlank(QChar c)
 
 } // namespace
 
-double textToNumber(const QString &text)
+std::optional<double> leadingNumber(const QString &text)
 {
     const QString s = foldFullWidth(text);
     qsizetype i = 0;
     while (i < s.size() && isBlank(s[i]))
         ++i;
     const qsizetype end = scanNumber(s, i);
-    if (end < 0) return 0;
+    if (end < 0) return std::nullopt;
     bool ok = false;
     const double v = s.mid(i, end - i).toDouble(&ok);
-    return ok ? v : 0;
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+double textToNumber(const QString &text)
+{
+    return leadingNumber(text).value_or(0);
 }
 
 bool parseWholeNumber(const QString &text, double *value)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace marqivo {
@@ -21,6 +22,9 @@ bool decodeGb18030(const QByteArray &bytes, QString *out);
 
 // The leading decimal number of the text after folding; 0 when there is none.
 double textToNumber(const QString &text);
+// The number a text starts with (after blanks), as textToNumber reads it; none when it starts
+// with no number.
+std::optional<double> leadingNumber(const QString &text);
 
 // True when the whole text (blanks around it allowed) is one decimal number.
 bool parseWholeNumber(const QString &text, double *value);

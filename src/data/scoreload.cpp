@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/scoreload.h"
 
+#include "data/absence.h"
 #include "data/scorelayout.h"
 
 #include <QSqlError>
@@ -48,6 +49,7 @@ Result<ScoreView> viewOf(ScoreStore &store, const std::function<Result<ScoreTabl
     view.shownColumns = int(columns->fields.size());
     view.subjectList = columns->subjectList;
     cutColumns(view.scores, view.shownColumns);
+    absence::showInTable(view.scores.table, view.scores.fields);
     return view;
 }
 } // namespace

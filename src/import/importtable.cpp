@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/importtable.h"
 
+#include "data/absence.h"
+
 #include "data/fullmarks.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
@@ -10,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -33,6 +36,28 @@ constexpr int quotedCells = 8;
 // Rows of one kind the report names one by one; the rest are counted.
 constexpr int namedRowsLimit = 1000;
 constexpr int namedTextsLimit = 8;
+
+// A score cell as the table keeps it: its number; an absence for a marker (缺考, …); a blank
+// for an empty cell or a text that is no number. A text that starts with a number ("85分") is
+// that number, as it always was.
+double scoreOfText(const QString &text)
+{
+    if (const int code = absence::codeOf(text)) return absence::absentNumber(code);
+    return leadingNumber(text).value_or(absence::blankNumber());
+}
+
+double scoreOfCell(const WorkbookCell &cell)
+{
+    switch (cell.kind) {
+    case WorkbookCell::Kind::Number:
+        return cell.number;
+    case WorkbookCell::Kind::Uncomputed:
+        return absence::blankNumber();
+    case WorkbookCell::Kind::Text:
+        break;
+    }
+    return scoreOfText(cell.text);
+}
 
 Notice headerError(const QString &text)
 {
@@ -381,10 +406,27 @@ QStringList reportLines(const ImportReport &report, bool withRows)
         QStringList texts;
         for (const auto &[text, count] : n.texts)
             texts.append(QStringLiteral("\"%1\"%2个").arg(oneLine(text)).arg(count));
-        out.append(QStringLiteral("%1有%2个单元格不是数字,按0分计算:%3.")
+        const QString kept =
+            n.asNumber == 0 ? QStringLiteral("按空白保存,不计入统计")
+            : n.asNumber < n.cells
+                ? QStringLiteral("以数字开头的%1个按该数字保存,其余按空白保存").arg(n.asNumber)
+                : QStringLiteral("按开头的数字保存");
+        out.append(QStringLiteral("%1有%2个单元格不是数字,%3:%4.")
                        .arg(n.subject)
                        .arg(n.cells)
-                       .arg(texts.join(QStringLiteral(","))));
+                       .arg(kept, texts.join(QStringLiteral(","))));
+    }
+    for (const ImportReport::Absences &a : report.absences) {
+        QStringList markers;
+        qsizetype total = 0;
+        for (const auto &[marker, count] : a.markers) {
+            markers.append(QStringLiteral("%1%2人").arg(marker).arg(count));
+            total += count;
+        }
+        out.append(QStringLiteral("%1缺考%2人(%3),不计成绩和名次.")
+                       .arg(a.subject)
+                       .arg(total)
+                       .arg(markers.join(QStringLiteral(","))));
     }
     if (!report.emptySubjects.isEmpty())
         out.append(
@@ -516,10 +558,18 @@ public:
         for (int k = 0; k < m_nonNumbers.size(); ++k) {
             const auto &texts = m_nonNumbers[k];
             if (texts.cells == 0) continue;
-            ImportReport::NonNumbers n{m_table.subjects.value(k), texts.cells, {}};
+            ImportReport::NonNumbers n{m_table.subjects.value(k), texts.cells, texts.asNumber, {}};
             for (const QString &t : texts.order)
                 n.texts.append({t, texts.counts.value(t)});
             report.nonNumbers.append(n);
+        }
+        for (int k = 0; k < m_absences.size(); ++k) {
+            ImportReport::Absences a{m_table.subjects.value(k), {}};
+            for (int m = 0; m < absence::markers().size() && m < int(m_absences[k].size()); ++m) {
+                if (m_absences[k][size_t(m)] > 0)
+                    a.markers.append({absence::markers()[m], m_absences[k][size_t(m)]});
+            }
+            if (!a.markers.isEmpty()) report.absences.append(a);
         }
         for (int k = 0; k < m_table.subjects.size(); ++k) {
             if (!m_table.subjectHasCells[size_t(k)]) report.emptySubjects.append(m_table.subjects[k]);
@@ -594,13 +644,13 @@ private:
                                       importtexts::importTitle);
                 return false;
             }
-            const double v = workbookCellNumber(cell);
+            const double v = scoreOfCell(cell);
             m_scores[size_t(code)] = v;
             m_hasContent = true;
             m_table.subjectHasCells[size_t(code)] = 1;
-            if (cell.kind == WorkbookCell::Kind::Text) noteText(code, cell.text);
+            if (cell.kind == WorkbookCell::Kind::Text) noteText(code, cell.text, v);
             if (m_index == 0 && row == m_headerRow + 1 && column == m_map.subjectColumns.value(0) &&
-                std::fabs(v) <= 1e-7)
+                (v == v ? std::fabs(v) <= 1e-7 : absence::codeOfNumber(v) == 0))
                 m_out.notices.append(Notice::timed(importtexts::notScore, importtexts::importTitle, 2000));
         } else if (code >= baseCode(4)) {
             const int b = -1 - code;
@@ -617,7 +667,7 @@ private:
             }
             m_hasContent = true;
         } else if (code == totalCode || code == mainTotalCode) {
-            m_scores[size_t(m_subjectCount + (code == totalCode ? 0 : 1))] = workbookCellNumber(cell);
+            m_scores[size_t(m_subjectCount + (code == totalCode ? 0 : 1))] = scoreOfCell(cell);
             if (cell.kind == WorkbookCell::Kind::Text && m_notStudent.isEmpty() && marksNoStudent(cell.text))
                 m_notStudent = cell.text;
         } else if (cell.kind == WorkbookCell::Kind::Text && m_notStudent.isEmpty() &&
@@ -627,12 +677,18 @@ private:
         return true;
     }
 
-    // A score cell whose text is no number: counted by column, the first texts kept.
-    void noteText(int subject, const QString &text)
+    // A score cell whose text is no number: an absence, or a text kept as a blank (or as the
+    // number it starts with); counted by column, the first texts kept.
+    void noteText(int subject, const QString &text, double v)
     {
+        if (const int code = absence::codeOf(text)) {
+            ++m_absences[subject][code - 1];
+            return;
+        }
         double ignored = 0;
         if (text.trimmed().isEmpty() || parseWholeNumber(foldFullWidth(text), &ignored)) return;
         TextCount &t = m_nonNumbers[subject];
+        if (v == v) ++t.asNumber;
         ++t.cells;
         const auto it = t.counts.find(text);
         if (it != t.counts.end()) {
@@ -680,6 +736,7 @@ private:
             m_table.givenTotal = map.totalColumn > 0;
             m_table.givenMainTotal = map.mainTotalColumn > 0;
             m_nonNumbers = QList<TextCount>(m_subjectCount);
+            m_absences = QList<std::array<qsizetype, 16>>(m_subjectCount, std::array<qsizetype, 16>{});
             m_signature = map.signature();
             ImportReport &report = m_out.report;
             report.sheet = m_reader.sheetNames().value(m_sheet);
@@ -709,7 +766,7 @@ private:
                 map.codes[size_t(map.subjectColumns[i])] = int(m_table.subjects.indexOf(map.subjects[i]));
         }
         m_map = std::move(map);
-        m_scores.assign(size_t(m_subjectCount + totalSlots), 0.0);
+        m_scores.assign(size_t(m_subjectCount + totalSlots), absence::blankNumber());
         return true;
     }
 
@@ -743,7 +800,7 @@ private:
         }
         for (QString &id : m_ids)
             id.clear();
-        std::fill(m_scores.begin(), m_scores.end(), 0.0);
+        std::fill(m_scores.begin(), m_scores.end(), absence::blankNumber());
         m_hasContent = false;
         m_notStudent.clear();
     }
@@ -771,7 +828,7 @@ private:
             const bool sourceIsText = sourceCode < 0;
             const QString text = sourceIsText ? m_table.identifiers[top * 5 + (-1 - sourceCode)] : QString();
             const double number =
-                sourceIsText ? textToNumber(text) : m_table.scores[size_t(top * stride + sourceCode)];
+                sourceIsText ? scoreOfText(text) : m_table.scores[size_t(top * stride + sourceCode)];
             for (int row = std::max(m.firstRow, m_headerRow + 1); row <= m.lastRow; ++row) {
                 const qsizetype r = tableRowOf(row);
                 if (r < 0) continue;
@@ -793,6 +850,7 @@ private:
     struct TextCount
     {
         qsizetype cells = 0;
+        qsizetype asNumber = 0; // read as the number the text starts with
         QStringList order;
         QHash<QString, qsizetype> counts;
     };
@@ -804,6 +862,7 @@ private:
     int m_subjectCount = 0;
     Notice m_stop;
     QList<TextCount> m_nonNumbers;
+    QList<std::array<qsizetype, 16>> m_absences; // per subject, per marker
     // The sheet being read.
     int m_index = 0;
     int m_sheet = 0;
@@ -942,6 +1001,32 @@ std::vector<std::vector<qsizetype>> rowsPerExam(const ImportTexts &ids, qsizetyp
     return groups;
 }
 
+// A row's total over the subjects it has scores in; a blank when it has none (absences and
+// blanks add nothing).
+double sumOfScores(const double *v, int S)
+{
+    double total = 0;
+    bool any = false;
+    for (int k = 0; k < S; ++k) {
+        if (v[k] != v[k]) continue;
+        total += v[k];
+        any = true;
+    }
+    return any ? total : absence::blankNumber();
+}
+
+double sumOfMain(const double *v, int S, const QList<int> &mainSubjects)
+{
+    double total = 0;
+    bool any = false;
+    for (int p : mainSubjects) {
+        if (p < 1 || p > S || v[p - 1] != v[p - 1]) continue;
+        total += v[p - 1];
+        any = true;
+    }
+    return any ? total : absence::blankNumber();
+}
+
 // A given 总分 (slot S) or 主总 (slot S+1) against the sums; the rows that differ are named.
 void compareGivenTotals(const ImportTable &table, const QList<int> &mainSubjects, ImportReport *report)
 {
@@ -952,18 +1037,13 @@ void compareGivenTotals(const ImportTable &table, const QList<int> &mainSubjects
     const qsizetype stride = table.rowStride();
     for (qsizetype r = 0; r < table.rowCount; ++r) {
         const double *v = &table.scores[size_t(r * stride)];
-        double sum = 0;
-        for (int k = 0; k < S; ++k)
-            sum += v[k];
+        const double sum = sumOfScores(v, S);
         QStringList differ;
-        if (total && !realEqual(roundTo(sum, 6), roundTo(v[S], 6)))
+        if (total && v[S] == v[S] && !realEqual(roundTo(sum, 6), roundTo(v[S], 6)))
             differ.append(QStringLiteral("总分%1,算得%2").arg(numberText(v[S]), numberText(sum)));
         if (main) {
-            double m = 0;
-            for (int p : mainSubjects) {
-                if (p >= 1 && p <= S) m += v[p - 1];
-            }
-            if (!realEqual(roundTo(m, 6), roundTo(v[S + 1], 6)))
+            const double m = sumOfMain(v, S, mainSubjects);
+            if (v[S + 1] == v[S + 1] && !realEqual(roundTo(m, 6), roundTo(v[S + 1], 6)))
                 differ.append(QStringLiteral("主总%1,算得%2").arg(numberText(v[S + 1]), numberText(m)));
         }
         if (differ.isEmpty() || report->totalsDiffer.size() >= namedRowsLimit) continue;
@@ -1005,42 +1085,43 @@ RankedImport computeTotalsAndRanks(ImportTable &&table, const QList<int> &mainSu
     out.values = std::move(numbers);
     for (qsizetype r = 0; r < R; ++r) {
         double *v = &out.values[size_t(r * K)];
-        double total = 0;
-        for (int k = 0; k < S; ++k)
-            total += v[k];
-        v[S] = total;
-        if (withMain) {
-            double main = 0;
-            for (int p : mainSubjects) {
-                if (p >= 1 && p <= S) main += v[p - 1];
-            }
-            v[S + 1] = main;
-        }
+        v[S] = sumOfScores(v, S);
+        if (withMain) v[S + 1] = sumOfMain(v, S, mainSubjects);
     }
     // Each exam of the import is ranked on its own: one sort per ranked column and exam. The
     // columns are independent, so two threads share them.
     const std::vector<std::vector<qsizetype>> exams = rowsPerExam(table.identifiers, R);
     out.ranks.resize(size_t(R * K));
+    // Only scores are ranked: an absence keeps its code (negated) where the rank goes, a blank 0.
     auto rankColumns = [&out, &exams, R, K](int first, int step) {
         std::vector<double> column;
+        std::vector<qsizetype> at;
+        auto rankRows = [&](qsizetype count, const auto &rowOf, int k) {
+            column.clear();
+            at.clear();
+            for (qsizetype i = 0; i < count; ++i) {
+                const qsizetype r = rowOf(i);
+                const double v = out.values[size_t(r * K + k)];
+                if (v == v) {
+                    column.push_back(v);
+                    at.push_back(r);
+                } else {
+                    out.ranks[size_t(r * K + k)] = -absence::codeOfNumber(v);
+                }
+            }
+            const std::vector<int> ranks = competitionRanks(column);
+            for (size_t i = 0; i < at.size(); ++i)
+                out.ranks[size_t(at[i] * K + k)] = ranks[i];
+        };
         for (int k = first; k < K; k += step) {
             if (exams.empty()) {
-                column.resize(size_t(R));
-                for (qsizetype r = 0; r < R; ++r)
-                    column[size_t(r)] = out.values[size_t(r * K + k)];
-                const std::vector<int> ranks = competitionRanks(column);
-                for (qsizetype r = 0; r < R; ++r)
-                    out.ranks[size_t(r * K + k)] = ranks[size_t(r)];
+                rankRows(
+                    R, [](qsizetype i) { return i; }, k);
                 continue;
             }
-            for (const std::vector<qsizetype> &rows : exams) {
-                column.resize(rows.size());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    column[i] = out.values[size_t(rows[i] * K + k)];
-                const std::vector<int> ranks = competitionRanks(column);
-                for (size_t i = 0; i < rows.size(); ++i)
-                    out.ranks[size_t(rows[i] * K + k)] = ranks[i];
-            }
+            for (const std::vector<qsizetype> &rows : exams)
+                rankRows(
+                    qsizetype(rows.size()), [&rows](qsizetype i) { return rows[size_t(i)]; }, k);
         }
     };
     if (R >= 10000 && K > 1) {
@@ -1131,8 +1212,15 @@ CellTable rankedGrid(const RankedImport &rows, qsizetype firstRows)
                 cells.append(Cell());
                 continue;
             }
-            cells.append(rows.value(r, k));
-            cells.append(rows.rank(r, k));
+            const double v = rows.value(r, k);
+            if (v == v) {
+                cells.append(v);
+                cells.append(rows.rank(r, k));
+            } else {
+                const int code = absence::codeOfNumber(v);
+                cells.append(code ? Cell(absence::markerText(code)) : Cell());
+                cells.append(Cell());
+            }
         }
         grid.rows.append(std::move(cells));
     }

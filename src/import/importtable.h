@@ -113,7 +113,13 @@ struct ImportReport
     {
         QString subject;
         qsizetype cells = 0;
+        qsizetype asNumber = 0; // of them, texts that start with a number, kept as that number
         QList<std::pair<QString, qsizetype>> texts; // the first distinct texts with their counts
+    };
+    struct Absences
+    {
+        QString subject;
+        QList<std::pair<QString, qsizetype>> markers; // each marker found with its count
     };
     QString sheet;                                // the first sheet read
     int headerRow = 0;                            // 1-based
@@ -122,6 +128,7 @@ struct ImportReport
     QList<Column> columns;                        // of the first sheet, in column order
     QList<Row> skipped;                           // rows that are no student
     QList<NonNumbers> nonNumbers;                 // per subject with cells that are no number
+    QList<Absences> absences;                     // per subject with absent students (缺考, …)
     QList<Row> totalsDiffer;                      // a given 总分 or 主总 that differs from the sum
     QList<Row> digitsLost;                        // identifiers saved as numbers of over 15 digits
     QList<std::pair<QString, qsizetype>> exams;   // with their row counts, in order of appearance
@@ -140,9 +147,9 @@ struct ImportTable
 {
     QStringList subjects; // the subject headers from column 6 on
     qsizetype rowCount = 0;
-    ImportTexts identifiers; // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
-    std::vector<double>
-        scores; // `stride` per row, the subjects first: each cell's number (0 when empty or text)
+    ImportTexts identifiers;    // 5 per row: 成绩名称, 班级, 学号, 考号, 姓名 as read
+    std::vector<double> scores; // `stride` per row, the subjects first: each cell's number, or a blank or an
+                                // absence as absence::blankNumber() and absentNumber() keep them
     // Numbers per row; 0: one per subject. The reader leaves room for the totals, so that they
     // are added where the scores lie instead of in a second copy of every score.
     qsizetype stride = 0;

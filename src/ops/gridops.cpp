@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ops/gridops.h"
 
+#include "data/absence.h"
 #include "data/changes.h"
 #include "data/rights.h"
 #include "data/scorelayout.h"
@@ -94,7 +95,8 @@ bool storedValue(const Field &field, const Cell &cell, QVariant *value)
         *value = cellText(cell);
         return true;
     }
-    if (text.isEmpty()) {
+    // An absence is no score: the column stays empty, the rank column keeps the marker.
+    if (text.isEmpty() || (field.type == FieldType::Double && absence::codeOf(text) > 0)) {
         *value = QVariant();
         return true;
     }
@@ -162,6 +164,15 @@ Result<QVariantList> rowValues(const QList<Cell> &row, int gridRow, const QList<
                             .arg(gridRow)
                             .arg(fields[c].name, cellText(cell).trimmed()));
         values.append(value);
+    }
+    // An absent student's rank cell shows nothing; its column keeps the marker's code.
+    for (qsizetype i = 0; i + 1 < columns.size(); ++i) {
+        const int c = columns[i];
+        if (columns[i + 1] != c + 1 || fields[c].type != FieldType::Double ||
+            fields[c + 1].type != FieldType::Long || !layout::isScoreArea(c))
+            continue;
+        if (const int code = absence::codeOf(cellText(row.value(c)).trimmed()))
+            values[i + 1] = QVariant(absence::storedRank(code));
     }
     return values;
 }

@@ -139,11 +139,11 @@ TEST_F(SaveFixture, TextInAScoreColumnIsRefusedAndNothingIsWritten)
 {
     CellTable grid = view.scores.table;
     grid.setCell(1, 6, QStringLiteral("70"));
-    grid.setCell(2, 6, QStringLiteral("缺考"));
+    grid.setCell(2, 6, QStringLiteral("良好"));
     const SaveOutcome r = saveGridRows(UserRole::Administrator, store, grid, view.scores.ids,
                                        view.scores.fields, int(view.subjectList.size()));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.notice.text.contains(QStringLiteral("缺考")));
+    EXPECT_TRUE(r.notice.text.contains(QStringLiteral("良好")));
     const auto after =
         loadSelectionView(store, {NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}});
     EXPECT_EQ(after->scores.table.text(1, 6), QStringLiteral("90"));
@@ -177,13 +177,13 @@ TEST_F(SaveFixture, InsertedRowsBecomeRecordsAndEmptyOnesAreSkipped)
     // back with the rest.
     grid.setCell(1, 6, QStringLiteral("11"));
     grid.appendRow({QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("05"),
-                    QStringLiteral("K05"), QStringLiteral("戊"), QString(), QStringLiteral("缺考")});
+                    QStringLiteral("K05"), QStringLiteral("戊"), QString(), QStringLiteral("良好")});
     QList<qint64> more = r.newIds;
     more << 0;
     const SaveOutcome both = saveGridRows(UserRole::Administrator, store, grid, more, view.scores.fields,
                                           int(view.subjectList.size()));
     EXPECT_FALSE(both.ok);
-    EXPECT_TRUE(both.notice.text.startsWith(QStringLiteral("第5行“语文”列的内容“缺考”")))
+    EXPECT_TRUE(both.notice.text.startsWith(QStringLiteral("第5行“语文”列的内容“良好”")))
         << both.notice.text.toStdString();
     EXPECT_EQ(*store.rowCount(), 3);
     const auto after =
@@ -243,7 +243,7 @@ TEST_F(SaveFixture, PastedBlocksAreCheckedAsTheSaveChecksThem)
     } cases[] = {
         {"numbers and blanks", 1, 6, {{"88", ""}, {" 77.5 ", "2"}}, nullptr, false},
         {"text in name columns", 1, 3, {{"K9", "丁", "好"}}, nullptr, false},
-        {"a word in a score column", 1, 6, {{"88"}, {"缺考"}}, "第2行“语文”列不能粘贴“缺考”", false},
+        {"a word in a score column", 1, 6, {{"88"}, {"良好"}}, "第2行“语文”列不能粘贴“良好”", false},
         {"a word in a rank column", 2, 6, {{"88", "第一"}}, "第2行“语名”列不能粘贴“第一”", false},
         {"longer than the grid", 2, 6, {{"1"}, {"2"}}, nullptr, true},
         {"wider than the grid", 1, 9, {{"1", "2", "3"}}, nullptr, true},

@@ -110,7 +110,7 @@ TEST_F(ImportTableTest, EmptySheetAndHeaderOnly)
 
 TEST_F(ImportTableTest, SixthColumnNoticeForAZeroOrWordFirstScore)
 {
-    for (const QString &first : {QStringLiteral("n:0"), QStringLiteral("缺考")}) {
+    for (const QString &first : {QStringLiteral("n:0"), QStringLiteral("良好")}) {
         const ReadOutcome r =
             read({header(), row(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("张三"),
                                 {first, QStringLiteral("n:2"), QStringLiteral("n:3")})});

@@ -3,6 +3,8 @@
 // broken, encrypted or foreign files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -120,7 +122,7 @@ TEST_F(Readers, AllFormatsGiveTheSameTable)
         ASSERT_EQ(read.table.rowCount, 2);
         EXPECT_EQ(read.table.identifier(1, 3), QStringLiteral("1002"));
         EXPECT_EQ(read.table.identifier(1, 4), QStringLiteral("李四"));
-        EXPECT_EQ(read.table.score(1, 1), 0);
+        EXPECT_TRUE(std::isnan(read.table.score(1, 1))); // blank: no score
         EXPECT_EQ(read.table.score(1, 2), 88.5);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "../common/clirun.h"
 #include "../data/storefixture.h"
+#include "data/absence.h"
 #include "data/config.h"
 #include "data/importstore.h"
 #include "data/scoreload.h"
@@ -151,12 +152,15 @@ TEST(SheetShapes, TheReportNamesWhatIsLeftOutAndWhatIsNoNumber)
     EXPECT_EQ(r.report.emptySubjects, QStringList{QStringLiteral("物理")});
     ASSERT_EQ(r.report.skipped.size(), 1);
     EXPECT_EQ(r.report.skipped[0].row, 5);
-    ASSERT_EQ(r.report.nonNumbers.size(), 2);
-    EXPECT_EQ(r.report.nonNumbers[0].subject, QStringLiteral("数学"));
-    EXPECT_EQ(r.report.nonNumbers[0].cells, 2);
-    EXPECT_EQ(r.report.nonNumbers[0].texts,
+    // Absences are counted by subject and marker, not taken for scores.
+    EXPECT_TRUE(r.report.nonNumbers.isEmpty());
+    ASSERT_EQ(r.report.absences.size(), 2);
+    EXPECT_EQ(r.report.absences[0].subject, QStringLiteral("数学"));
+    EXPECT_EQ(r.report.absences[0].markers,
               (QList<std::pair<QString, qsizetype>>{{QStringLiteral("缺考"), 2}}));
-    EXPECT_EQ(r.report.nonNumbers[1].subject, QStringLiteral("英语"));
+    EXPECT_EQ(r.report.absences[1].subject, QStringLiteral("英语"));
+    EXPECT_EQ(r.report.absences[1].markers,
+              (QList<std::pair<QString, qsizetype>>{{QStringLiteral("作弊"), 1}}));
 
     // The given 总分 is compared with the sum: 甲's 999 differs and is named, the sum is kept.
     ImportReport report = r.report;
@@ -166,6 +170,11 @@ TEST(SheetShapes, TheReportNamesWhatIsLeftOutAndWhatIsNoNumber)
     EXPECT_TRUE(report.totalsDiffer[0].why.contains(QStringLiteral("总分999,算得170")))
         << report.totalsDiffer[0].why.toStdString();
     EXPECT_EQ(ranked.value(0, 4), 170);
+    // An absence has no rank: its marker's code stands where the rank goes.
+    EXPECT_EQ(ranked.rank(0, 1), -absence::codeOf(QStringLiteral("缺考")));
+    EXPECT_EQ(ranked.rank(1, 3), -absence::codeOf(QStringLiteral("作弊")));
+    EXPECT_EQ(ranked.rank(0, 4), 1);
+    EXPECT_EQ(ranked.value(1, 4), 70); // 乙: 语文 70 only
     EXPECT_EQ(ranked.emptySubjects, QList<int>{2});
     describeRanked(ranked, report);
     // The first rows as they will be stored: 物理 without a score, 总分 the sum.
@@ -175,7 +184,7 @@ TEST(SheetShapes, TheReportNamesWhatIsLeftOutAndWhatIsNoNumber)
     const QString lines = reportLines(report).join(QLatin1Char('\n'));
     for (const QString &part :
          {QStringLiteral("表头在第2行"), QStringLiteral("第1行"), QStringLiteral("物理"),
-          QStringLiteral("\"缺考\"2个"), QStringLiteral("第5行"), QStringLiteral("期中(2人)")})
+          QStringLiteral("数学缺考2人(缺考2人)"), QStringLiteral("第5行"), QStringLiteral("期中(2人)")})
         EXPECT_TRUE(lines.contains(part)) << part.toStdString() << "\n" << lines.toStdString();
 }
 

@@ -163,7 +163,7 @@ TEST(Changes, RefusedAndFailedOperationsAnnounceNothing)
         {"a save of a word into a score column",
          [](SmallGrade &g, Changes *to) {
              CellTable grid = g.view.scores.table;
-             grid.setCell(1, 6, QStringLiteral("缺考"));
+             grid.setCell(1, 6, QStringLiteral("良好"));
              return saveGridRows(UserRole::Administrator, g.store, grid, g.view.scores.ids,
                                  g.view.scores.fields, 1, {}, to, g.classOne)
                  .ok;

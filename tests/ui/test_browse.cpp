@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("71"));
         QVERIFY(!m_main->browse().hasUnsavedEdits());
         m_notices->clear();
-        typeInto(2, 8, QStringLiteral("缺考"));
+        typeInto(2, 8, QStringLiteral("良好"));
         m_main->actions().save->trigger();
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
         QVERIFY(m_main->browse().hasUnsavedEdits());
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(m_notices->texts().size(), 2);
         QVERIFY(m_notices->lastText().contains(QStringLiteral("不是数字")));
         QCOMPARE(m_main->tree()->currentItem(), classNode(0));
-        QCOMPARE(grid()->getCell(2, 8), QStringLiteral("缺考"));
+        QCOMPARE(grid()->getCell(2, 8), QStringLiteral("良好"));
         QVERIFY(m_main->browse().hasUnsavedEdits());
         QCOMPARE(rows({NodeLevel::Class, QStringLiteral("期中"), QStringLiteral("1班"), {}}), 3);
     }

@@ -205,7 +205,7 @@ private slots:
     void aSaveThatFailsOnClosingKeepsTheWindow()
     {
         chooseExam(QStringLiteral("期中"));
-        typeInto(1, 6, QStringLiteral("缺考"));
+        typeInto(1, 6, QStringLiteral("良好"));
         m_notices->saveChoices = {SaveChoice::Save};
         QVERIFY(!m_main->close());
         QVERIFY(!m_main.isNull());
@@ -428,9 +428,9 @@ private slots:
 
         // A word in a score column refuses the whole block.
         grid()->setCurrentIndex(grid()->model()->index(0, 6));
-        QGuiApplication::clipboard()->setText(QStringLiteral("77\t1\r\n缺考\t2\r\n"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("77\t1\r\n良好\t2\r\n"));
         m_main->actions().pasteCells->trigger();
-        QVERIFY2(m_notices->lastText().contains(QStringLiteral("第2行“语文”列不能粘贴“缺考”")),
+        QVERIFY2(m_notices->lastText().contains(QStringLiteral("第2行“语文”列不能粘贴“良好”")),
                  qPrintable(m_notices->lastText()));
         QCOMPARE(grid()->getCell(1, 6), QStringLiteral("90"));
         QVERIFY(!m_main->browse().hasUnsavedEdits());
