@@ -2,6 +2,7 @@
 #include "data/analysisqueries.h"
 
 #include "data/rules.h"
+#include "data/scorecounting.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -37,9 +38,15 @@ double numberOf(const QVariant &v)
 Result<ExamRowSet> readRows(ScoreStore &store, const QString &condition, const QVariantList &bound,
                             const QStringList &exams, const QStringList &columns)
 {
+    const auto counting = scoreCounting(store);
+    if (!counting) return counting.failure();
+    // Scores as the grade counts them; a rank column's absence code is no rank.
     QString statement = QStringLiteral("select 成绩名称, 班级, 学号, 姓名");
     for (const QString &c : columns)
-        statement += QStringLiteral(", ") + quoteIdentifier(c);
+        statement += QStringLiteral(", ") +
+                     (counting->isRankColumn(c)
+                          ? QStringLiteral("(case when %1<0 then null else %1 end)").arg(quoteIdentifier(c))
+                          : counting->value(c));
     statement += QStringLiteral(" from gy_cj where ") + condition + QStringLiteral(" order by ID");
 
     QSqlQuery q(store.database());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/examcolumns.h"
 
+#include "data/absence.h"
 #include "data/scoreload.h"
 #include "data/selection.h"
 
@@ -28,10 +29,18 @@ Result<ExamColumns> readExamColumns(ScoreStore &store, const QString &exam)
     for (const QString &s : e.subjects) {
         const int column = int(header.indexOf(s));
         QList<std::optional<double>> columnValues;
+        QStringList columnAbsences;
         columnValues.reserve(rows);
-        for (int r = 1; r <= rows; ++r)
-            columnValues << (column >= 0 ? scoreOf(e.grid.cell(r, column)) : std::nullopt);
+        columnAbsences.reserve(rows);
+        for (int r = 1; r <= rows; ++r) {
+            const Cell cell = column >= 0 ? e.grid.cell(r, column) : Cell();
+            columnValues << scoreOf(cell);
+            // The grid shows an absence by its marker.
+            const QString text = cellIsNumber(cell) ? QString() : cellText(cell);
+            columnAbsences << (absence::codeOf(text) ? text : QString());
+        }
         e.values << columnValues;
+        e.absences << columnAbsences;
     }
     return e;
 }

@@ -20,10 +20,21 @@ struct ExamColumns
     // Per subject, per data row (0-based): the cell's number; none for an empty or text cell,
     // or for a subject the grid does not show.
     QList<QList<std::optional<double>>> values;
+    // Per subject, per data row: the marker of an absence (缺考, …); empty otherwise.
+    QList<QStringList> absences;
 
     int rowCount() const { return grid.dataRowCount(); }
     // The text of data row `row` (0-based) in a grid column (scorelayout.h).
     QString text(int row, int column) const { return grid.text(row + 1, column); }
+    // A subject's cell of a data row as a slip or card shows it: the score, the absence's marker,
+    // or nothing.
+    Cell shown(int subject, int row) const
+    {
+        const std::optional<double> &v = values[subject][row];
+        if (v) return Cell(*v);
+        const QString &marker = absences[subject][row];
+        return marker.isEmpty() ? Cell() : Cell(marker);
+    }
 };
 
 // The exam as the grade's selection of it loads; no rows when the grade has none of it.

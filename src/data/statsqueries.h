@@ -20,11 +20,17 @@ struct RateThresholds
     double low = 0;
 };
 
-// Per class: for each subject three counts (excellent, pass, low), from one grouped query over
-// the exam (or every exam when `exam` is empty).
+// Per class: for each subject five counts (excellent, pass, low, those who sat, those absent),
+// over the exam (or every exam when `exam` is empty). The three rates count those who sat, and
+// the absent as 0 where the grade counts them so (scorecounting.h).
+inline constexpr int rateCountsPerSubject = 5;
 using RateCounts = QHash<QString, QList<int>>;
 Result<RateCounts> threeRateCounts(ScoreStore &store, const QStringList &subjects,
                                    const QList<RateThresholds> &thresholds, const QString &exam);
+
+// Each class's size in an exam: its distinct student names with a row in that exam. For every
+// exam (`exam` empty): the sum of its sizes in each exam over `examCount`, rounded down.
+Result<QHash<QString, int>> examClassSizes(ScoreStore &store, const QString &exam, int examCount);
 
 // One class group of the averages query: the unrounded averages of the subjects (nullopt where
 // the class has no score in that subject), groups in order of the class's first row.
@@ -32,6 +38,8 @@ struct ClassAverages
 {
     QString className;
     QList<std::optional<double>> averages;
+    QList<int> sat;    // per subject: the scores counted
+    QList<int> absent; // per subject: the absences
 };
 Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList &subjects,
                                            const QString &exam);
@@ -47,17 +55,24 @@ struct ExtremeFilter
     QString className; // empty: every class
     QString student;   // empty: every student
 };
-enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4 };
-inline constexpr int aggregateCount = 5;
+// Count: the scores counted (those who sat); Absent: the absences.
+enum class Aggregate { Count = 0, Sum = 1, Average = 2, Max = 3, Min = 4, Absent = 5 };
+inline constexpr int aggregateCount = 6;
 // values[a][k]: aggregate a over subject k; nullopt where the database gives no value.
 Result<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store, const QStringList &subjects,
                                                               const ExtremeFilter &filter);
 
 // The scores of `subjects` in every row of a selection, as the score grid loads it (grade: the
-// exam; class: the exam and class; student: the class and name over every exam). An empty score
-// counts as 0, a text as its leading number.
-Result<QList<QList<double>>> selectionScores(ScoreStore &store, const QStringList &subjects,
-                                             const Selection &selection);
+// exam; class: the exam and class; student: the class and name over every exam). No score is NaN
+// (a blank, or an absence where absences are not counted as 0); a text counts as its leading
+// number. With the absences per subject.
+struct SelectionScores
+{
+    QList<QList<double>> rows;
+    QList<int> absent;
+};
+Result<SelectionScores> selectionScores(ScoreStore &store, const QStringList &subjects,
+                                        const Selection &selection);
 
 // A student's rows of one class in insertion order: the exam name and the values of `columns`.
 struct StudentRankRow

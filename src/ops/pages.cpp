@@ -4,6 +4,7 @@
 #include "data/config.h"
 #include "data/gradesettings.h"
 #include "data/lazyrows.h"
+#include "data/scorecounting.h"
 #include "data/statsqueries.h"
 #include "stats/averages.h"
 #include "stats/extremes.h"
@@ -49,6 +50,18 @@ int subjectCount(const Grade &grade)
 Notice noData()
 {
     return Notice::timed(statstexts::noData);
+}
+
+// Each class's size in the exam (per exam over every exam), in ClassList order: the size the
+// rates, averages and rank bands share.
+Result<QList<int>> classSizesOf(ScoreStore &store, const GradeLists &lists, const QString &exam)
+{
+    const auto sizes = examClassSizes(store, exam, int(lists.examList.size()));
+    if (!sizes) return sizes.failure();
+    QList<int> out;
+    for (const QString &c : lists.classList)
+        out.append(sizes->value(c));
+    return out;
 }
 
 } // namespace
@@ -133,8 +146,13 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
         lists, selection, threeRateHeader(lists.subjectList), [&](Notices &notices) -> Result<CellTable> {
             ThreeRateInput in;
             in.classList = lists.classList;
-            in.classSizes = lists.classSizes;
+            auto sizes = classSizesOf(store, lists, selection.exam);
+            if (!sizes) return sizes.failure();
+            in.classSizes = std::move(*sizes);
             in.subjectList = lists.subjectList;
+            const auto asZero = absentAsZero(GradeSettings(store));
+            if (!asZero.ok()) return asZero.failure();
+            in.absentAsZero = *asZero;
             auto fullMarks = loadFullMarkTableTruncated(GradeSettings(store), subjectCount(grade));
             if (!fullMarks) return fullMarks.failure();
             in.fullMarks = std::move(*fullMarks);
@@ -151,15 +169,17 @@ PageOutcome threeRatePage(ScoreStore &store, const Grade &grade, const Selection
 PageOutcome averagesPage(ScoreStore &store, const Grade &grade, const Selection &selection)
 {
     const GradeLists &lists = grade.lists;
-    return oneClickPage(lists, selection, averageHeader(lists.subjectList),
-                        [&](Notices &notices) -> Result<CellTable> {
-                            const auto report = computeAverages(store, {lists.subjectList, selection.exam,
-                                                                        lists.classList, lists.classSizes});
-                            if (!report) return report.failure();
-                            for (const AverageEntry &e : report->entries)
-                                if (!e.classSize) notices << Notice::timed(statstexts::unknownClass);
-                            return averageTable(lists.subjectList, *report);
-                        });
+    return oneClickPage(
+        lists, selection, averageHeader(lists.subjectList), [&](Notices &notices) -> Result<CellTable> {
+            auto sizes = classSizesOf(store, lists, selection.exam);
+            if (!sizes) return sizes.failure();
+            const auto report =
+                computeAverages(store, {lists.subjectList, selection.exam, lists.classList, *sizes});
+            if (!report) return report.failure();
+            for (const AverageEntry &e : report->entries)
+                if (!e.classSize) notices << Notice::timed(statstexts::unknownClass);
+            return averageTable(lists.subjectList, *report);
+        });
 }
 
 BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &selection)
@@ -201,9 +221,16 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
         out.report.examWords = QStringLiteral("历次考试");
         break;
     }
-    out.report.recordCount = int(records->size());
+    out.report.recordCount = int(records->rows.size());
     out.report.subjects = lists.subjectList;
-    out.report.counts = countBands(*records, n, *fullMarks);
+    out.report.counts = countBands(records->rows, n, *fullMarks);
+    out.report.absent = records->absent;
+    for (int k = 0; k < n; ++k) {
+        int sat = 0;
+        for (const QList<double> &row : records->rows)
+            sat += k < row.size() && row[k] == row[k];
+        out.report.sat.append(sat);
+    }
     out.table = scoreBandTable(out.report);
     out.done = true;
     return out;

@@ -175,6 +175,7 @@ Result<ReportCardSet> buildReportCards(ScoreStore &store, const ReportCardOption
                 row.levelCounts = counts[s];
             } else {
                 row.score = e.values[s][r];
+                row.absence = e.absences[s][r];
                 row.classAverage = classAverages[s];
                 row.gradeAverage = gradeAverages[s];
             }
@@ -282,9 +283,9 @@ private:
                           r.level ? parts.join(QStringLiteral("    ")) : QString()},
                          false);
             } else {
-                paintRow(
-                    {r.subject, valueText(r.score), valueText(r.classAverage), valueText(r.gradeAverage)},
-                    false);
+                paintRow({r.subject, r.score ? valueText(r.score) : r.absence, valueText(r.classAverage),
+                          valueText(r.gradeAverage)},
+                         false);
             }
         }
         return y;

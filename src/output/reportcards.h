@@ -50,6 +50,7 @@ struct ReportCardRow
 {
     QString subject;
     std::optional<double> score;
+    QString absence;                    // the marker (缺考, …) where there is no score
     std::optional<double> classAverage; // two decimals
     std::optional<double> gradeAverage;
     std::optional<QString> level;

@@ -107,7 +107,7 @@ Result<SlipSet> buildSlips(ScoreStore &store, const SlipOptions &options)
         slip.title = sliptexts::title.arg(options.exam, cls);
         slip.row << grid.cell(r + 1, layout::NumberAt) << grid.cell(r + 1, layout::NameAt);
         for (int s = 0; s < n; ++s) {
-            if (options.scores) slip.row << (values[s][r] ? Cell(*values[s][r]) : Cell());
+            if (options.scores) slip.row << exam->shown(s, r);
             if (options.ranks) slip.row << (ranks[s].contains(r) ? Cell(ranks[s].value(r)) : Cell());
             if (options.levels) slip.row << (levels[s][r] ? Cell(*levels[s][r]) : Cell());
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/averages.h"
 
+#include "data/scorelayout.h"
+
 #include <algorithm>
 
 namespace marqivo {
@@ -50,6 +52,8 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
         for (qsizetype k = 0; k < n; ++k) {
             const std::optional<double> avg = k < g->averages.size() ? g->averages[k] : std::nullopt;
             e.averages.append(avg ? std::optional<double>(roundTo(*avg, 2)) : std::nullopt);
+            e.sat.append(g->sat.value(k));
+            e.absent.append(g->absent.value(k));
         }
         report.entries.append(std::move(e));
     }
@@ -73,7 +77,10 @@ Result<AverageReport> computeAverages(ScoreStore &store, const AverageInput &inp
 
 QStringList averageHeader(const QStringList &subjects)
 {
-    return QStringList{QStringLiteral("班/名"), QStringLiteral("人/次")} + subjects;
+    QStringList header = QStringList{QStringLiteral("班/名"), QStringLiteral("人/次")} + subjects;
+    for (const QString &s : subjects)
+        header << layout::firstCharacter(s) + QStringLiteral("实/缺");
+    return header;
 }
 
 CellTable averageTable(const QStringList &subjects, const AverageReport &report)
@@ -85,6 +92,11 @@ CellTable averageTable(const QStringList &subjects, const AverageReport &report)
         for (qsizetype k = 0; k < e.averages.size(); ++k) {
             averages << (e.averages[k] ? Cell(*e.averages[k]) : Cell());
             ranks << Cell(qlonglong(e.ranks.value(k)));
+        }
+        // Those who sat and those absent, on the averages' row.
+        for (qsizetype k = 0; k < e.averages.size(); ++k) {
+            averages << Cell(QStringLiteral("%1/%2").arg(e.sat.value(k)).arg(e.absent.value(k)));
+            ranks << Cell();
         }
         table.appendRow(std::move(averages));
         table.appendRow(std::move(ranks));

@@ -24,6 +24,8 @@ struct AverageEntry
     std::optional<int> classSize;          // none for a class missing from ClassList
     QList<std::optional<double>> averages; // two decimals; none where the class has no score
     QList<int> ranks;                      // per subject, from 1
+    QList<int> sat;                        // per subject: those who sat
+    QList<int> absent;                     // per subject: those absent
 };
 
 struct AverageReport

@@ -7,7 +7,7 @@ const QStringList &extremeItems()
 {
     static const QStringList items = {QStringLiteral("参考数"), QStringLiteral("总分"),
                                       QStringLiteral("平均分"), QStringLiteral("最高分"),
-                                      QStringLiteral("最低分")};
+                                      QStringLiteral("最低分"), QStringLiteral("缺考数")};
     return items;
 }
 

@@ -47,6 +47,7 @@ CellTable scoreBandHeaderTable(const QStringList &subjects)
     QStringList header{QStringLiteral("学科")};
     for (const BandInfo &b : scoreBands())
         header << b.gridHeader;
+    header << QStringLiteral("实考") << QStringLiteral("缺考");
     CellTable table(header);
     for (const QString &s : subjects)
         table.appendRow({s});
@@ -62,6 +63,7 @@ CellTable scoreBandTable(const ScoreBandReport &report)
         const BandCounts counts = i < report.counts.size() ? report.counts[i] : BandCounts{};
         for (int c : counts)
             row << qlonglong(c);
+        row << qlonglong(report.sat.value(i)) << qlonglong(report.absent.value(i));
         table.appendRow(std::move(row));
     }
     return table;

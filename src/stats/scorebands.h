@@ -37,6 +37,8 @@ struct ScoreBandReport
     int recordCount = 0; // m
     QStringList subjects;
     QList<BandCounts> counts;
+    QList<int> sat;    // per subject: the scores counted (those who sat)
+    QList<int> absent; // per subject: the absences
     // The selection and the exams as a teacher names them: "年级", "3班" or "3班 张三"; the exam,
     // or "历次考试" for a student.
     QString selectionWords;
@@ -44,7 +46,8 @@ struct ScoreBandReport
     QString caption() const { return itemText + integerText(recordCount); }
 };
 
-// Header row "学科", the five band headers, then one row per subject with its name.
+// Header row "学科", the five band headers, "实考" and "缺考", then one row per subject with its
+// name.
 CellTable scoreBandHeaderTable(const QStringList &subjects);
 CellTable scoreBandTable(const ScoreBandReport &report);
 

@@ -69,21 +69,33 @@ Notice noFullMarkNotice(const QStringList &subjects)
 ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts)
 {
     ThreeRateReport report;
-    const qsizetype cellsPerRow = input.subjectList.size() * 3;
+    const qsizetype n = input.subjectList.size();
     const bool allExams = input.exam.isEmpty();
+    const auto perExam = [&](int count) { return allExams ? perExamCount(count, input.examCount) : count; };
     for (qsizetype i = 0; i < input.classList.size(); ++i) {
         ThreeRateRow row;
         row.className = input.classList[i];
         row.classSize = i < input.classSizes.size() ? input.classSizes[i] : 0;
         const QList<int> found = counts.value(row.className);
-        for (qsizetype c = 0; c < cellsPerRow; ++c) {
-            if (!hasFullMark(input, c / 3)) {
-                row.cells.append({0, 0, false});
-                continue;
+        const auto at = [&found](qsizetype k, int which) {
+            const qsizetype c = k * rateCountsPerSubject + which;
+            return c < found.size() ? found[c] : 0;
+        };
+        for (qsizetype k = 0; k < n; ++k) {
+            const int sat = perExam(at(k, 3));
+            const int absent = perExam(at(k, 4));
+            row.sat.append(sat);
+            row.absent.append(absent);
+            // The rates are shares of those who sat (and of the absent too where they count as 0).
+            const int counted = sat + (input.absentAsZero ? absent : 0);
+            for (int which = 0; which < 3; ++which) {
+                if (!hasFullMark(input, k)) {
+                    row.cells.append({0, 0, false});
+                    continue;
+                }
+                const int count = perExam(at(k, which));
+                row.cells.append({count, rateOf(count, counted)});
             }
-            int count = c < found.size() ? found[c] : 0;
-            if (allExams) count = perExamCount(count, input.examCount);
-            row.cells.append({count, rateOf(count, row.classSize)});
         }
         report.rows.append(std::move(row));
     }
@@ -107,6 +119,8 @@ QStringList threeRateHeader(const QStringList &subjects)
         const QString p = layout::firstCharacter(s);
         header << p + QStringLiteral("优") << p + QStringLiteral("及") << p + QStringLiteral("差");
     }
+    for (const QString &s : subjects)
+        header << layout::firstCharacter(s) + QStringLiteral("实/缺");
     return header;
 }
 
@@ -119,6 +133,8 @@ CellTable threeRateTable(const QStringList &subjects, const ThreeRateReport &rep
         cells << row.className << qlonglong(row.classSize) << Cell();
         for (const ThreeRateCell &c : row.cells)
             cells << (c.counted ? Cell(rateCellText(c)) : Cell());
+        for (qsizetype k = 0; k < row.sat.size(); ++k)
+            cells << Cell(QStringLiteral("%1/%2").arg(row.sat[k]).arg(row.absent.value(k)));
         table.appendRow(std::move(cells));
     }
     return table;

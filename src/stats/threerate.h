@@ -16,23 +16,26 @@ struct ThreeRateInput
     QStringList classList;
     QList<int> classSizes;
     QStringList subjectList;
-    QList<int> fullMarks; // by subject position, truncated; missing entries count as 0
-    int examCount = 0;    // items of the exam selector: the divisor of the all-exam counts
-    QString exam;         // empty: every exam
+    QList<int> fullMarks;      // by subject position, truncated; missing entries count as 0
+    int examCount = 0;         // items of the exam selector: the divisor of the all-exam counts
+    QString exam;              // empty: every exam
+    bool absentAsZero = false; // the grade counts an absence as a score of 0
 };
 
 struct ThreeRateCell
 {
     int count = 0;
-    double rate = 0;     // count / class size, two decimals
+    double rate = 0;     // count / the students counted in the subject, two decimals
     bool counted = true; // false for a subject without a full mark: the cell stays empty
 };
 
 struct ThreeRateRow
 {
     QString className;
-    int classSize = 0;
+    int classSize = 0;          // the class's students in the exam (per exam over every exam)
     QList<ThreeRateCell> cells; // excellent, pass, low for each subject in order
+    QList<int> sat;             // per subject: those who sat
+    QList<int> absent;          // per subject: those absent
 };
 
 struct ThreeRateReport
@@ -44,7 +47,7 @@ struct ThreeRateReport
 RateThresholds rateThresholds(int fullMark);
 // All-exam counts become the whole number of rows per exam (rounded down).
 int perExamCount(int count, int examCount);
-// count / size to two decimals; a class without students has rate 0.
+// count / size to two decimals; a class without students (or nobody who sat) has rate 0.
 double rateOf(int count, int classSize);
 // "count/rate", e.g. 12/0.35, 40/1, 0/0; empty when not counted.
 QString rateCellText(const ThreeRateCell &cell);
@@ -58,7 +61,8 @@ Notice noFullMarkNotice(const QStringList &subjects);
 ThreeRateReport threeRateReport(const ThreeRateInput &input, const RateCounts &counts);
 Result<ThreeRateReport> computeThreeRates(ScoreStore &store, const ThreeRateInput &input);
 
-// "班/名", "人/次", "名次", then P优, P及, P差 per subject (P its first character).
+// "班/名", "人/次", "名次", then P优, P及, P差 per subject (P its first character), then "P实/缺"
+// per subject: those who sat and those absent.
 QStringList threeRateHeader(const QStringList &subjects);
 // What the grid sorts a column by: a rate cell ("12/0.35") by its rate, since classes differ in
 // size and the count alone ranks a large class first; other cells by their leading number.

@@ -455,11 +455,12 @@ private slots:
     void unchangedPrintWindowBuildsTheCommandLinesReport()
     {
         IniFile(settingsPath())
-            .setValues(printtexts::section, {{QStringLiteral("线型"), QStringLiteral("3")},
-                                             {QStringLiteral("打印字段"), QStringLiteral("1,0,1,1,1,1")},
-                                             {QStringLiteral("是否序号"), QStringLiteral("真")},
-                                             {QStringLiteral("字体"), QStringLiteral("宋体,18")},
-                                             {QStringLiteral("行数"), QStringLiteral("")}});
+            .setValues(printtexts::section,
+                       {{QStringLiteral("线型"), QStringLiteral("3")},
+                        {QStringLiteral("打印字段"), QStringLiteral("1,0,1,1,1,1,1,1,1,1")},
+                        {QStringLiteral("是否序号"), QStringLiteral("真")},
+                        {QStringLiteral("字体"), QStringLiteral("宋体,18")},
+                        {QStringLiteral("行数"), QStringLiteral("")}});
         chooseExam(QStringLiteral("期中"));
         m_main->selectPage(MainWindow::AveragePage);
         m_main->toolbarAction(4)->trigger();

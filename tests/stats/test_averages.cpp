@@ -95,7 +95,7 @@ TEST_F(AverageGrade, ClassPairsInClassListOrderWithRanks)
     const PageOutcome out = run(QStringLiteral("期中"));
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.notices.isEmpty());
-    EXPECT_EQ(out.table->header(), QStringList({"班/名", "人/次", "语文", "数学"}));
+    EXPECT_EQ(out.table->header(), QStringList({"班/名", "人/次", "语文", "数学", "语实/缺", "数实/缺"}));
     ASSERT_EQ(out.table->rowCount(), 7);
     const QStringList expected[] = {
         {"5班", "1", "90", "60"}, {"", "", "1", "3"},          {"1班", "2", "75", "75"},

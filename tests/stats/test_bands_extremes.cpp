@@ -106,22 +106,24 @@ TEST_F(BandGrade, StudentOverAllExamsFromTheDatabase)
 {
     ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("3班"), 150, 100));
     ASSERT_TRUE(row(QStringLiteral("二"), QStringLiteral("3班"), 120, 100.5));
-    ASSERT_TRUE(row(QStringLiteral("三"), QStringLiteral("3班"), 119.99, QVariant())); // empty counts as 0
+    ASSERT_TRUE(row(QStringLiteral("三"), QStringLiteral("3班"), 119.99, QVariant())); // empty: no score
     ASSERT_TRUE(row(QStringLiteral("一"), QStringLiteral("4班"), 10, 10));             // a namesake elsewhere
 
     const BandsOutcome out = run(Selection::ofStudent(QStringLiteral("3班"), QStringLiteral("张三")));
     ASSERT_TRUE(out.done);
     ASSERT_TRUE(out.table);
     const CellTable &t = *out.table;
-    EXPECT_EQ(t.header(), QStringList({"张三3", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段"}));
+    EXPECT_EQ(t.header(), QStringList({"张三3", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段",
+                                       "实考", "缺考"}));
     ASSERT_EQ(t.rowCount(), 3);
-    const QStringList expected[] = {{"语文", "1", "1", "1", "0", "0"}, {"数学", "1", "0", "0", "0", "1"}};
+    const QStringList expected[] = {{"语文", "1", "1", "1", "0", "0", "3", "0"},
+                                    {"数学", "1", "0", "0", "0", "0", "2", "0"}};
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < 8; ++c)
             EXPECT_EQ(t.text(r + 1, c), expected[r][c]) << r + 1 << "," << c;
     // The pies' data: the same counts and the caption's words.
     EXPECT_EQ(out.report.caption(), QStringLiteral("张三3"));
-    EXPECT_EQ(out.report.counts[1][4], 1);
+    EXPECT_EQ(out.report.counts[1][4], 0);
 
     // The pies say what they count in a teacher's words; the grid's caption keeps the tree's.
     EXPECT_EQ(pieTitle(out.report, QStringLiteral("语文")), QStringLiteral("3班 张三 历次考试 语文\n3人/次"));
@@ -191,8 +193,9 @@ protected:
     }
     void expectRows(const CellTable &t, const QList<QStringList> &rows)
     {
-        ASSERT_EQ(t.rowCount(), 6);
+        ASSERT_EQ(t.rowCount(), 7);
         EXPECT_EQ(t.header(), QStringList({"项目", "备注", "语文", "数学"}));
+        EXPECT_EQ(t.text(6, 0), QStringLiteral("缺考数"));
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 4; ++c)
                 EXPECT_EQ(t.text(r + 1, c), rows[r][c]) << r + 1 << "," << c;

@@ -51,9 +51,9 @@ TEST_F(StatsCli, ThreeRatePrintsTheGridOfTheWindow)
 {
     const CliRun r = cli({QStringLiteral("three-rate"), QStringLiteral("--exam"), QStringLiteral("期'中")});
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差,数优,数及,数差\n"
-                                    "1班,2,,1/0.5,1/0.5,0/0,1/0.5,1/0.5,0/0\n"
-                                    "2班,1,,0/0,1/1,0/0,0/0,1/1,0/0\n"));
+    EXPECT_EQ(r.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差,数优,数及,数差,语实/缺,数实/缺\n"
+                                    "1班,2,,1/0.5,1/0.5,0/0,1/0.5,1/0.5,0/0,2/0,2/0\n"
+                                    "2班,1,,0/0,1/1,0/0,0/0,1/1,0/0,1/0,1/0\n"));
     EXPECT_EQ(r.err, QString());
 
     const CliRun all = cli({QStringLiteral("three-rate")});
@@ -68,7 +68,8 @@ TEST_F(StatsCli, AveragesAndExtremesAsTheirTables)
         cli({QStringLiteral("averages"), QStringLiteral("--exam"), QStringLiteral("期'中")});
     EXPECT_EQ(averages.exit, 0);
     EXPECT_EQ(averages.out,
-              QStringLiteral("班/名,人/次,语文,数学\n1班,2,62.5,79.5\n,,2,1\n2班,1,72.5,61\n,,1,2\n"));
+              QStringLiteral("班/名,人/次,语文,数学,语实/缺,数实/缺\n1班,2,62.5,79.5,2/0,2/0\n,,2,1,,\n"
+                             "2班,1,72.5,61,1/0,1/0\n,,1,2,,\n"));
 
     // The student of 2班 only, over every exam, whatever exam is given.
     const CliRun student = cli({QStringLiteral("extremes"), QStringLiteral("--exam"), QStringLiteral("期末"),
@@ -77,7 +78,8 @@ TEST_F(StatsCli, AveragesAndExtremesAsTheirTables)
     EXPECT_EQ(student.exit, 0);
     EXPECT_EQ(student.out,
               QStringLiteral("项目,备注,语文,数学\n参考数,历次考试,1,1\n总分,历次考试,72.5,61\n"
-                             "平均分,历次考试,72.5,61\n最高分,历次考试,72.5,61\n最低分,历次考试,72.5,61\n"));
+                             "平均分,历次考试,72.5,61\n最高分,历次考试,72.5,61\n最低分,历次考试,72.5,61\n"
+                             "缺考数,历次考试,0,0\n"));
 }
 
 TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
@@ -90,8 +92,8 @@ TEST_F(StatsCli, BandsStopWithoutAnExamForTheGrade)
     const CliRun cls = cli({QStringLiteral("bands"), QStringLiteral("--exam"), QStringLiteral("期'中"),
                             QStringLiteral("--class"), QStringLiteral("1班")});
     EXPECT_EQ(cls.exit, 0);
-    EXPECT_EQ(cls.out, QStringLiteral("1班2,100%段,80-99%段,60-79%段,40-59%段,40%下段\n"
-                                      "语文,0,1,0,1,0\n数学,1,0,0,1,0\n"));
+    EXPECT_EQ(cls.out, QStringLiteral("1班2,100%段,80-99%段,60-79%段,40-59%段,40%下段,实考,缺考\n"
+                                      "语文,0,1,0,1,0,2,0\n数学,1,0,0,1,0,2,0\n"));
 }
 
 // A class without a name stops the window's tree with "加入失败.": every command that loads the
@@ -128,10 +130,10 @@ TEST(StatsCliGrades, EmptyClassNameIsReportedAndSizesStayReal)
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("加入失败.\n"))) << args.join(' ').toStdString();
     }
     const CliRun rates = runCli(g, commands[1]);
-    EXPECT_EQ(rates.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差\n"
-                                        "1班,1,,1/1,1/1,0/0\n"
-                                        ",1,,0/0,0/0,0/0\n"
-                                        "2班,2,,1/0.5,1/0.5,1/0.5\n"));
+    EXPECT_EQ(rates.out, QStringLiteral("班/名,人/次,名次,语优,语及,语差,语实/缺\n"
+                                        "1班,1,,1/1,1/1,0/0,1/0\n"
+                                        ",1,,0/0,0/0,0/0,1/0\n"
+                                        "2班,2,,1/0.5,1/0.5,1/0.5,2/0\n"));
 }
 
 // A grade without scores: the three rates and the averages give the grid's header and say why;

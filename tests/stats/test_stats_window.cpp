@@ -136,11 +136,14 @@ private slots:
     {
         QCOMPARE(grid(MainWindow::ThreeRatePage)->table().header().mid(0, 6),
                  (QStringList{"班/名", "人/次", "名次", "语优", "语及", "语差"}));
-        QCOMPARE(grid(MainWindow::ThreeRatePage)->gridColumnCount(), 3 * 4 + 3);
+        // Three rates per subject, then those who sat and those absent per subject.
+        QCOMPARE(grid(MainWindow::ThreeRatePage)->gridColumnCount(), 4 * 4 + 3);
         QCOMPARE(grid(MainWindow::AveragePage)->table().header(),
-                 (QStringList{"班/名", "人/次", "语文", "数学", "总分", "主总"}));
-        QCOMPARE(grid(MainWindow::BandPage)->table().header(),
-                 (QStringList{"学科", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段"}));
+                 (QStringList{"班/名", "人/次", "语文", "数学", "总分", "主总", "语实/缺", "数实/缺",
+                              "总实/缺", "主实/缺"}));
+        QCOMPARE(
+            grid(MainWindow::BandPage)->table().header(),
+            (QStringList{"学科", "100%段", "80-99%段", "60-79%段", "40-59%段", "40%下段", "实考", "缺考"}));
         QCOMPARE(grid(MainWindow::BandPage)->gridRowCount(), 5);
         QCOMPARE(grid(MainWindow::BandPage)->getCell(4, 0), QStringLiteral("主总"));
         QCOMPARE(grid(MainWindow::ExtremePage)->table().header(),
@@ -179,8 +182,9 @@ private slots:
         m_main->toolbarAction(4)->trigger();
         QVERIFY(m_notices->seen.isEmpty());
         QCOMPARE(grid(MainWindow::AveragePage)->gridRowCount(), 7);
-        QCOMPARE(row(MainWindow::AveragePage, 1), (QStringList{"初一.1班", "4", "135", "90", "225", "225"}));
-        QCOMPARE(row(MainWindow::AveragePage, 2), (QStringList{"", "", "1", "3", "1", "1"}));
+        QCOMPARE(row(MainWindow::AveragePage, 1).mid(0, 7),
+                 (QStringList{"初一.1班", "4", "135", "90", "225", "225", "4/0"}));
+        QCOMPARE(row(MainWindow::AveragePage, 2).mid(0, 7), (QStringList{"", "", "1", "3", "1", "1", ""}));
         QCOMPARE(row(MainWindow::AveragePage, 5).mid(0, 3), (QStringList{"初一.3'班", "4", "121"}));
         QCOMPARE(row(MainWindow::AveragePage, 6).mid(0, 4), (QStringList{"", "", "3", "1"}));
     }
@@ -197,7 +201,7 @@ private slots:
         ScoreGrid *g = grid(MainWindow::BandPage);
         QCOMPARE(g->getCell(0, 0), QStringLiteral("年级显示12"));
         // 语文 of 期中, full mark 150: 150 | 143 140 136 133 130 126 123 120 | 116 113 106
-        QCOMPARE(row(MainWindow::BandPage, 1), (QStringList{"语文", "1", "8", "3", "0", "0"}));
+        QCOMPARE(row(MainWindow::BandPage, 1), (QStringList{"语文", "1", "8", "3", "0", "0", "12", "0"}));
         PieBoard *pies = m_main->stats().pieBoard();
         QVERIFY(pies);
         QCOMPARE(pies->slotCount(), 4);
@@ -229,8 +233,9 @@ private slots:
         m_main->selectPage(MainWindow::ExtremePage);
         m_main->tree()->setCurrentItem(classNode(0)->child(0)); // 张'三 of 初一.1班, namesakes elsewhere
         ScoreGrid *g = grid(MainWindow::ExtremePage);
-        QCOMPARE(g->gridRowCount(), 6);
+        QCOMPARE(g->gridRowCount(), 7);
         QCOMPARE(row(MainWindow::ExtremePage, 1), (QStringList{"参考数", "历次考试", "2", "2", "2", "2"}));
+        QCOMPARE(row(MainWindow::ExtremePage, 6), (QStringList{"缺考数", "历次考试", "0", "0", "0", "0"}));
         QCOMPARE(row(MainWindow::ExtremePage, 2).mid(0, 4), (QStringList{"总分", "历次考试", "297", "121"}));
         m_main->tree()->setCurrentItem(classNode(1));
         QCOMPARE(row(MainWindow::ExtremePage, 1).mid(0, 3), (QStringList{"参考数", "2次考试", "8"}));
@@ -539,7 +544,7 @@ private slots:
         QCOMPARE(grid(MainWindow::ThreeRatePage)->gridRowCount(), 1);
         // The grade's subjects are shown even before any score is stored, as after a full load.
         const QStringList header = grid(MainWindow::ThreeRatePage)->table().header();
-        QCOMPARE(header.size(), 3 * 4 + 3);
+        QCOMPARE(header.size(), 4 * 4 + 3);
         QCOMPARE(header.mid(0, 6), (QStringList{"班/名", "人/次", "名次", "语优", "语及", "语差"}));
         m_notices->clear();
         m_main->selectPage(MainWindow::AveragePage);

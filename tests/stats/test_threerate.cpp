@@ -55,10 +55,11 @@ TEST(ThreeRate, ThresholdsAreTheWrittenValues)
 
 TEST(ThreeRate, HeaderUsesTheFirstCharacterOfEachSubject)
 {
-    EXPECT_EQ(threeRateHeader({QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("总分"),
-                               QStringLiteral("主总")}),
-              QStringList({"班/名", "人/次", "名次", "语优", "语及", "语差", "英优", "英及", "英差", "总优",
-                           "总及", "总差", "主优", "主及", "主差"}));
+    EXPECT_EQ(
+        threeRateHeader(
+            {QStringLiteral("语文"), QStringLiteral("英语"), QStringLiteral("总分"), QStringLiteral("主总")}),
+        QStringList({"班/名", "人/次", "名次", "语优", "语及", "语差", "英优", "英及", "英差", "总优", "总及",
+                     "总差", "主优", "主及", "主差", "语实/缺", "英实/缺", "总实/缺", "主实/缺"}));
 }
 
 class ThreeRateGrade : public ::testing::Test
@@ -205,8 +206,9 @@ TEST_F(ThreeRateGrade, TextAndEmptyScoresAreJudgedAsTheEngineJudgesThem)
 
     const auto counts = threeRateCounts(g.store, subjects, {rateThresholds(100), rateThresholds(100)}, exam);
     ASSERT_TRUE(counts.ok());
-    // 语文: 90 excellent; 90 and 60 pass; 20 low. 数学: the text and 90 excellent and pass; 20 low.
-    EXPECT_EQ(counts->value(cls), QList<int>({1, 2, 1, 2, 2, 1}));
+    // 语文: 90 excellent; 90 and 60 pass; 20 low; four sat. 数学: the text and 90 excellent and
+    // pass; 20 low; the text, 90 and 20 sat. No absence: these rows have no rank columns.
+    EXPECT_EQ(counts->value(cls), QList<int>({1, 2, 1, 4, 0, 2, 2, 1, 3, 0}));
 
     const auto averages = classAverages(g.store, subjects, exam);
     ASSERT_TRUE(averages.ok());

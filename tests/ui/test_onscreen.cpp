@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(grid(MainWindow::BandPage)->getCell(0, 0), QStringLiteral("年级显示5"));
         QCOMPARE(m_main->stats().pieBoard()->slotCount(), 4);
         m_main->selectPage(MainWindow::ExtremePage);
-        QCOMPARE(grid(MainWindow::ExtremePage)->gridRowCount(), 6);
+        QCOMPARE(grid(MainWindow::ExtremePage)->gridRowCount(), 7);
         QCOMPARE(grid(MainWindow::ExtremePage)->getCell(1, 1), QStringLiteral("期中"));
         QVERIFY2(m_notices->seen.isEmpty(), qPrintable(m_notices->texts().join(',')));
         // A class chosen elsewhere is what the page shows on the next entry.
