@@ -22,7 +22,8 @@ QString ScoreCounting::value(const QString &column) const
     const QString score = quoteIdentifier(column);
     const QString rank = rankColumn(column);
     if (!m_absentAsZero || rank.isEmpty()) return score;
-    return QStringLiteral("(case when %1 is null and %2<0 then 0 else %1 end)").arg(score, quoteIdentifier(rank));
+    return QStringLiteral("(case when %1 is null and %2<0 then 0 else %1 end)")
+        .arg(score, quoteIdentifier(rank));
 }
 
 QString ScoreCounting::absent(const QString &column) const
@@ -52,7 +53,8 @@ Result<ScoreCounting> scoreCounting(ScoreStore &store)
 Status saveAbsentAsZero(UserRole role, const GradeSettings &grade, bool on, Changes *changes)
 {
     if (!mayChangeGrade(role)) return guestRefusedFailure();
-    const IniValues values = {{countingtexts::absentAsZeroKey, on ? QStringLiteral("1") : QStringLiteral("0")}};
+    const IniValues values = {
+        {countingtexts::absentAsZeroKey, on ? QStringLiteral("1") : QStringLiteral("0")}};
     if (Status written = grade.write({{settingsection::counting, values}}); !written)
         return fail(countingtexts::notWritten.arg(written.error()));
     Changes::settings(changes);

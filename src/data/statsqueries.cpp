@@ -230,8 +230,10 @@ Result<QList<ClassAverages>> groupedAverages(ScoreStore &store, const ScoreCount
         ClassAverages c{q.value(0).toString(), {}, {}, {}};
         for (int k = 0; k < int(subjects.size()); ++k) {
             c.averages.append(realOf(q.value(3 * k + 1)));
-            c.sat.append(q.value(3 * k + 2).toInt());
-            c.absent.append(q.value(3 * k + 3).toInt());
+            const int absent = q.value(3 * k + 3).toInt();
+            // Those who sat: an absence counted as 0 is among the counted scores.
+            c.sat.append(q.value(3 * k + 2).toInt() - (counting.absentAsZero() ? absent : 0));
+            c.absent.append(absent);
         }
         out.append(std::move(c));
     }
@@ -295,8 +297,10 @@ Result<QList<ClassAverages>> classAverages(ScoreStore &store, const QStringList 
             c.averages.append(s.count[size_t(k)] > 0
                                   ? std::optional<double>(s.sum[size_t(k)] / double(s.count[size_t(k)]))
                                   : std::nullopt);
-            c.sat.append(int(s.count[size_t(k)]));
-            c.absent.append(int(s.absent[size_t(k)]));
+            const int absent = int(s.absent[size_t(k)]);
+            // Those who sat: an absence counted as 0 is among the counted scores.
+            c.sat.append(int(s.count[size_t(k)]) - (counting->absentAsZero() ? absent : 0));
+            c.absent.append(absent);
         }
         out.append(std::move(c));
     }
@@ -459,12 +463,15 @@ Result<SelectionScores> selectionScores(ScoreStore &store, const QStringList &su
     SelectionScores out;
     const int n = int(subjects.size());
     out.absent = QList<int>(n, 0);
+    out.sat = QList<int>(n, 0);
     while (q.next()) {
         QList<double> row;
         row.reserve(n);
         for (int k = 0; k < n; ++k) {
             row.append(scoreOf(q.value(k)));
-            out.absent[k] += q.value(n + k).toInt();
+            const bool absent = q.value(n + k).toInt() != 0;
+            out.absent[k] += absent;
+            out.sat[k] += !absent && row.last() == row.last();
         }
         out.rows.append(std::move(row));
     }

@@ -69,7 +69,8 @@ Result<QList<QList<std::optional<double>>>> extremeAggregates(ScoreStore &store,
 struct SelectionScores
 {
     QList<QList<double>> rows;
-    QList<int> absent;
+    QList<int> sat;    // per subject: those who sat
+    QList<int> absent; // per subject: those absent
 };
 Result<SelectionScores> selectionScores(ScoreStore &store, const QStringList &subjects,
                                         const Selection &selection);

@@ -224,13 +224,8 @@ BandsOutcome bandsPage(ScoreStore &store, const Grade &grade, const Selection &s
     out.report.recordCount = int(records->rows.size());
     out.report.subjects = lists.subjectList;
     out.report.counts = countBands(records->rows, n, *fullMarks);
+    out.report.sat = records->sat;
     out.report.absent = records->absent;
-    for (int k = 0; k < n; ++k) {
-        int sat = 0;
-        for (const QList<double> &row : records->rows)
-            sat += k < row.size() && row[k] == row[k];
-        out.report.sat.append(sat);
-    }
     out.table = scoreBandTable(out.report);
     out.done = true;
     return out;
