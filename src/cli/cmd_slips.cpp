@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 
 #include "data/gradesettings.h"
+#include "data/scorecounting.h"
 #include "output/reportcards.h"
 #include "output/slips.h"
 #include "stats/levels.h"
@@ -36,6 +37,35 @@ int levelsCommand(Context &ctx)
     }
     if (!ctx.checkAccount(store)) return Refused;
     const Status saved = saveLevelRule(UserRole::Administrator, store.location(), *rule);
+    if (!saved) {
+        ctx.printError(saved.error());
+        return Refused;
+    }
+    return Done;
+}
+
+// The grade's counting of absences: "缺考按0分计入统计=否" or "=是".
+int countingCommand(Context &ctx)
+{
+    if (!ctx.positional.isEmpty() || ctx.db().isEmpty()) return ctx.usage();
+    ScoreStore store;
+    if (!ctx.openDatabase(store)) return Refused;
+    if (!ctx.options.contains(QStringLiteral("set"))) {
+        const auto on = absentAsZero(GradeSettings(store));
+        if (!on.ok()) {
+            ctx.printError(on.error());
+            return Refused;
+        }
+        ctx.printLine(countingtexts::absentAsZeroKey + QLatin1Char('=') +
+                      (*on ? QStringLiteral("是") : QStringLiteral("否")));
+        return Done;
+    }
+    const QString value = ctx.option(QStringLiteral("set")).trimmed();
+    if (value != QStringLiteral("是") && value != QStringLiteral("否"))
+        return ctx.usageError(QStringLiteral("--set 只能是\"是\"或\"否\",不能是\"%1\".").arg(value));
+    if (!ctx.checkAccount(store)) return Refused;
+    const Status saved = saveAbsentAsZero(UserRole::Administrator, GradeSettings(store),
+                                          value == QStringLiteral("是"), nullptr);
     if (!saved) {
         ctx.printError(saved.error());
         return Refused;
@@ -138,6 +168,10 @@ void addSlipCommands(Commands &list)
                         QStringLiteral("levels --db D | levels --db D --set share:A=85,B=70,C=60,D|"
                                        "position:A=20,B=30,C=30,D --user U --password-file F"),
                         levelsCommand});
+    list.append(
+        Command{QStringLiteral("counting"),
+                QStringLiteral("counting --db D | counting --db D --set 是|否 --user U --password-file F"),
+                countingCommand});
     list.append(Command{QStringLiteral("slips"),
                         QStringLiteral("slips --db D --exam E [--class C] [--show scores,ranks,levels] "
                                        "[--per-page N] (--pdf FILE | --out FILE.xlsx)"),

@@ -293,6 +293,16 @@ QList<CommandRow> buildTable()
          true,
          QStringLiteral(
              "levels --db 一年级.mdb --set share:A=85,B=70,C=60,D --user admin --password-file -")});
+    t.append(
+        {QStringLiteral("counting"),
+         QStringLiteral("不给 --set:显示年级是否把缺考按0分计入统计;给 --set:保存(默认\"否\":"
+                        "只统计实考学生)"),
+         {needDb, option(QStringLiteral("set"), QStringLiteral("是|否"),
+                         QStringLiteral("\"是\":缺考按0分计入平均分、三率、分数段等统计;\"否\":不计入"))},
+         {},
+         0,
+         true,
+         QStringLiteral("counting --db 一年级.mdb --set 否 --user admin --password-file -")});
     t.append({QStringLiteral("slips"),
               QStringLiteral("一次考试的成绩条(一个班或全年级),写成 PDF 或工作簿"),
               {needDb, examNeeded,

@@ -30,7 +30,7 @@ protected:
             const char *number, *name;
             QVariant chinese, chineseRank, maths;
         } rows[] = {
-            {"01", "甲", 90, 1, 80}, {"02", "乙", 85, 2, 70},       {"03", "丙", 65, 3, 60},
+            {"01", "甲", 90, 1, 80},    {"02", "乙", 85, 2, 70},         {"03", "丙", 65, 3, 60},
             {"04", "丁", 60, 4, blank}, {"05", "戊", blank, absent, 50},
         };
         for (const auto &r : rows)
