@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "charts/barchartdata.h"
 
+#include "stats/averages.h"
+
 #include <algorithm>
 
 namespace marqivo {
@@ -15,20 +17,9 @@ BarAxis barAxis(const QString &subject, bool combined)
     return {100, 10};
 }
 
-namespace {
-int clampBar(double v)
+double barValue(double average)
 {
-    return int(std::clamp(v, 0.0, 10000000.0));
-}
-} // namespace
-
-int singleBarValue(double average)
-{
-    return clampBar(roundTo(average, 2));
-}
-int combinedBarValue(double average)
-{
-    return clampBar(roundTo(average, 0));
+    return std::clamp(shownAverage(average), 0.0, 10000000.0);
 }
 
 QString shortClassLabel(const QString &className)
@@ -124,7 +115,7 @@ BarSeries barSeries(const QString &exam, const QString &subject, bool combined,
         if (names.size() >= maxBarCategories) break;
         const double avg = c.averages.value(0).value_or(0.0);
         names << c.className;
-        s.values << (combined ? combinedBarValue(avg) : singleBarValue(avg));
+        s.values << barValue(avg);
     }
     s.labels = classLabels(names, combined);
     return s;

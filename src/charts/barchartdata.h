@@ -25,10 +25,9 @@ struct BarAxis
 // The value axis of a subject in the single or the combined view.
 BarAxis barAxis(const QString &subject, bool combined);
 
-// Bar heights: the single view truncates the two-decimal average (85.996 gives 86, 85.67 gives
-// 85); the combined view rounds it half up to a whole number.
-int singleBarValue(double average);
-int combinedBarValue(double average);
+// A bar's height, in the single and the combined view alike: the class average as the averages
+// page shows it (shownAverage: 108.574 gives 108.57), kept between 0 and 10,000,000.
+double barValue(double average);
 // The text after the first "." up to the next "班": 初一.3班 gives 3; empty without either.
 QString shortClassLabel(const QString &className);
 // The class axis's labels, one per class in the order given. The single view shows the class
@@ -46,7 +45,7 @@ struct BarSeries
     BarAxis axis;
     QColor colour; // blue for the single chart, grey for the small ones
     QStringList labels;
-    QList<int> values;
+    QList<double> values; // barValue of each class's average
 };
 inline const QColor barBackground(192, 192, 192);
 inline const QColor barTitleColour(255, 0, 0);

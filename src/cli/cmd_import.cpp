@@ -171,15 +171,19 @@ int fullMarks(Context &ctx)
                            .arg(group.subjects.join(QLatin1Char(','))));
         return Refused;
     }
-    QList<int> positions;
-    if (!parsePositions(ctx.option(QStringLiteral("main")), &positions)) return ctx.usage();
-    QList<bool> ticks(n, false);
-    for (int p : positions) {
-        if (p < 1 || p > n) {
-            ctx.printError(QStringLiteral("--main 的位置应在1到%1之间.").arg(n));
-            return Refused;
+    // Without --main the stored main subjects stay ticked, as the settings window opens with them.
+    QList<bool> ticks = group.mainTicks;
+    if (ctx.options.contains(QStringLiteral("main"))) {
+        QList<int> positions;
+        if (!parsePositions(ctx.option(QStringLiteral("main")), &positions)) return ctx.usage();
+        ticks = QList<bool>(n, false);
+        for (int p : positions) {
+            if (p < 1 || p > n) {
+                ctx.printError(QStringLiteral("--main 的位置应在1到%1之间.").arg(n));
+                return Refused;
+            }
+            ticks[p - 1] = true;
         }
-        ticks[p - 1] = true;
     }
     const Notice refusal =
         saveSettingsFullMarks(UserRole::Administrator, store.location(), group, values, ticks);

@@ -141,7 +141,7 @@ QList<CommandRow> buildTable()
           option(QStringLiteral("set"), QStringLiteral("V1,V2,…"),
                  QStringLiteral("每个学科的满分,按学科的顺序用逗号分开")),
           option(QStringLiteral("main"), QStringLiteral("K1,K2,…"),
-                 QStringLiteral("与 --set 一起:主科在学科中的位置(从1开始),用逗号分开"))},
+                 QStringLiteral("与 --set 一起:主科在学科中的位置(从1开始),用逗号分开;不给时用保存的选择"))},
          {},
          0,
          true,

@@ -171,13 +171,18 @@ FullMarkPlan planImportFullMarks(const FullMarkForm &form)
 
 Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys)
 {
-    const auto marks = GradeSettings(grade).read(settingsection::fullMarks);
+    const GradeSettings settings(grade);
+    const auto marks = settings.read(settingsection::fullMarks);
     if (!marks) return marks.failure();
+    const auto mains = settings.read(settingsection::mainSubjects);
+    if (!mains) return mains.failure();
     SettingsFullMarks out;
     out.keys = keys;
     out.subjects = keys.subjects.mid(0, fullMarkPositions);
-    for (int k = 1; k <= out.subjects.size(); ++k)
+    for (int k = 1; k <= out.subjects.size(); ++k) {
         out.boxes.append(valueOf(*marks, key(k)));
+        out.mainTicks.append(!valueOf(*mains, key(k)).isEmpty());
+    }
     return out;
 }
 

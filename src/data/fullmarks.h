@@ -96,16 +96,19 @@ Notice checkImportFullMarks(const FullMarkForm &form);
 // "保存配置": the full marks, the 总分 and 主总 full marks and the main subjects.
 FullMarkPlan planImportFullMarks(const FullMarkForm &form);
 
-// The settings window's group: the grade's subjects (at most ten) and their marks.
+// The settings window's group: the grade's subjects (at most ten), their marks and the stored
+// main-subject choice, which its ticks start from.
 struct SettingsFullMarks
 {
     FullMarkKeys keys;
     QStringList subjects;
     QStringList boxes;
+    QList<bool> mainTicks; // per subject: one of the main subjects the last import saved
 };
 Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, const FullMarkKeys &keys);
-// "修改": `ticks` count towards the 主总 full mark. The refusal (or why the file could not be
-// written) when nothing was saved. A guest is refused. A save announces the settings to `changes`.
+// "修改": `ticks` count towards the 主总 full mark (group.mainTicks keeps it as it was). The
+// refusal (or why the file could not be written) when nothing was saved. A guest is refused. A
+// save announces the settings to `changes`.
 Notice saveSettingsFullMarks(UserRole role, const GradeLocation &grade, const SettingsFullMarks &group,
                              const QStringList &boxes, const QList<bool> &ticks, Changes *changes = nullptr);
 

@@ -7,6 +7,11 @@
 
 namespace marqivo {
 
+double shownAverage(double average)
+{
+    return roundTo(average, 2);
+}
+
 QList<int> rankPositions(const QList<double> &values)
 {
     QList<double> sorted = values;
@@ -51,7 +56,7 @@ AverageReport averageReport(const AverageInput &input, const QList<ClassAverages
         if (at >= 0) e.classSize = at < input.classSizes.size() ? input.classSizes[at] : 0;
         for (qsizetype k = 0; k < n; ++k) {
             const std::optional<double> avg = k < g->averages.size() ? g->averages[k] : std::nullopt;
-            e.averages.append(avg ? std::optional<double>(roundTo(*avg, 2)) : std::nullopt);
+            e.averages.append(avg ? std::optional<double>(shownAverage(*avg)) : std::nullopt);
             e.sat.append(g->sat.value(k));
             e.absent.append(g->absent.value(k));
         }

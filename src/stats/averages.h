@@ -33,6 +33,10 @@ struct AverageReport
     QList<AverageEntry> entries; // ClassList order, then classes ClassList does not know
 };
 
+// A class average as the averages page shows it, and as every bar chart draws it: rounded half
+// up to two decimals (108.574 gives 108.57, 86.125 gives 86.13).
+double shownAverage(double average);
+
 // The rank rule: the 1-based position of the first element of the descending list within 1e-7.
 QList<int> rankPositions(const QList<double> &values);
 

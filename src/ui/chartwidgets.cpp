@@ -180,7 +180,7 @@ QChart *barChart(const BarSeries &s, bool small, const QSize &size)
     set->setColor(s.colour);
     set->setBorderColor(s.colour);
     set->setLabelColor(small ? Qt::white : Qt::black);
-    for (int v : s.values)
+    for (double v : s.values)
         set->append(v);
     auto *series = new QBarSeries;
     series->append(set);

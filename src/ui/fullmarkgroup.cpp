@@ -58,7 +58,7 @@ void FullMarkGroup::fill()
     m_group = std::move(*group);
     for (int k = 1; k <= m_group.subjects.size(); ++k) {
         subjectBox(k)->setText(m_group.subjects[k - 1]);
-        subjectBox(k)->setChecked(false);
+        subjectBox(k)->setChecked(m_group.mainTicks.value(k - 1));
         subjectBox(k)->show();
         markBox(k)->setText(m_group.boxes[k - 1]);
         markBox(k)->show();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window's group "满分值设置": the full marks of the grade's subjects (its table's
 // subject columns, at most ten, under the same keys the import uses), saved with "修改". A ticked
-// subject counts towards the 主总 full mark. Filled only for an administrator; refuses to save
+// subject counts towards the 主总 full mark; the ticks open on the grade's stored main subjects,
+// so a save leaves 主总 as it was unless they are changed. Filled only for an administrator; refuses to save
 // while an import runs. After a save that went through it emits saved(), on which the settings
 // window closes.
 #pragma once

@@ -34,18 +34,15 @@ TEST(BarChart, AxisBySubjectAndView)
     }
 }
 
-TEST(BarChart, BarValues)
+// Bars stay within what a chart can hold; inside that a bar is the averages page's figure.
+TEST(BarChart, BarValueKeepsWithinTheChart)
 {
     const struct
     {
-        double average;
-        int single, combined;
-    } cases[] = {{85.67, 85, 86}, {85.996, 86, 86}, {85.5, 85, 86},
-                 {85.49, 85, 85}, {92.4, 92, 92},   {0, 0, 0}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(singleBarValue(c.average), c.single) << c.average;
-        EXPECT_EQ(combinedBarValue(c.average), c.combined) << c.average;
-    }
+        double average, bar;
+    } cases[] = {{85.996, 86}, {85.5, 85.5}, {86.125, 86.13}, {0, 0}, {-3.5, 0}, {2e7, 1e7}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(barValue(c.average), c.bar) << c.average;
 }
 
 TEST(BarChart, ShortLabels)
@@ -157,7 +154,7 @@ TEST_F(BarGrade, SingleSubjectBestClassFirst)
     const BarSeries &s = out.charts[0];
     EXPECT_EQ(s.title, QStringLiteral("期'中语文"));
     EXPECT_EQ(s.labels, QStringList({"初一.2班", "初一.3班", "初一.1班"}));
-    EXPECT_EQ(s.values, QList<int>({92, 88, 88}));
+    EXPECT_EQ(s.values, QList<double>({92.4, 88.75, 88.2}));
     EXPECT_EQ(s.axis.maximum, 150);
     EXPECT_EQ(s.axis.step, 10);
     EXPECT_EQ(s.colour, QColor(0, 0, 255));
@@ -170,7 +167,7 @@ TEST_F(BarGrade, CombinedViewOneSmallChartPerSubject)
     ASSERT_TRUE(out.combined);
     ASSERT_EQ(out.charts.size(), 2);
     EXPECT_EQ(out.charts[0].labels, QStringList({"2", "3", "1"}));
-    EXPECT_EQ(out.charts[0].values, QList<int>({92, 89, 88})); // 88.75 rounds up here
+    EXPECT_EQ(out.charts[0].values, QList<double>({92.4, 88.75, 88.2}));
     EXPECT_EQ(out.charts[1].title, QStringLiteral("期'中总分"));
     EXPECT_EQ(out.charts[1].axis.maximum, 800);
     EXPECT_EQ(out.charts[1].axis.step, 10);
@@ -196,6 +193,85 @@ TEST_F(BarGrade, RefusalsAndEmptyExam)
     out = run(QStringLiteral("语文"), QString());
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.charts[0].labels.isEmpty());
+}
+
+// Averages with fractions: 初一.4班 averages 108.571… in 语文, which a truncating chart showed as
+// 108 and a rounding one as 109; 初一.1班 has a half (86.5) and 初一.2班 a half hundredth (86.125).
+class FractionGrade : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g.ok);
+        ASSERT_TRUE(g.addSubjects({QStringLiteral("语文"), QStringLiteral("数学")}));
+        const struct
+        {
+            const char *cls;
+            QList<double> chinese, maths;
+        } classes[] = {
+            {"初一.4班", {108, 109, 108, 109, 108, 109, 109}, {90, 90, 90, 90, 90, 90, 91}},
+            {"初一.1班", {86, 87}, {99.5, 100}},
+            {"初一.2班", {86, 86, 86, 86, 86, 86, 86, 87}, {70, 70, 70, 70, 70, 70, 70, 71}},
+        };
+        int n = 0;
+        for (const auto &c : classes)
+            for (qsizetype i = 0; i < c.chinese.size(); ++i) {
+                ++n;
+                ASSERT_TRUE(g.addRow(
+                    exam, QString::fromUtf8(c.cls), QString::number(n), QStringLiteral("生%1").arg(n),
+                    {{QStringLiteral("语文"), c.chinese[i]}, {QStringLiteral("数学"), c.maths[i]}}));
+            }
+    }
+    const QString exam = QStringLiteral("期中");
+    TestGrade g;
+};
+
+// The single chart, the 综合 view's small chart and the averages page show one figure for a class
+// and subject.
+TEST_F(FractionGrade, EveryChartShowsTheAveragesPageFigure)
+{
+    const Grade grade{g.where(), g.lists()};
+    const PageOutcome page = averagesPage(g.store, grade, Selection::grade(exam));
+    ASSERT_TRUE(page.table);
+    const BarChartOutcome combined =
+        barChartPage(g.store, grade, Selection::grade(exam), charttexts::combinedItem);
+    ASSERT_TRUE(combined.done);
+    ASSERT_EQ(combined.charts.size(), 2);
+
+    const struct
+    {
+        const char *cls, *subject, *figure;
+    } cases[] = {
+        {"初一.4班", "语文", "108.57"}, {"初一.1班", "语文", "86.5"},  {"初一.2班", "语文", "86.13"},
+        {"初一.4班", "数学", "90.14"},  {"初一.1班", "数学", "99.75"}, {"初一.2班", "数学", "70.13"},
+    };
+    for (const auto &c : cases) {
+        const QString cls = QString::fromUtf8(c.cls), subject = QString::fromUtf8(c.subject);
+        SCOPED_TRACE(std::string(c.cls) + " " + c.subject);
+        const qsizetype s = g.lists().subjectList.indexOf(subject);
+        ASSERT_GE(s, 0);
+
+        int row = 0;
+        for (int r = 1; r < page.table->rowCount(); ++r)
+            if (page.table->text(r, 0) == cls) row = r;
+        ASSERT_GT(row, 0);
+        const int column = 2 + int(s);
+        EXPECT_EQ(page.table->text(row, column), QString::fromUtf8(c.figure));
+        const double shown = page.table->cell(row, column).toDouble();
+
+        const BarChartOutcome single = barChartPage(g.store, grade, Selection::grade(exam), subject);
+        ASSERT_TRUE(single.done);
+        ASSERT_EQ(single.charts.size(), 1);
+        const qsizetype at = single.charts[0].labels.indexOf(cls);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(single.charts[0].values.value(at), shown);
+
+        const BarSeries &small = combined.charts[s];
+        EXPECT_EQ(small.subject, subject);
+        const qsizetype smallAt = small.labels.indexOf(shortClassLabel(cls));
+        ASSERT_GE(smallAt, 0);
+        EXPECT_EQ(small.values.value(smallAt), shown);
+    }
 }
 
 TEST(RankChart, TicksStartAtRankOneAndReachTheDepth)

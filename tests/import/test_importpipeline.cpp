@@ -243,12 +243,16 @@ TEST(Commands, ImportStoresOnceAndFullMarksPrintsKeys)
 
     r = cli(program, printMarks);
     EXPECT_EQ(r.out, QStringLiteral("1=150\n2=150\n3=100\n4=400\n5=300\n"));
-    r = cli(program, QStringList{QStringLiteral("full-marks"), QStringLiteral("--set"),
-                                 QStringLiteral("120,150,100")} +
-                         account);
+    // Without --main the stored main subjects (语文, 数学) still make up 主总; --main chooses others.
+    const QStringList set = {QStringLiteral("full-marks"), QStringLiteral("--set"),
+                             QStringLiteral("120,150,100")};
+    r = cli(program, set + account);
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     r = cli(program, printMarks);
-    EXPECT_EQ(r.out, QStringLiteral("1=120\n2=150\n3=100\n4=370\n5=0\n"));
+    EXPECT_EQ(r.out, QStringLiteral("1=120\n2=150\n3=100\n4=370\n5=270\n"));
+    r = cli(program, set + QStringList{QStringLiteral("--main"), QStringLiteral("2,3")} + account);
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(cli(program, printMarks).out, QStringLiteral("1=120\n2=150\n3=100\n4=370\n5=250\n"));
 
     // A wrong password changes nothing.
     r = cli(program, {QStringLiteral("import"), book, QStringLiteral("--db"), QStringLiteral("一年级.mdb"),

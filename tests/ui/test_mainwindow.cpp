@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its pages and what each enables, the tree's move on the chart pages, the
-// status bar, the guest's refusals and the start-up update timer.
+// status bar, the guest's refusals, the settings window and the start-up update timer.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -11,10 +13,13 @@
 #include <QtTest>
 
 #include "../common/testgrade.h"
+#include "data/fullmarks.h"
+#include "data/gradesettings.h"
 #include "ops/login.h"
 
 #include "../common/noticerecorder.h"
 #include "ui/browsecontroller.h"
+#include "ui/fullmarkgroup.h"
 #include "ui/mainwindow.h"
 #include "ui/noticelayer.h"
 #include "ui/scoregrid.h"
@@ -292,6 +297,71 @@ private slots:
         QTest::mouseClick(w->deleteButton(), Qt::LeftButton);
         QCOMPARE(m_notices->lastText(), QStringLiteral("不能删除当前登录的用户."));
         QVERIFY(*check.userExists(QStringLiteral("admin")));
+    }
+
+    // The full-mark group's ticks open on the grade's main subjects, so a "修改" of another mark
+    // leaves 主总's full mark and the choice as they were.
+    void settingsTicksShowTheStoredMainSubjects()
+    {
+        QTemporaryDir dir;
+        const GradeLocation where = GradeLocation::file(dir.path() + QStringLiteral("/一年级.mdb"));
+        const QStringList subjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
+        {
+            QVERIFY(ScoreStore::createGrade(where, QStringLiteral("60917")));
+            ScoreStore store;
+            QVERIFY(store.open(where));
+            testing::GradeWriter grade(store);
+            QVERIFY(grade.addSubjects(subjects + QStringList{layout::totalColumn, layout::mainTotalColumn}));
+            QVERIFY(grade.addScores(QStringLiteral("期中"), QStringLiteral("1班"), QStringLiteral("01"),
+                                    QStringLiteral("张三"), {130, 120, 90, 340, 250}));
+        }
+        // Saved as the import's full-mark window saves them: 语文 and 数学 ticked.
+        FullMarkForm form = *loadImportFullMarks(where, subjects, FullMarkKeys{subjects});
+        form.boxes = {QStringLiteral("150"), QStringLiteral("150"), QStringLiteral("100")};
+        form.mainTicks = {true, true, false};
+        const FullMarkPlan plan = planImportFullMarks(form);
+        QVERIFY(plan.accepted());
+        QVERIFY(GradeSettings(where).write(plan.changes));
+        const auto mainsBefore = GradeSettings(where).read(settingsection::mainSubjects);
+        QVERIFY(mainsBefore);
+
+        m_main = new MainWindow(testing::sessionState(dir.path(), UserRole::Administrator), *m_notices);
+        m_main->show();
+        const auto openGroup = [&]() -> FullMarkGroup * {
+            m_main->openSettings();
+            auto *w = m_main->findChild<SettingsWindow *>();
+            return w ? w->findChild<FullMarkGroup *>() : nullptr;
+        };
+        const auto ticks = [](FullMarkGroup *group) {
+            QList<bool> out;
+            for (int k = 1; k <= 3; ++k)
+                out << group->subjectBox(k)->isChecked();
+            return out;
+        };
+        const auto mark = [&](int key) {
+            return GradeSettings(where).value(settingsection::fullMarks, QString::number(key)).valueOr({});
+        };
+
+        FullMarkGroup *group = openGroup();
+        QVERIFY(group);
+        QCOMPARE(group->subjects(), subjects);
+        QCOMPARE(ticks(group), (QList<bool>{true, true, false}));
+        group->markBox(3)->setText(QStringLiteral("120"));
+        QPointer<SettingsWindow> window = m_main->findChild<SettingsWindow *>();
+        QTest::mouseClick(group->changeButton(), Qt::LeftButton);
+        QVERIFY2(m_notices->seen.isEmpty(), qPrintable(m_notices->texts().join(',')));
+        QTRY_VERIFY(!window); // the save closed it
+        QCOMPARE(mark(3), QStringLiteral("120"));
+        QCOMPARE(mark(4), QStringLiteral("420")); // 总分
+        QCOMPARE(mark(5), QStringLiteral("300")); // 主总: 语文 and 数学 as before
+        QCOMPARE(GradeSettings(where).read(settingsection::mainSubjects).valueOr({}), *mainsBefore);
+
+        group = openGroup();
+        QVERIFY(group);
+        QCOMPARE(ticks(group), (QList<bool>{true, true, false}));
+        QCOMPARE(group->markBox(3)->text(), QStringLiteral("120"));
+        delete m_main; // before its grade's folder goes
+        m_main = nullptr;
     }
 
     void updateCheckIsDueTenSecondsAfterOpening()
