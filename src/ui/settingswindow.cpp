@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settingswindow.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "data/gradesettings.h"
+#include "data/rights.h"
+#include "data/scorecounting.h"
 #include "ops/maintenance.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/gradewindow.h"
@@ -66,6 +70,23 @@ SettingsWindow::SettingsWindow(GradeWindow &window) : QDialog(window.frame()), m
     right->addWidget(fullMarks);
     m_levels = new LevelRuleGroup(window, this);
     right->addWidget(m_levels);
+    // Whether an absent student counts as a score of 0; off: statistics count those who sat.
+    auto *counting = new QGroupBox(QStringLiteral("统计规则"), this);
+    auto *countingLayout = new QHBoxLayout(counting);
+    m_absentAsZero = new QCheckBox(QStringLiteral("缺考按0分计入统计(&Z)"), counting);
+    m_absentAsZero->setToolTip(QStringLiteral("不勾选:平均分、三率、分数段等只统计实考学生;"
+                                              "勾选:缺考学生按0分计入.空白单元格从不计入."));
+    m_countingSave = new QPushButton(QStringLiteral("保存规则"), counting);
+    m_countingSave->setAutoDefault(false);
+    countingLayout->addWidget(m_absentAsZero, 1);
+    countingLayout->addWidget(m_countingSave);
+    right->addWidget(counting);
+    if (const auto on = absentAsZero(GradeSettings(m_window.session().grade)); on.ok())
+        m_absentAsZero->setChecked(*on);
+    const bool administrator = m_window.session().isAdministrator();
+    m_absentAsZero->setEnabled(administrator);
+    m_countingSave->setEnabled(administrator);
+    connect(m_countingSave, &QPushButton::clicked, this, &SettingsWindow::saveCounting);
     right->addStretch(1);
     layout->addLayout(right, 1);
     // A full-mark save that went through closes the window.
@@ -89,6 +110,21 @@ SettingsWindow::SettingsWindow(GradeWindow &window) : QDialog(window.frame()), m
             showNotice(this, Notice::info(opened.error(), QStringLiteral("操作提示!")));
     }
     resize(900, 520);
+}
+
+void SettingsWindow::saveCounting()
+{
+    const Session &session = m_window.session();
+    const Status saved = saveAbsentAsZero(session.role, GradeSettings(session.grade),
+                                          m_absentAsZero->isChecked(), &m_window.changes());
+    if (!saved) {
+        showNotice(this, saved.failed(FailureKind::GuestRefused)
+                             ? guestRefusal()
+                             : Notice::warning(saved.error(), QStringLiteral("失败")));
+        return;
+    }
+    showNotice(this,
+               Notice::timed(QStringLiteral("统计规则已保存,下次统计时生效."), QStringLiteral("操作提示")));
 }
 
 void SettingsWindow::fillList()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SettingsWindow ("自主设置"): the grade's login accounts, its full marks and its level rule. It has its own
+// SettingsWindow ("自主设置"): the grade's login accounts, its full marks, its level rule and its
+// counting of absences. It has its own
 // connection to the grade database, opened only for an administrator. The account list shows
 // names only; a stored password is never shown or reused: a new one is typed twice in masked
 // boxes.
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -33,6 +35,11 @@ public:
     QPushButton *changeButton() const { return m_change; }
     QPushButton *deleteButton() const { return m_delete; }
     LevelRuleGroup *levelGroup() const { return m_levels; }
+    QCheckBox *absentAsZeroBox() const { return m_absentAsZero; }
+    QPushButton *countingSaveButton() const { return m_countingSave; }
+
+    // Saves the counting of absences as the tick shows it.
+    void saveCounting();
 
     void fillList();
 
@@ -54,6 +61,8 @@ private:
     QPushButton *m_change;
     QPushButton *m_delete;
     LevelRuleGroup *m_levels;
+    QCheckBox *m_absentAsZero;
+    QPushButton *m_countingSave;
 };
 
 } // namespace marqivo::ui

@@ -18,6 +18,7 @@
 #include "ops/login.h"
 
 #include "../common/noticerecorder.h"
+#include "data/scorecounting.h"
 #include "ui/browsecontroller.h"
 #include "ui/fullmarkgroup.h"
 #include "ui/mainwindow.h"
@@ -224,6 +225,38 @@ private slots:
         QTest::mouseClick(m_main->tree()->viewport(), Qt::RightButton);
         QVERIFY(!m_main->deleteMenu()->isVisible());
         QVERIFY(m_notices->seen.isEmpty());
+    }
+
+    // The counting of absences: the tick shows the stored choice, 保存规则 keeps it for the next
+    // opening; a guest sees it and cannot change it.
+    void settingsKeepTheCountingOfAbsences()
+    {
+        open(UserRole::Administrator);
+        m_main->openSettings();
+        QPointer<SettingsWindow> w = m_main->findChild<SettingsWindow *>();
+        QVERIFY(w);
+        QVERIFY(!w->absentAsZeroBox()->isChecked());
+        w->absentAsZeroBox()->setFocus();
+        QTest::keyClick(w->absentAsZeroBox(), Qt::Key_Space);
+        QVERIFY(w->absentAsZeroBox()->isChecked());
+        QTest::mouseClick(w->countingSaveButton(), Qt::LeftButton);
+        QCOMPARE(m_notices->lastText(), QStringLiteral("统计规则已保存,下次统计时生效."));
+        QVERIFY(*absentAsZero(GradeSettings(GradeLocation::file(m_state.databasePath))));
+        w->close();
+        delete w;
+        m_main->openSettings();
+        w = m_main->findChild<SettingsWindow *>();
+        QVERIFY(w);
+        QVERIFY(w->absentAsZeroBox()->isChecked());
+        delete w;
+
+        open(UserRole::Guest);
+        m_main->openSettings();
+        w = m_main->findChild<SettingsWindow *>();
+        QVERIFY(w);
+        QVERIFY(w->absentAsZeroBox()->isChecked());
+        QVERIFY(!w->absentAsZeroBox()->isEnabled());
+        QVERIFY(!w->countingSaveButton()->isEnabled());
     }
 
     // The list shows names only, a chosen account's password boxes stay empty, a new password is
