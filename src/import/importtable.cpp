@@ -423,7 +423,7 @@ QStringList reportLines(const ImportReport &report, bool withRows)
             markers.append(QStringLiteral("%1%2人").arg(marker).arg(count));
             total += count;
         }
-        out.append(QStringLiteral("%1缺考%2人(%3),不计成绩和名次.")
+        out.append(QStringLiteral("%1有%2个缺考标记(%3),不计分数和名次.")
                        .arg(a.subject)
                        .arg(total)
                        .arg(markers.join(QStringLiteral(","))));

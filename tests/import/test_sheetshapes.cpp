@@ -184,7 +184,7 @@ TEST(SheetShapes, TheReportNamesWhatIsLeftOutAndWhatIsNoNumber)
     const QString lines = reportLines(report).join(QLatin1Char('\n'));
     for (const QString &part :
          {QStringLiteral("表头在第2行"), QStringLiteral("第1行"), QStringLiteral("物理"),
-          QStringLiteral("数学缺考2人(缺考2人)"), QStringLiteral("第5行"), QStringLiteral("期中(2人)")})
+          QStringLiteral("数学有2个缺考标记(缺考2人)"), QStringLiteral("第5行"), QStringLiteral("期中(2人)")})
         EXPECT_TRUE(lines.contains(part)) << part.toStdString() << "\n" << lines.toStdString();
 }
 
