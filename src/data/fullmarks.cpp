@@ -101,6 +101,16 @@ Result<FullMarkKeys> gradeFullMarkKeys(ScoreStore &store)
     return fullMarkKeysOf(*fields);
 }
 
+Result<QList<int>> gradeMainSubjects(const GradeSettings &settings, const FullMarkKeys &keys)
+{
+    const auto mains = settings.read(settingsection::mainSubjects);
+    if (!mains) return mains.failure();
+    QList<int> out;
+    for (int k = 1; k <= keys.subjects.size(); ++k)
+        if (!valueOf(*mains, key(k)).isEmpty()) out.append(k);
+    return out;
+}
+
 Result<FullMarkForm> loadImportFullMarks(const GradeLocation &grade, const QStringList &subjects,
                                          const FullMarkKeys &keys)
 {

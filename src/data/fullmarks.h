@@ -20,6 +20,7 @@ namespace marqivo {
 class Changes;
 
 class ScoreStore;
+class GradeSettings;
 struct Field;
 
 inline constexpr int fullMarkPositions = 10;
@@ -60,6 +61,10 @@ struct FullMarkKeys
 // The keys of a grade from its score table's columns (none for a new grade's table).
 FullMarkKeys fullMarkKeysOf(const QList<Field> &fields);
 Result<FullMarkKeys> gradeFullMarkKeys(ScoreStore &store);
+
+// The grade's main subjects as the full-mark window last saved them: the keys (1-based positions
+// among `keys.subjects`) ticked for 主总, in key order; none when none is ticked.
+Result<QList<int>> gradeMainSubjects(const GradeSettings &settings, const FullMarkKeys &keys);
 
 // What the full-mark window shows when it opens.
 struct FullMarkForm

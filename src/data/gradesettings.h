@@ -19,8 +19,10 @@ inline const QString fullMarks = QStringLiteral("满分值");
 inline const QString mainSubjects = QStringLiteral("主总科目");
 inline const QString levelRule = QStringLiteral("等级规则");
 inline const QString counting = QStringLiteral("统计规则");
+// The classes whose 班名 an edit left behind (staleclassranks.h).
+inline const QString staleClassRanks = QStringLiteral("班名待重排");
 // Every section a grade keeps: what a copy of the grade takes along.
-inline const QStringList all = {fullMarks, mainSubjects, levelRule, counting};
+inline const QStringList all = {fullMarks, mainSubjects, levelRule, counting, staleClassRanks};
 } // namespace settingsection
 
 // A write made together with something else (the import commits its scores between the two

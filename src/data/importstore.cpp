@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace marqivo {
@@ -265,13 +266,17 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
     std::vector<double> scores; // n per row
     std::vector<char> present;  // n per row
     std::vector<int> absent;    // n per row: the absence code kept in the rank column, or 0
+    std::vector<qint64> held;   // n per row: the rank stored now; `none` for NULL
+    constexpr qint64 none = std::numeric_limits<qint64>::min();
     while (q.next()) {
         ids.push_back(q.value(0).toLongLong());
         for (int c = 0; c < n; ++c) {
             const QVariant v = q.value(c + 1);
+            const QVariant rank = q.value(n + c + 1);
             present.push_back(v.isNull() ? 0 : 1);
             scores.push_back(v.isNull() ? 0.0 : v.toDouble());
-            absent.push_back(v.isNull() ? absence::codeOfRank(q.value(n + c + 1)) : 0);
+            absent.push_back(v.isNull() ? absence::codeOfRank(rank) : 0);
+            held.push_back(rank.isNull() ? none : rank.toLongLong());
         }
     }
     q.finish();
@@ -299,13 +304,19 @@ Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, 
     if (!update.prepare(QStringLiteral("update gy_cj set %1 where %2=?")
                             .arg(sets.join(QLatin1Char(',')), layout::idColumn)))
         return fail(describeSqlError(update.lastError()));
+    // Only rows whose ranks change are written: on a server a write gives a row a new version,
+    // which a teacher who loaded the row before would otherwise meet as a conflict.
     for (size_t r = 0; r < rows; ++r) {
+        bool changed = false;
         for (int c = 0; c < n; ++c) {
             const size_t i = r * size_t(n) + size_t(c);
-            update.bindValue(c, present[i]  ? QVariant(rankOf[i])
-                                : absent[i] ? QVariant(absence::storedRank(absent[i]))
-                                            : QVariant(QMetaType(QMetaType::Int)));
+            const qint64 rank = present[i]  ? qint64(rankOf[i])
+                                : absent[i] ? absence::storedRank(absent[i])
+                                            : none;
+            changed = changed || rank != held[i];
+            update.bindValue(c, rank != none ? QVariant(rank) : QVariant(QMetaType(QMetaType::LongLong)));
         }
+        if (!changed) continue;
         update.bindValue(n, ids[r]);
         if (!update.exec()) return fail(describeSqlError(update.lastError()));
     }

@@ -121,7 +121,8 @@ StoreResult storeImport(ScoreStore &store, const RankedImport &rows, const Store
 
 // The rank columns of one exam computed again over all of its stored rows, in the caller's
 // transaction: every score column followed by its rank column (班名 is no such pair and stays).
-// Empty scores get no rank; an absence keeps its marker. Returns the exam's row count.
+// Empty scores get no rank; an absence keeps its marker. A row whose ranks stay the same is not
+// written. Returns the exam's row count.
 Result<qsizetype> rankStoredExam(ScoreStore &store, const QList<Field> &fields, const QString &exam);
 
 // The grade's classes in order of first appearance (ClassList as the tree builds it).

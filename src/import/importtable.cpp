@@ -4,6 +4,7 @@
 #include "data/absence.h"
 
 #include "data/fullmarks.h"
+#include "data/rowtotals.h"
 #include "data/rules.h"
 #include "data/scorelayout.h"
 #include "data/scorestore.h"
@@ -999,32 +1000,6 @@ std::vector<std::vector<qsizetype>> rowsPerExam(const ImportTexts &ids, qsizetyp
         groups[size_t(current)].push_back(r);
     }
     return groups;
-}
-
-// A row's total over the subjects it has scores in; a blank when it has none (absences and
-// blanks add nothing).
-double sumOfScores(const double *v, int S)
-{
-    double total = 0;
-    bool any = false;
-    for (int k = 0; k < S; ++k) {
-        if (v[k] != v[k]) continue;
-        total += v[k];
-        any = true;
-    }
-    return any ? total : absence::blankNumber();
-}
-
-double sumOfMain(const double *v, int S, const QList<int> &mainSubjects)
-{
-    double total = 0;
-    bool any = false;
-    for (int p : mainSubjects) {
-        if (p < 1 || p > S || v[p - 1] != v[p - 1]) continue;
-        total += v[p - 1];
-        any = true;
-    }
-    return any ? total : absence::blankNumber();
 }
 
 // A given 总分 (slot S) or 主总 (slot S+1) against the sums; the rows that differ are named.
