@@ -10,6 +10,7 @@
 #include "data/result.h"
 #include "data/scorestore.h"
 #include "data/session.h"
+#include "data/staleclassranks.h"
 
 namespace marqivo {
 
@@ -53,6 +54,14 @@ struct SaveOutcome
     QList<qint64> newIds;  // per data row: the record's ID after the save (new rows get theirs)
     QStringList conflicts; // records someone else changed since they were loaded: not written
     Notice notice;
+    // What followed from the scores written, in the same transaction: the exams whose grade ranks
+    // were computed again, and the classes whose 班名 was stored before and no longer matches
+    // their scores (marked as such; a class ranking's own class never is).
+    QStringList reranked;
+    QList<ExamClass> staleClasses;
+    // "班名未重新计算,请重新进行班级排名." when `staleClasses` is not empty (or why the mark of a
+    // class could not be kept); an empty text otherwise.
+    Notice staleNotice;
 };
 
 // The checks before a save, in order; an empty text means the save may go on.
@@ -77,9 +86,14 @@ PasteCheck checkPaste(const CellTable &grid, const QList<Field> &fields, int row
 // Writes every data row of the grid (hidden ones too) to the record its ID names, in one
 // transaction: 班名, every score and rank column, and the identity columns. A row without an ID
 // (inserted in the grid) becomes a new record. A cell of a score or rank column must hold a
-// number or nothing; otherwise nothing is written and the notice names the cell. A guest is refused.
-// A save that went through announces the scores of `where` (the selection the grid shows) to
-// `changes`.
+// number, an absence marker or nothing; otherwise nothing is written and the notice names the
+// cell. A guest is refused.
+// The rows keep their derived columns consistent: every record whose scores or ranks the save
+// changed (or made) gets its 总分 and 主总 computed again from its scores, and each exam it
+// belongs to (or left) its grade ranks, in the same transaction. A class whose scores changed
+// and whose rows hold a 班名 for that exam is marked stale (staleclassranks.h).
+// A save that went through announces the scores of `where` (the selection the grid shows), and
+// of each exam ranked again, to `changes`.
 SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const CellTable &grid, const QList<qint64> &ids,
                          const QList<Field> &fields, int subjectCount,
                          const std::function<void(int row)> &progress = {}, Changes *changes = nullptr,
@@ -91,8 +105,9 @@ SaveOutcome saveGridRows(UserRole role, ScoreStore &store, const TableRows &grid
                          const Selection &where = {});
 
 // "班级排名": the checks, then the class ranks of the rows in their current order into 班名, then
-// the save of every row. `grid` keeps the ranks even when the save fails. A guest is refused
-// before anything changes. The save announces the scores of `selection` to `changes`.
+// the save of every row, which takes the class's stale mark away. `grid` keeps the ranks even
+// when the save fails. A guest is refused before anything changes. The save announces the scores
+// of `selection` to `changes`.
 struct ClassRankOutcome
 {
     bool ranked = false; // the checks passed and 班名 was filled
@@ -115,5 +130,11 @@ struct SavedClassRank
 };
 Result<SavedClassRank> rankSavedClass(UserRole role, ScoreStore &store, const Selection &selection,
                                       const QString &heading, bool ascending);
+
+// What the status line says about the stored 班名 of the rows `shown` (a grade node without an
+// exam: the whole grade): the classes among them whose 班名 an edit left stale, named after
+// "班名未重新计算,请重新进行班级排名."; empty when there is none. A mark whose class holds no 班名
+// any more (deleted, cleared) is passed over.
+Result<QString> classRankNote(ScoreStore &store, const Selection &shown);
 
 } // namespace marqivo

@@ -144,8 +144,15 @@ TEST_F(LazyFixture, SaveAfterSortWritesEachRowToItsOwnRecord)
     ASSERT_TRUE(saved.ok) << saved.notice.text.toStdString();
     EXPECT_EQ(saved.written, 10);
     CellTable expected = whole.scores.table;
-    expected.setCell(10, 6, QStringLiteral("1")); // the last record holds the highest 总分 (100)
-    EXPECT_EQ(toCsv(eager().scores.table), toCsv(expected));
+    expected.setCell(10, 6, QStringLiteral("1"));     // the last record holds the highest 总分 (100)
+    expected.setCell(10, total, QStringLiteral("1")); // its total follows; the others are not touched
+    // The ranks are the exam's, computed again by the save: not what this is about.
+    CellTable after = eager().scores.table;
+    for (CellTable *t : {&expected, &after})
+        for (int r = 1; r < t->rowCount(); ++r)
+            for (int rank : {7, total + 1})
+                t->setCell(r, rank, Cell());
+    EXPECT_EQ(toCsv(after), toCsv(expected));
 }
 
 TEST_F(LazyFixture, ARecordDeletedMeanwhileShowsEmptyAndTheOthersKeepTheirPlaces)

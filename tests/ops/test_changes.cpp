@@ -75,7 +75,7 @@ TEST(Changes, OperationsThatGoThroughAnnounceWhatTheyChanged)
         Operation run;
         QStringList heard;
     } cases[] = {
-        {"a grid save: the scores of the selection it shows",
+        {"a grid save: the scores of the selection it shows, and the ranks of its exam",
          [&](SmallGrade &g, Changes *to) {
              CellTable grid = g.view.scores.table;
              grid.setCell(1, 6, QStringLiteral("95"));
@@ -83,7 +83,7 @@ TEST(Changes, OperationsThatGoThroughAnnounceWhatTheyChanged)
                                  g.classOne)
                  .ok;
          },
-         {QStringLiteral("成绩 1班 期中")}},
+         {QStringLiteral("成绩 1班 期中"), QStringLiteral("成绩 年级 期中")}},
         {"a class ranking: the scores of the class",
          [&](SmallGrade &g, Changes *to) {
              CellTable grid = g.view.scores.table;

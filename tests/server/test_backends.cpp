@@ -12,6 +12,7 @@
 
 #include "../common/clirun.h"
 #include "../common/testgrade.h"
+#include "backends.h"
 #include "data/config.h"
 #include "data/gradecopy.h"
 #include "data/gradesettings.h"
@@ -30,91 +31,6 @@ using namespace marqivo;
 using namespace marqivo::testing;
 
 namespace {
-
-enum class Engine { File, Server };
-
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "File" : "Server";
-}
-
-// The connection string of the tests' cluster, as the CTest fixture wrote it.
-QString testServer()
-{
-    QFile f(QStringLiteral(MARQIVO_TEST_SERVER_FILE));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).trimmed();
-}
-
-// A server grade's name with quotes and Chinese text, unique per test.
-QString uniqueGradeName(const QString &stem = QStringLiteral("一年级\"测'试"))
-{
-    return stem + QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
-// A location of the given kind in `dir` or on the test server; nothing is made there yet.
-GradeLocation locationFor(Engine engine, const QTemporaryDir &dir,
-                          const QString &stem = QStringLiteral("一年级"))
-{
-    if (engine == Engine::File) return GradeLocation::file(dir.filePath(stem + QStringLiteral(".mdb")));
-    return GradeLocation::serverGrade(testServer(), uniqueGradeName(stem + QStringLiteral("\"'")));
-}
-
-// Drops the server grades a test made, whatever happened.
-struct Cleanup
-{
-    QList<GradeLocation> grades;
-    ~Cleanup()
-    {
-        for (const GradeLocation &g : grades)
-            if (g.onServer()) (void)dropPostgresGrade(g);
-    }
-};
-
-class OnBoth : public ::testing::TestWithParam<Engine>
-{
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == Engine::Server)
-            ASSERT_FALSE(testServer().isEmpty())
-                << "no test server: run through ctest (fixture server_cluster)";
-        where = locationFor(GetParam(), dir);
-        cleanup.grades << where;
-        const Status made = ScoreStore::createGrade(where, QStringLiteral("60917"));
-        ASSERT_TRUE(made.ok()) << made.error().toStdString();
-        const Status opened = store.open(where);
-        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
-    }
-
-    QStringList names()
-    {
-        QStringList out;
-        for (const Field &f : store.fields().valueOr({}))
-            out << f.name;
-        return out;
-    }
-
-    QTemporaryDir dir;
-    GradeLocation where;
-    Cleanup cleanup;
-    ScoreStore store;
-};
-
-RankedImport ranked(const QStringList &subjects, const QList<QStringList> &people,
-                    const QList<QList<double>> &scores)
-{
-    ImportTable t;
-    t.subjects = subjects;
-    for (qsizetype i = 0; i < people.size(); ++i) {
-        for (const QString &id : people[i])
-            t.identifiers.push_back(id);
-        for (double v : scores[i])
-            t.scores.push_back(v);
-        ++t.rowCount;
-    }
-    return computeTotalsAndRanks(std::move(t), {});
-}
 
 // 甲 and 乙 of 1班 in 期中, with 语文 90 and 80.
 RankedImport twoStudents()
@@ -288,7 +204,11 @@ TEST_P(OnBoth, SaveWritesEditsByIdAndGivesNewRowsTheirIds)
     EXPECT_EQ(after->scores.table.text(2, layout::scoreAt(0)), QStringLiteral("85.5"));
     EXPECT_EQ(after->scores.table.text(1, layout::ClassRankAt), QStringLiteral("1"));
     EXPECT_EQ(after->scores.table.text(3, layout::NameAt), QStringLiteral("丙"));
-    EXPECT_TRUE(after->scores.table.cell(3, layout::rankAt(0)).isNull());
+    // The new record and the edited one get their totals and the exam's ranks.
+    EXPECT_EQ(after->scores.table.text(3, layout::rankAt(0)), QStringLiteral("3"));
+    EXPECT_EQ(after->scores.table.text(2, layout::scoreAt(1)), QStringLiteral("85.5"));
+    EXPECT_EQ(after->scores.table.text(3, layout::scoreAt(1)), QStringLiteral("77"));
+    EXPECT_EQ(after->scores.table.text(3, layout::rankAt(1)), QStringLiteral("3"));
 }
 
 // Full marks, main subjects and the level rule belong to the grade: another grade (of either kind)
