@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Browsing and keeping the data: show, class-rank, delete, clear, backup.
+// Browsing and keeping the data: show, edit, class-rank, delete, clear, backup.
 #include "cli/pagetables.h"
 
 #include "data/scoreload.h"
 #include "ops/gridops.h"
 #include "ops/maintenance.h"
+#include "ops/scoreedit.h"
+#include "stats/statsoutcome.h"
 
 #include <QFileInfo>
 
@@ -15,6 +17,30 @@ namespace {
 int show(Context &ctx)
 {
     return printPageTable(ctx, Page::Scores);
+}
+
+// The grid's save of one record: the record after it on standard output, as `show` prints it.
+int edit(Context &ctx)
+{
+    const auto edits = parseScoreEdits(ctx.option(QStringLiteral("set")));
+    if (!edits) return ctx.usageError(edits.error());
+    ScoreStore store;
+    UserRole role = UserRole::Guest;
+    if (!ctx.openDatabase(store) || !ctx.role(store, &role)) return Refused;
+    const EditOutcome out = editScores(role, store, ctx.selection(), *edits);
+    if (!out.refusal.text.isEmpty()) {
+        ctx.printNotice(out.refusal);
+        return Refused;
+    }
+    ctx.printNotice(out.saved.notice);
+    if (!out.saved.ok || !out.saved.conflicts.isEmpty()) return Refused;
+    if (!out.saved.staleNotice.text.isEmpty()) ctx.printNotice(out.saved.staleNotice);
+    if (!out.shownRead) {
+        ctx.printNotice(readFailure(out.shownRead.error()));
+        return Refused;
+    }
+    ctx.printTable(out.shown);
+    return Done;
 }
 
 int classRank(Context &ctx)
@@ -103,6 +129,11 @@ void addBrowseCommands(Commands &list)
 {
     const QString selection = QStringLiteral("[--exam E] [--class C [--student S]]");
     list.append(Command{QStringLiteral("show"), QStringLiteral("show --db D ") + selection, show});
+    list.append(
+        Command{QStringLiteral("edit"),
+                QStringLiteral("edit --db D --exam E --class C --student S --set SUBJECT=VALUE[,…] --user U "
+                               "--password P"),
+                edit});
     list.append(
         Command{QStringLiteral("class-rank"),
                 QStringLiteral(

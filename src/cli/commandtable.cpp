@@ -155,6 +155,21 @@ QList<CommandRow> buildTable()
               false,
               QStringLiteral("show --db 一年级.mdb --exam 期中 --class 1班")});
     t.append(
+        {QStringLiteral("edit"),
+         QStringLiteral(
+             "修改一名学生一次考试的成绩并保存(如同在成绩表中修改后保存):重新计算这一行的总分和主总、"
+             "这次考试的年级名次;这个班已有班名时提示需要重新班级排名.在标准输出上输出修改后的这一行"),
+         {needDb, examNeeded, classNeeded,
+          required(option(QStringLiteral("student"), QStringLiteral("S"), QStringLiteral("学生姓名"))),
+          required(option(QStringLiteral("set"), QStringLiteral("SUBJECT=VALUE[,…]"),
+                          QStringLiteral("要修改的学科和成绩,用逗号分开;成绩为数字、缺考标记(缺考、作弊等)"
+                                         "或空白(没有成绩),例如 语文=95,数学=缺考,英语=")))},
+         {},
+         0,
+         true,
+         QStringLiteral("edit --db 一年级.mdb --exam 期中 --class 1班 --student 张三 --set 语文=95,数学=缺考 "
+                        "--user admin --password-file -")});
+    t.append(
         {QStringLiteral("class-rank"),
          QStringLiteral("选中这个班,按 HEADER 一列排序,执行“班级排名”并保存"),
          {needDb, examNeeded, classNeeded,
