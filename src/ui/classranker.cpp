@@ -70,7 +70,7 @@ void ClassRanker::classRank()
     } else {
         m_editor.setUnsavedEdits(true);
     }
-    m_window.notify(out.saved.notice);
+    m_editor.showSaved(out.saved);
 }
 
 } // namespace marqivo::ui

@@ -112,6 +112,7 @@ void GradeLoader::fullLoad()
     m_editor.setUnsavedEdits(false);
     m_showingWholeGrade = true;
     m_state.shown = Selection::grade();
+    m_editor.showClassRankNote();
 
     emit m_window.pageEvents().gradeLoaded(m_state.lists);
 
@@ -201,6 +202,7 @@ void GradeLoader::reloadSelection()
     m_showingWholeGrade = false;
     const Selection selection = m_window.currentSelection();
     m_state.shown = selection;
+    m_editor.showClassRankNote();
     ScoresOutcome loaded = scoresPage(m_window.store(), selection);
     if (!loaded.done) {
         grid->setGridRowCount(1);

@@ -67,6 +67,8 @@ public:
     virtual void setInfo(const QString &text) = 0;
     virtual QString info() const = 0;
     virtual void setRecordSummary(const QString &text) = 0;
+    // The status bar's note on the 班名 of the rows shown (stale after an edit); empty: none.
+    virtual void setClassRankNote(const QString &text) = 0;
     virtual void showProgress(bool visible) = 0;
     virtual QProgressBar *progressBar() const = 0;
 

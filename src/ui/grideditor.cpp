@@ -9,6 +9,7 @@
 
 #include "data/celltable.h"
 #include "data/changes.h"
+#include "data/lazyrows.h"
 #include "data/scorelayout.h"
 #include "ops/gridops.h"
 #include "ui/gradewindow.h"
@@ -104,7 +105,34 @@ void GridEditor::save()
         // on screen as unsaved, so that leaving or 刷新 asks before it is dropped.
         m_unsavedEdits = !outcome.conflicts.isEmpty();
     }
-    m_window.notify(outcome.notice);
+    showSaved(outcome);
+}
+
+void GridEditor::showSaved(const SaveOutcome &outcome)
+{
+    // What was typed is what the database holds now, besides what the save derived from it (the
+    // totals, the exam's ranks): the rows are read again, unless some were not saved.
+    if (outcome.ok && outcome.conflicts.isEmpty()) {
+        ScoreGrid *grid = m_window.scoreGrid();
+        const Selection &shown = m_state.shown;
+        // A grade node without an exam holds the whole grade (the full load).
+        std::optional<Selection> selection;
+        if (shown.level != NodeLevel::Grade || !shown.exam.isEmpty()) selection = shown;
+        grid->gridModel()->showStoredRows(
+            std::make_unique<LazyRows>(m_window.store(), selection, m_state.fields, grid->rowIds()));
+    }
+    Notices notices{outcome.notice};
+    if (!outcome.staleNotice.text.isEmpty()) notices.append(outcome.staleNotice);
+    m_window.notify(notices);
+    showClassRankNote();
+}
+
+void GridEditor::showClassRankNote()
+{
+    // The note is a reminder beside the grid: a grade whose settings cannot be read says so
+    // when they are next needed, not here.
+    const auto note = classRankNote(m_window.store(), m_state.shown);
+    m_window.setClassRankNote(note.ok() ? *note : QString());
 }
 
 void GridEditor::paste()

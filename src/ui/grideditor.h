@@ -7,6 +7,10 @@
 
 #include <QObject>
 
+namespace marqivo {
+struct SaveOutcome;
+}
+
 namespace marqivo::ui {
 
 class GradeWindow;
@@ -42,6 +46,12 @@ public:
 
     // The information line after "正在修改 … 记录": the rows the score grid shows.
     static void showRowCount(GradeWindow &window);
+    // After a save of the score grid (or a class ranking's): the saved rows shown as stored now,
+    // in the grid's order, with the totals and ranks the save computed again; then the save's
+    // notices and the note on stale 班名.
+    void showSaved(const SaveOutcome &outcome);
+    // The status bar's note on the 班名 of the rows the score grid shows.
+    void showClassRankNote();
 
 signals:
     // 不保存 dropped the edits: the score grid is to show the database again.

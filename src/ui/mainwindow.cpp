@@ -462,6 +462,11 @@ void MainWindow::buildStatusBar()
             statusBar()->addWidget(m_statusParts[i], 1);
         }
     }
+    m_classRankNote = new QLabel(statusBar());
+    m_classRankNote->setObjectName(QStringLiteral("班名提示"));
+    m_classRankNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_classRankNote->hide();
+    statusBar()->addPermanentWidget(m_classRankNote);
     m_examStatus = new QLabel(statusBar());
     m_examStatus->setObjectName(QStringLiteral("当前考试"));
     statusBar()->addPermanentWidget(m_examStatus);
@@ -596,6 +601,17 @@ void MainWindow::setRecordSummary(const QString &text)
 QString MainWindow::recordSummary() const
 {
     return m_statusParts[4]->text();
+}
+void MainWindow::setClassRankNote(const QString &text)
+{
+    if (!m_classRankNote) return;
+    m_classRankNote->setText(text);
+    m_classRankNote->setToolTip(text);
+    m_classRankNote->setVisible(!text.isEmpty());
+}
+QString MainWindow::classRankNote() const
+{
+    return m_classRankNote ? m_classRankNote->text() : QString();
 }
 QString MainWindow::statusUserName() const
 {

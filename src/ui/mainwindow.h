@@ -136,6 +136,8 @@ public:
     QString info() const override;
     void setRecordSummary(const QString &text) override;
     QString recordSummary() const;
+    void setClassRankNote(const QString &text) override;
+    QString classRankNote() const;
     QString statusUserName() const;
     // The status bar's "当前考试：" with the whole name of the chosen exam.
     QString examStatusText() const;
@@ -219,6 +221,7 @@ private:
     QAction *m_progressAction = nullptr;
     QLabel *m_statusParts[5] = {};
     QLabel *m_examStatus = nullptr;
+    QLabel *m_classRankNote = nullptr;
     QMenu *m_gridMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;
     QMenu *m_nodeMenu = nullptr;

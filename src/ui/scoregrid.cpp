@@ -109,6 +109,17 @@ void GridModel::setLazyRows(const QStringList &header, std::unique_ptr<LazyRows>
     endResetModel();
 }
 
+bool GridModel::showStoredRows(std::unique_ptr<LazyRows> rows)
+{
+    if (!rows || rows->rowCount() != rowCount() || rows->columnCount() != columnCount()) return false;
+    m_toldReadFailure = false;
+    m_table.rows.resize(1);
+    m_ids.clear();
+    m_lazy = std::move(rows);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    return true;
+}
+
 Status GridModel::loadEveryRow() const
 {
     if (!m_lazy) return {};

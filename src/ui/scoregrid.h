@@ -35,6 +35,10 @@ public:
     // are held in it until the content is replaced. Without rows it shows one empty row, as
     // setTable does.
     void setLazyRows(const QStringList &header, std::unique_ptr<LazyRows> rows);
+    // After a save: the same records in the same order, read afresh from `rows` (which holds
+    // their IDs in the grid's order), with the header, the current cell, the selection and the
+    // scroll position kept. False, with nothing changed, when `rows` holds another number of rows.
+    bool showStoredRows(std::unique_ptr<LazyRows> rows);
     bool isLazy() const { return bool(m_lazy); }
     LazyRows *lazyRows() const { return m_lazy.get(); }
     // Every row in memory: what needs the grid as one table (a save, class ranking, export)

@@ -489,7 +489,9 @@ private slots:
         m_notices->clear();
         m_notices->answers = {true};
         m_main->toolbarAction(4)->trigger();
-        QCOMPARE(m_notices->texts(), (QStringList{question, QStringLiteral("修改数据成功,共4条记录.")}));
+        // The class's 班名 were stored before the edit.
+        QCOMPARE(m_notices->texts(), (QStringList{question, QStringLiteral("修改数据成功,共4条记录."),
+                                                  QStringLiteral("班名未重新计算,请重新进行班级排名.")}));
         QCOMPARE(row(MainWindow::AveragePage, 1).mid(0, 3), (QStringList{"初一.1班", "4", "100"}));
         m_main->selectPage(MainWindow::ThreeRatePage);
         m_notices->clear();

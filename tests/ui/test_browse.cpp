@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing and keeping the data through the main window: selections, the unsaved-edits question,
 // editing and saving, sorting by a header, class ranking, grid commands and maintenance.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -187,6 +190,67 @@ private slots:
             ranks << grid()->getCell(r, 4) + grid()->getCell(r, 5);
         QCOMPARE(ranks,
                  (QStringList{QStringLiteral("张三2"), QStringLiteral("李四1"), QStringLiteral("王五2")}));
+    }
+
+    // A save (of typed cells, of a paste) shows the rows as stored after it: the edited row's
+    // total and the exam's ranks computed again, in the grid's order. An edit of a ranked class
+    // says that its 班名 are stale, and the status bar keeps saying it while that class is shown,
+    // until it is ranked again.
+    void editsShowTheirTotalsAndRanksAndTellStaleClassRanks()
+    {
+        auto *note = m_main->findChild<QLabel *>(QStringLiteral("班名提示"));
+        QVERIFY(note);
+        chooseExam(QStringLiteral("期中"));
+        clickHeader(grid(), 12); // 总分: 李四 243, 张三 240, 王五 239
+        m_notices->clear();
+        m_main->actions().classRank->trigger();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("修改数据成功,共3条记录.")});
+        QCOMPARE(m_main->classRankNote(), QString());
+        QVERIFY(!note->isVisible());
+
+        typeInto(3, 6, QStringLiteral("100")); // 王五's 语文, 90
+        m_notices->clear();
+        m_main->actions().save->trigger();
+        QCOMPARE(m_notices->texts(), (QStringList{QStringLiteral("修改数据成功,共3条记录."),
+                                                  QStringLiteral("班名未重新计算,请重新进行班级排名.")}));
+        QVERIFY(!m_main->browse().hasUnsavedEdits());
+        const auto row = [this](int r) {
+            QStringList cells;
+            for (int c : {4, 5, 6, 7, 8, 9, 12, 13})
+                cells << grid()->getCell(r, c);
+            return cells.join(QLatin1Char(' '));
+        };
+        // 期中's 总分: O'Neil 255, 王五 249, 李四 243, 张三 240, 赵六 225; the class's 班名 as stored.
+        QCOMPARE(row(1), QStringLiteral("李四 1 95 2 60 5 243 3"));
+        QCOMPARE(row(2), QStringLiteral("张三 2 90 3 80 3 240 4"));
+        QCOMPARE(row(3), QStringLiteral("王五 3 100 1 99 1 249 2"));
+        const QString stale = QStringLiteral("班名未重新计算,请重新进行班级排名.(期中 1班)");
+        QCOMPARE(m_main->classRankNote(), stale);
+        QVERIFY(note->isVisible());
+
+        // A pasted marker is an absence: no score, no rank, no share of the total.
+        grid()->setCurrentIndex(grid()->model()->index(1, 8)); // 张三's 数学
+        QGuiApplication::clipboard()->setText(QStringLiteral("缺考"));
+        m_main->actions().pasteCells->trigger();
+        m_notices->clear();
+        m_main->actions().save->trigger();
+        QCOMPARE(m_notices->lastText(), QStringLiteral("班名未重新计算,请重新进行班级排名."));
+        QCOMPARE(row(2), QStringLiteral("张三 2 90 3 缺考  160 5"));
+        QCOMPARE(row(1), QStringLiteral("李四 1 95 2 60 4 243 3"));
+
+        // Another class holds no stale 班名; coming back, the note is there again.
+        m_main->tree()->setCurrentItem(classNode(1));
+        QCOMPARE(m_main->classRankNote(), QString());
+        m_main->tree()->setCurrentItem(classNode(0));
+        QCOMPARE(m_main->classRankNote(), stale);
+
+        clickHeader(grid(), 12);
+        m_notices->clear();
+        m_main->actions().classRank->trigger();
+        QCOMPARE(m_notices->texts(), QStringList{QStringLiteral("修改数据成功,共3条记录.")});
+        QCOMPARE(m_main->classRankNote(), QString());
+        QVERIFY(!note->isVisible());
+        QCOMPARE(grid()->getCell(1, 5), QStringLiteral("1"));
     }
 
     void gridCommandsWorkOnTheCurrentPage()
