@@ -184,14 +184,14 @@ Result<SettingsFullMarks> loadSettingsFullMarks(const GradeLocation &grade, cons
     const GradeSettings settings(grade);
     const auto marks = settings.read(settingsection::fullMarks);
     if (!marks) return marks.failure();
-    const auto mains = settings.read(settingsection::mainSubjects);
+    const auto mains = gradeMainSubjects(settings, keys);
     if (!mains) return mains.failure();
     SettingsFullMarks out;
     out.keys = keys;
     out.subjects = keys.subjects.mid(0, fullMarkPositions);
     for (int k = 1; k <= out.subjects.size(); ++k) {
         out.boxes.append(valueOf(*marks, key(k)));
-        out.mainTicks.append(!valueOf(*mains, key(k)).isEmpty());
+        out.mainTicks.append(mains->contains(k));
     }
     return out;
 }
